@@ -1,0 +1,59 @@
+# Kestrava — the index of commands. Every target installs what it needs first.
+BUILD ?= build
+PREFIX ?= /usr/local
+JOBS ?= $(shell nproc)
+
+.PHONY: all deps build run test test-slow bench install check-windows fuzz clean
+
+all: build
+
+## deps: install the missing Debian packages for building and testing (root or sudo)
+deps:
+	scripts/deps.sh test
+
+$(BUILD)/build.ninja:
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+## build: compile build/kestrava and the test programs
+build:
+	scripts/deps.sh build
+	@$(MAKE) --no-print-directory $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS)
+
+## run: build, then start Kestrava with this folder as its working directory
+run: build
+	./$(BUILD)/kestrava
+
+## test: install what is missing, build, and run every test
+test:
+	scripts/deps.sh test
+	@$(MAKE) --no-print-directory build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE slow
+	scripts/e2e.sh
+
+## test-slow: the tests that take minutes (the real 90-100 s heartbeat window)
+test-slow: build
+	cd $(BUILD) && ctest --output-on-failure -L slow
+
+## bench: the benchmarks of bench/, printing ratios to their floors
+bench:
+	scripts/deps.sh bench
+	@$(MAKE) --no-print-directory build
+	bench/run.sh $(BUILD)
+
+## install: lay out the packaged form under PREFIX (bin/kestrava, share/kestrava/frontend)
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+## check-windows: compile the Windows platform files with MinGW (not part of test)
+check-windows:
+	scripts/deps.sh windows
+	scripts/check-windows.sh
+
+## fuzz: run each libFuzzer target for a bounded time
+fuzz:
+	scripts/deps.sh test
+	scripts/fuzz.sh
+
+clean:
+	rm -rf $(BUILD)

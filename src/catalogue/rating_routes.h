@@ -1,0 +1,17 @@
+// Rating and record removal: stars, delete, hide, restore, unregister.
+#pragma once
+
+#include <cstdint>
+
+#include "catalogue/requests.h"
+#include "common/json.h"
+
+namespace kestrava {
+
+Json update_stars(std::int64_t video_id, const StarUpdate& body);  // POST /api/videos/{video_id}/stars
+Json delete_videos(const DeleteRequest& body);                      // POST /api/videos/delete
+Json remove_from_db(const DeleteRequest& body);                     // POST /api/videos/remove_from_db
+Json restore_from_db(const DeleteRequest& body);                    // POST /api/videos/restore_from_db
+Json reset_registration(const DeleteRequest& body);                 // POST /api/videos/reset_registration
+
+}  // namespace kestrava

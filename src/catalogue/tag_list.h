@@ -1,0 +1,22 @@
+// The tag list format of the tags field, shared by every part that reads or changes tags.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrava {
+
+// Empty or null text: no items. Otherwise split at every "," and trim each piece; empty
+// pieces and duplicates stay, in order.
+std::vector<std::string> read_tag_list(const std::optional<std::string>& text);
+std::vector<std::string> read_tag_list(std::string_view text);
+// Items joined with ", "; the empty list, or one empty item, gives the empty text.
+std::string write_tag_list(const std::vector<std::string>& items);
+// read then write.
+std::string normalise_tags(std::string_view text);
+
+inline constexpr const char* kAutoTagPrefix = "人物_";
+
+}  // namespace kestrava

@@ -1,0 +1,53 @@
+// How a request body record declares its shape, once: its fields, their JSON names, and
+// whether each is required or has a default. The host's binder (host/body_binder.h) turns a
+// JSON body into the record or answers 422. Declare next to the record:
+//
+//   struct StarUpdate { std::int64_t star_count = 0; };
+//   inline auto body_shape(const StarUpdate*) { return fields(required("star_count", &StarUpdate::star_count)); }
+//
+// Field types the binder knows:
+//   std::int64_t  a JSON integer (or a number with zero fraction); integers beyond 64 bits
+//                 saturate at INT64_MIN / INT64_MAX, so a clamp still gives the right bound
+//   bool          true or false
+//   std::string   a JSON string
+//   IdList        an array of integers; entries beyond 64 bits are dropped (no record has them)
+//   JsonObject    any JSON object, kept exactly (member order, big integers)
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <tuple>
+#include <vector>
+
+#include "common/json.h"
+
+namespace kestrava {
+
+using IdList = std::vector<std::int64_t>;
+struct JsonObject {
+  Json value;
+};
+
+template <class Record, class Member>
+struct FieldSpec {
+  const char* name;
+  Member Record::*member;
+  std::optional<Member> default_value;  // nullopt: required
+};
+
+template <class Record, class Member>
+FieldSpec<Record, Member> required(const char* name, Member Record::*m) {
+  return {name, m, std::nullopt};
+}
+
+template <class Record, class Member, class Default>
+FieldSpec<Record, Member> with_default(const char* name, Member Record::*m, Default d) {
+  return {name, m, Member(d)};
+}
+
+template <class... Specs>
+auto fields(Specs... specs) {
+  return std::make_tuple(specs...);
+}
+
+}  // namespace kestrava

@@ -1,0 +1,44 @@
+// What handlers return, apart from plain JSON values, and what the upload route receives.
+// Domain code builds these; only host/ turns them into HTTP.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "common/json.h"
+
+namespace kestrava {
+
+using Header = std::pair<std::string, std::string>;
+
+// A file sent as it lies on disk. Empty content_type: taken from the file name's extension.
+// A missing file is a failure of the handler (answered 500).
+struct FileReply {
+  std::string path;
+  std::string content_type;
+  std::vector<Header> headers;
+};
+
+// Bytes built in memory.
+struct BytesReply {
+  std::string body;
+  std::string content_type;
+  std::vector<Header> headers;
+};
+
+using Reply = std::variant<Json, FileReply, BytesReply>;
+
+// {"error": message}, sent with status 200.
+inline Json error_reply(std::string message) { return Json::object({{"error", Json(std::move(message))}}); }
+// {"status": "success"}
+inline Json success_reply() { return Json::object({{"status", "success"}}); }
+
+// The file part of a multipart upload.
+struct Upload {
+  std::string filename;
+  std::string content;
+};
+
+}  // namespace kestrava

@@ -1,0 +1,43 @@
+// The HTTP host: our router over the HTTP library, the static mounts, and serving.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/route.h"
+
+namespace kestrava {
+
+struct HttpHostImpl;
+
+class HttpHost {
+ public:
+  HttpHost();
+  ~HttpHost();
+  // Runs once the server listens (the start-up hook).
+  void set_startup_hook(std::function<void()> hook);
+  // Serves the files below `dir` at "{prefix}/..." for GET and HEAD; 404 for no file;
+  // nothing outside `dir` is ever served.
+  void mount(const std::string& prefix, const std::string& dir);
+  void set_routes(std::vector<RouteRow> routes);
+  // Serves until the process ends; false when the port could not be bound.
+  bool run(const std::string& host, int port);
+  void stop();
+
+ private:
+  std::unique_ptr<HttpHostImpl> impl_;
+};
+
+// Binds an IPv4 TCP socket to port 0 on all interfaces, reads back the port, closes it.
+int get_free_port();
+// The resource directory joined with `relative_path`: the packaged form's share/kestrava
+// beside the executable's bin/, otherwise the working directory made absolute.
+std::string get_resource_path(const std::string& relative_path);
+// Creates `dir` with any missing parents when it does not exist; throws on failure.
+void ensure_directory(const std::string& dir);
+// Opens `url` in the default browser on a one-shot timer thread after `delay_ms`.
+void open_browser_later(std::string url, int delay_ms);
+
+}  // namespace kestrava

@@ -1,0 +1,35 @@
+// One row per route: the method, the path pattern, and the handler adapted from a plain
+// domain function. The adapters bind the inputs before the handler runs (422 when they don't
+// fit) and turn its result into the reply:
+//   route(f)   f() | f(std::int64_t video_id) | f(const Body&) | f(std::int64_t, const Body&)
+//              returning Json or Reply (common/reply.h); Body declares body_shape().
+//   query_flag_route(name, default, f)   f(bool) from a boolean query parameter.
+//   upload_route(field, f)               f(const Upload&) from a multipart upload.
+//   exclusive(h)    no other request starts while h runs (those already running go on).
+// Path patterns name their parameter as {video_id}; it must be an integer.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "common/reply.h"
+#include "host/body_binder.h"
+#include "host/request.h"
+
+namespace kestrava {
+
+struct RouteHandler {
+  std::function<Reply(const Request&)> call;
+  bool exclusive = false;
+  BodyKind body = BodyKind::none;
+};
+
+struct RouteRow {
+  std::string method;
+  std::string pattern;
+  RouteHandler handler;
+};
+
+}  // namespace kestrava
+
+#include "host/route_adapters.h"

@@ -1,0 +1,29 @@
+// The process itself: its standard streams, its start path, ending it, and restarting it.
+#pragma once
+
+#include <string>
+
+namespace kestrava {
+
+// Ignores SIGPIPE and replaces a missing standard output or error by a discarding sink,
+// so that writing a log line never fails for want of a console.
+void prepare_standard_streams();
+
+// Writes `line` and a line end to standard output and flushes; a closed stream is ignored.
+void write_stdout_line(const std::string& line);
+
+// argv[0] as the program was started, unchanged; recorded by main().
+void set_start_path(std::string path);
+const std::string& start_path();
+// The directory holding the running executable (for the packaged resource directory).
+std::string executable_dir();
+
+// Ends the process at once with the terminate signal (exit status 15 on Windows).
+[[noreturn]] void terminate_self();
+
+// Starts the restart of the program from the restart script at `script_path` without
+// waiting: Windows runs wscript on it through a hidden cmd; elsewhere a detached helper
+// waits 3 s and starts the start path again in the current working directory.
+void start_restart_helper(const std::string& script_path);
+
+}  // namespace kestrava

@@ -1,0 +1,34 @@
+// Routes that read and save settings, and the folder chooser.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "common/body_shape.h"
+#include "common/json.h"
+
+namespace kestrava {
+
+struct SettingsUpdate {
+  std::string video_dir;
+  std::int64_t thumb_size = 640;
+};
+inline auto body_shape(const SettingsUpdate*) {
+  return fields(required("video_dir", &SettingsUpdate::video_dir),
+                with_default("thumb_size", &SettingsUpdate::thumb_size, 640));
+}
+
+struct UISettingsUpdate {
+  JsonObject ui_state;
+};
+inline auto body_shape(const UISettingsUpdate*) {
+  return fields(required("ui_state", &UISettingsUpdate::ui_state));
+}
+
+Json get_settings();                                // GET /api/settings
+Json update_settings(const SettingsUpdate& body);   // POST /api/settings
+Json get_ui_settings();                             // GET /api/ui-settings
+Json update_ui_settings(const UISettingsUpdate& body);  // POST /api/ui-settings
+Json select_folder();                               // GET /api/select-folder
+
+}  // namespace kestrava

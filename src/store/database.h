@@ -1,0 +1,58 @@
+// The library database file: opening it, creating the missing tables, and a pool of
+// connections that any thread may take.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace kestrava {
+
+class Connection;  // store/sqlite.h
+
+class Database {
+ public:
+  // Opens (creating when absent) the file at `path` and creates each of the tables
+  // `videos` and `settings` with their indexes when no table of that name exists. An existing
+  // table is used unchanged. Throws std::runtime_error when the file cannot be opened.
+  explicit Database(std::string path);
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  const std::string& path() const { return path_; }
+
+  // A connection of the pool, returned to the pool when the handle is destroyed.
+  // Each has a busy timeout of 5 s.
+  struct Lease {
+    Database* owner = nullptr;
+    Connection* conn = nullptr;
+    Lease() = default;
+    Lease(Database* o, Connection* c) : owner(o), conn(c) {}
+    Lease(Lease&& o) noexcept : owner(o.owner), conn(o.conn) { o.owner = nullptr; o.conn = nullptr; }
+    Lease& operator=(Lease&& o) noexcept;
+    ~Lease();
+    Connection& operator*() const { return *conn; }
+    Connection* operator->() const { return conn; }
+  };
+  Lease acquire();
+
+ private:
+  void give_back(Connection* c);
+  std::string path_;
+  std::mutex mu_;
+  std::vector<std::unique_ptr<Connection>> idle_;  // guarded by mu_
+};
+
+class UnitOfWork;
+
+// The process's database ("sqlite:///./app.db"): opened once at start-up, before serving.
+void open_app_database(const std::string& path = "app.db");
+Database& app_database();
+// Opens a unit of work on the process's database (automatic commit and flush off).
+UnitOfWork SessionLocal();
+
+}  // namespace kestrava

@@ -1,0 +1,69 @@
+// The unit of work: every handler and task reads and changes records through one.
+//
+// Rules callers rely on:
+//  1. Nothing is written before commit(); commit() sends every pending addition, change and
+//     deletion in one transaction; closing without commit discards them. A failed commit
+//     discards the whole transaction (and the pending changes) and throws.
+//  2. No automatic flush: queries see only committed rows and test stored values; a record
+//     already loaded comes back as the same object, with its pending changes.
+//  3. One object per row within one unit of work.
+//  4. After a commit every loaded record re-reads its row at its next field access.
+//  5. After close() loaded records keep the values they had read; fields a commit marked for
+//     re-reading can no longer be read.
+//  6. DateTime defaults (added_at, last_accessed, file_mtime) are the local time of the
+//     commit that inserts the row.
+// Queries that yield several records yield them in ascending id order. A unit of work is
+// used by one thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/records.h"
+
+namespace kestrava {
+
+class Database;
+struct UnitOfWorkImpl;
+
+class UnitOfWork {
+ public:
+  explicit UnitOfWork(Database& db);
+  ~UnitOfWork();  // close()
+  UnitOfWork(UnitOfWork&&) noexcept;
+  UnitOfWork& operator=(UnitOfWork&&) noexcept;
+
+  std::optional<Video> find_video(std::int64_t id);
+  std::optional<Video> find_video_by_path(std::string_view file_path);
+  std::optional<Setting> find_setting(std::string_view key);
+
+  std::vector<Video> all_videos();
+  // Each matching record once, whatever the order and repetitions of `ids`; any length.
+  std::vector<Video> videos_by_ids(const std::vector<std::int64_t>& ids);
+  // ignored=true: comment3 = "ignored"; false: comment3 != "ignored". NULL is in neither.
+  std::vector<Video> videos_by_marker(bool ignored);
+  // tags LIKE '%' || text || '%' (SQLite's LIKE: ASCII case folded, % and _ wildcards).
+  std::vector<Video> videos_with_tags_like(std::string_view text);
+
+  // A new pending record; fields left unset take their insert defaults at commit:
+  // has_thumbnail false, tags "", star_count/score/play_count 0, file_size/duration 0.0,
+  // the three times the commit's local time, comment1-3 "", filename/file_path NULL.
+  Video add_video();
+  Setting add_setting(std::string key, std::string value);
+  // Marks a loaded record for deletion at the next commit.
+  void remove(const Video& v);
+
+  void commit();
+  void close();
+
+  UnitOfWorkImpl& impl() { return *impl_; }
+
+ private:
+  std::unique_ptr<UnitOfWorkImpl> impl_;
+};
+
+}  // namespace kestrava

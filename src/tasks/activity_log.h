@@ -1,0 +1,31 @@
+// The activity log: the last 300 log lines, oldest first, also written to standard output.
+#pragma once
+
+#include <deque>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrava {
+
+class ActivityLog {
+ public:
+  static constexpr std::size_t kCapacity = 300;
+  // Holds at most kCapacity lines; appending one more drops the oldest.
+  void append(std::string line);
+  std::vector<std::string> lines() const;
+  void clear();  // tests only
+
+ private:
+  mutable std::mutex mu_;
+  std::deque<std::string> lines_;  // guarded by mu_
+};
+
+ActivityLog& app_logs();
+
+// "[HH:MM:SS] {msg}" in local time: written to standard output (a closed stream is ignored)
+// and appended to app_logs().
+void log_msg(std::string_view msg);
+
+}  // namespace kestrava

@@ -1,0 +1,25 @@
+// Thumbnail routes and tasks.
+#pragma once
+
+#include "common/body_shape.h"
+#include "common/json.h"
+
+namespace kestrava {
+
+struct RebuildThumbnailsRequest {
+  IdList video_ids;
+  bool is_random = false;
+};
+inline auto body_shape(const RebuildThumbnailsRequest*) {
+  return fields(required("video_ids", &RebuildThumbnailsRequest::video_ids),
+                with_default("is_random", &RebuildThumbnailsRequest::is_random, false));
+}
+
+Json start_thumbnails();                                      // GET /api/start-thumbnails
+Json rebuild_thumbnails(const RebuildThumbnailsRequest& body); // POST /api/videos/rebuild_thumbnails
+Json get_incomplete_thumbs();                                 // GET /api/videos/incomplete_thumbs
+
+void generate_thumbnails_task();
+void rebuild_thumbnails_task(IdList video_ids, bool is_random);
+
+}  // namespace kestrava
