@@ -12,6 +12,9 @@ namespace kestrava {
 // pieces and duplicates stay, in order.
 std::vector<std::string> read_tag_list(const std::optional<std::string>& text);
 std::vector<std::string> read_tag_list(std::string_view text);
+// These two settle which of the above a std::string or a literal goes to.
+std::vector<std::string> read_tag_list(const std::string& text);
+std::vector<std::string> read_tag_list(const char* text);
 // Items joined with ", "; the empty list, or one empty item, gives the empty text.
 std::string write_tag_list(const std::vector<std::string>& items);
 // read then write.

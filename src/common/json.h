@@ -62,6 +62,8 @@ class Json {
   Json& set(std::string key, Json value);
   void push_back(Json value) { items_.push_back(std::move(value)); }
 
+  // Same kind and value. integer and big_integer compare by their digits; object members
+  // compare by name, whatever their order; a NaN number equals nothing.
   bool operator==(const Json& other) const;
 
  private:
@@ -86,9 +88,13 @@ std::string to_stored_json(const Json& value);
 // exponent form (1e+16, 1e-05) when the decimal exponent is 16 or more or below -4.
 // Non-finite values give "Infinity", "-Infinity" or "NaN".
 std::string float_text(double d);
+// float_text() appended to `out`, with no allocation of its own (for long replies).
+void append_float_text(std::string& out, double d);
 
 // Parses JSON text. Integers beyond 64 bits become big_integer; duplicate object keys keep
-// the first position and the last value. Throws JsonParseError on malformed text.
+// the first position and the last value. Throws JsonParseError on malformed text, and on
+// nesting deeper than 1000 arrays and objects (so no text can exhaust the stack), and on a
+// number with fraction or exponent beyond the range of a double.
 struct JsonParseError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };

@@ -32,6 +32,8 @@ std::string format_db_time(const LocalDateTime& t);
 std::optional<LocalDateTime> parse_db_time(std::string_view text);
 // "YYYY-MM-DDTHH:MM:SS.ffffff", or "YYYY-MM-DDTHH:MM:SS" when the fraction is zero.
 std::string format_iso_time(const LocalDateTime& t);
+// format_iso_time() appended to `out`, with no allocation of its own (for long replies).
+void append_iso_time(std::string& out, const LocalDateTime& t);
 // "HH:MM:SS" — the time of day of a log line.
 std::string format_time_of_day(const LocalDateTime& t);
 // "YYYYMMDD_HHMMSS" — the stamp in download names.
