@@ -35,4 +35,7 @@ class Desktop {
 Desktop& desktop();
 void set_desktop_for_tests(Desktop* d);  // nullptr: the real one again
 
+// The platform's own desktop (desktop_posix.cpp or desktop_windows.cpp), whatever a test set.
+Desktop& system_desktop();
+
 }  // namespace kestrava

@@ -26,6 +26,12 @@ void run_task_frame(const TaskStart& start, const std::function<void(UnitOfWork&
 // Tasks launched together run side by side.
 void launch_task(std::function<void()> job);
 
+// The host's side of "after the reply": once a thread calls hold_launches(), its
+// launch_task() calls are held until it calls release_held_launches() (when the reply has
+// been sent), which starts them and ends the holding. Without holding, a launch starts at once.
+void hold_launches();
+void release_held_launches();
+
 // {"message": "開始しました"}
 Json started_reply();
 

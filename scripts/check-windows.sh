@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Compiles the Windows platform files (and the portable code they use) with MinGW-w64 and
+# links them into a small probe program, so that the target platform's code at least builds.
+# Usage: scripts/check-windows.sh   (needs g++-mingw-w64-x86-64-posix: make check-windows)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+cxx=x86_64-w64-mingw32-g++-posix
+if ! command -v "$cxx" >/dev/null 2>&1; then
+  echo "check-windows: $cxx not found; run 'scripts/deps.sh windows'" >&2
+  exit 1
+fi
+
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+# The platform layer as Windows builds it: every *_windows.cpp, plus the portable files of
+# platform/ and the pure helpers of common/ they call. The *_posix.cpp files compile to
+# nothing there, which is checked too.
+sources=(src/platform/*.cpp src/common/utf8.cpp)
+objects=()
+for src in "${sources[@]}"; do
+  [ -f "$src" ] || { echo "check-windows: missing $src" >&2; exit 1; }
+  obj="$out/$(echo "${src%.cpp}" | tr / _).o"
+  echo "  CXX $src"
+  "$cxx" -std=c++20 -O1 -Wall -Wextra -Wno-unused-parameter -Werror -DUNICODE -D_UNICODE \
+    -Isrc -c "$src" -o "$obj"
+  objects+=("$obj")
+done
+
+cat > "$out/probe.cpp" <<'CPP'
+// Refers to every platform function so that the link proves each one is there.
+#include "platform/desktop.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+
+int main(int argc, char** argv) {
+  using namespace kestrava;
+  prepare_standard_streams();
+  set_start_path(argv[0]);
+  write_stdout_line(winpath::normalize("C:/Videos/Anime/") + " " + native::join("a", "b") + executable_dir());
+  if (argc > 5) {
+    Desktop& d = desktop();
+    d.open_path("x");
+    d.open_url("http://127.0.0.1:1");
+    d.reveal("C:\\x\\y.mp4");
+    d.choose_folder("t");
+    start_restart_helper("temp_restart.vbs");
+    terminate_self();
+  }
+  return native::relpath("a", "b").empty() ? 1 : 0;
+}
+CPP
+echo "  CXX probe.cpp"
+"$cxx" -std=c++20 -O1 -Wall -Werror -Isrc -c "$out/probe.cpp" -o "$out/probe.o"
+echo "  LD  probe.exe"
+"$cxx" -o "$out/probe.exe" "$out/probe.o" "${objects[@]}" -lole32 -luuid -lshell32 -static
+echo "check-windows: the Windows platform files compile and link"

@@ -1,0 +1,137 @@
+// The process on POSIX systems: standard streams, ending itself, and the restart helper.
+#ifndef _WIN32
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/child_posix.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+
+namespace kestrava {
+
+namespace {
+
+void ensure_open(int fd) {
+  if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) return;
+  int null_fd = ::open("/dev/null", O_WRONLY);
+  if (null_fd < 0 || null_fd == fd) return;
+  ::dup2(null_fd, fd);
+  ::close(null_fd);
+}
+
+// The program to execute for `path`: a path with a "/" as it is (relative ones against the
+// unchanged working directory), a bare name looked up on PATH, as the shell would.
+std::string resolve_program(const std::string& path) {
+  if (path.find('/') != std::string::npos) return path;
+  const char* env = std::getenv("PATH");
+  std::string dirs = env ? env : "/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= dirs.size()) {
+    std::size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string dir = dirs.substr(start, end - start);
+    std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + path;
+    struct stat st {};
+    if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+      return candidate;
+    start = end + 1;
+  }
+  return path;
+}
+
+void close_inherited_fds() {
+#ifdef SYS_close_range
+  if (::syscall(SYS_close_range, 3U, ~0U, 0U) == 0) return;
+#endif
+  long max = ::sysconf(_SC_OPEN_MAX);
+  if (max < 0 || max > 65536) max = 65536;
+  for (int fd = 3; fd < max; ++fd) ::close(fd);
+}
+
+}  // namespace
+
+void prepare_standard_streams() {
+  ::signal(SIGPIPE, SIG_IGN);
+  ensure_open(STDOUT_FILENO);
+  ensure_open(STDERR_FILENO);
+}
+
+void write_stdout_line(const std::string& line) {
+  // One write per line, so that lines of several threads never interleave.
+  std::string text = line + native::line_end();
+  const char* p = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    ssize_t n = ::write(STDOUT_FILENO, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+std::string executable_dir() {
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec || exe.empty()) exe = std::filesystem::absolute(resolve_program(start_path()), ec);
+  return exe.parent_path().string();
+}
+
+void terminate_self() {
+  ::signal(SIGTERM, SIG_DFL);
+  sigset_t term;
+  sigemptyset(&term);
+  sigaddset(&term, SIGTERM);
+  ::pthread_sigmask(SIG_UNBLOCK, &term, nullptr);
+  ::raise(SIGTERM);
+  ::kill(::getpid(), SIGTERM);
+  ::_exit(128 + SIGTERM);  // not reached with the default disposition
+}
+
+void start_restart_helper(const std::string& script_path) {
+  // The script is for Windows Script Host; here a helper process does what it would do.
+  (void)script_path;
+  // Everything the grandchild needs is prepared before fork: after it, only calls that are
+  // safe in a child of a threaded process are made.
+  std::string program = resolve_program(start_path());
+  std::string arg0 = start_path();
+  std::vector<char*> argv = {arg0.data(), nullptr};
+
+  pid_t child = ::fork();
+  if (child < 0) throw std::runtime_error("再起動用のプロセスを開始できません");
+  if (child == 0) {
+    ::setsid();
+    pid_t grandchild = ::fork();
+    if (grandchild != 0) ::_exit(0);  // the helper is re-parented and never becomes our zombie
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::signal(SIGPIPE, SIG_DFL);
+    close_inherited_fds();
+    unsigned left = 3;
+    while (left > 0) left = ::sleep(left);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace kestrava
+
+#endif

@@ -1,0 +1,37 @@
+// The activity log and the log line.
+#include "tasks/activity_log.h"
+
+#include "common/local_time.h"
+#include "platform/process.h"
+
+namespace kestrava {
+
+void ActivityLog::append(std::string line) {
+  std::lock_guard<std::mutex> lock(mu_);
+  lines_.push_back(std::move(line));
+  while (lines_.size() > kCapacity) lines_.pop_front();
+}
+
+std::vector<std::string> ActivityLog::lines() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return {lines_.begin(), lines_.end()};
+}
+
+void ActivityLog::clear() {
+  std::lock_guard<std::mutex> lock(mu_);
+  lines_.clear();
+}
+
+ActivityLog& app_logs() {
+  static ActivityLog log;
+  return log;
+}
+
+void log_msg(std::string_view msg) {
+  std::string line = "[" + format_time_of_day(now_local()) + "] ";
+  line += msg;
+  write_stdout_line(line);
+  app_logs().append(std::move(line));
+}
+
+}  // namespace kestrava
