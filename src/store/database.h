@@ -40,16 +40,23 @@ class Database {
   };
   Lease acquire();
 
+  // Closes the idle connections; connections still leased are closed when given back.
+  // The object stays usable (open_app_database retires the database it replaces).
+  void retire();
+
  private:
   void give_back(Connection* c);
   std::string path_;
   std::mutex mu_;
   std::vector<std::unique_ptr<Connection>> idle_;  // guarded by mu_
+  bool retired_ = false;                           // guarded by mu_
 };
 
 class UnitOfWork;
 
 // The process's database ("sqlite:///./app.db"): opened once at start-up, before serving.
+// Opening again replaces it (tests do, once per working directory); the database replaced
+// is retired but stays alive, so a unit of work still open on it keeps working.
 void open_app_database(const std::string& path = "app.db");
 Database& app_database();
 // Opens a unit of work on the process's database (automatic commit and flush off).

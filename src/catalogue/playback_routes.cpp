@@ -1,0 +1,125 @@
+// Playback in the system's player (one video, or several through one M3U8 playlist or each
+// by itself) and the file-manager reveal. A play is counted and committed before the player
+// starts.
+#include "catalogue/playback_routes.h"
+
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "common/fs_check.h"
+#include "common/local_time.h"
+#include "common/reply.h"
+#include "platform/desktop.h"
+#include "platform/paths.h"
+#include "store/database.h"
+#include "store/unit_of_work.h"
+
+namespace kestrava {
+namespace {
+
+constexpr const char* kPlaylistFile = "temp_playlist.m3u8";
+
+// There is one playlist file for all requests: writing it and handing it to the player are
+// one step, so two requests at the same moment never mix their lines.
+std::mutex playlist_mu;
+
+void count_play(Video& v) {
+  v.set_play_count(v.play_count().value_or(0) + 1);
+  v.set_last_accessed(now_local());
+}
+
+// UTF-8 without BOM: "#EXTM3U", then one path per line, the platform's line end after each.
+std::string playlist_text(const std::vector<std::string>& paths) {
+  const std::string eol = native::line_end();
+  std::string text = "#EXTM3U" + eol;
+  for (const auto& p : paths) text += p + eol;
+  return text;
+}
+
+void write_playlist(const std::string& path, const std::vector<std::string>& paths) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) throw std::runtime_error("プレイリストを書き込めません: " + path);
+  const std::string text = playlist_text(paths);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.close();
+  if (!out) throw std::runtime_error("プレイリストを書き込めません: " + path);
+}
+
+void open_or_throw(const std::string& path) {
+  if (OsError err = desktop().open_path(path)) throw std::runtime_error(*err);
+}
+
+}  // namespace
+
+Json play_video(std::int64_t video_id) {
+  std::string path;
+  try {
+    UnitOfWork uow = SessionLocal();
+    auto v = uow.find_video(video_id);
+    if (!v) return error_reply("DBに存在しません。");
+    path = v->file_path().value_or("");
+    if (!path_exists(path)) return error_reply("ファイルが見つかりません。");
+    count_play(*v);
+    uow.commit();
+  } catch (const std::exception& e) {
+    return error_reply(e.what());
+  }
+  if (OsError err = desktop().open_path(path)) return error_reply("再生エラー: " + *err);
+  return Json::object({{"status", "playing"}});
+}
+
+Json open_folder(std::int64_t video_id) {
+  try {
+    std::string path;
+    {
+      UnitOfWork uow = SessionLocal();
+      auto v = uow.find_video(video_id);
+      if (!v || !path_exists(v->file_path().value_or(""))) return error_reply("ファイルが見つかりません。");
+      path = *v->file_path();
+    }
+    if (OsError err = desktop().reveal(path)) return error_reply(*err);
+    return success_reply();
+  } catch (const std::exception& e) {
+    return error_reply(e.what());
+  }
+}
+
+Json play_multiple_videos(const PlayMultipleRequest& body) {
+  try {
+    std::vector<std::string> playable;
+    {
+      UnitOfWork uow = SessionLocal();
+      std::vector<Video> videos = uow.videos_by_ids(body.video_ids);
+      if (videos.empty()) return error_reply("動画が見つかりません。");
+      for (Video& v : videos) {
+        const std::string path = v.file_path().value_or("");
+        if (!v.file_path() || !path_exists(path)) continue;
+        playable.push_back(path);
+        count_play(v);
+      }
+      uow.commit();
+    }
+    if (playable.empty()) return error_reply("再生可能なファイルが見つかりません。");
+    const auto count = static_cast<std::int64_t>(playable.size());
+    if (body.mode == "windows") {
+      for (const auto& p : playable) open_or_throw(p);
+      return Json::object({{"status", "playing_windows"}, {"count", count}});
+    }
+    const std::string playlist = std::filesystem::absolute(kPlaylistFile).string();
+    {
+      std::lock_guard lock(playlist_mu);
+      write_playlist(playlist, playable);
+      open_or_throw(playlist);
+    }
+    return Json::object({{"status", "playing"}, {"count", count}});
+  } catch (const std::exception& e) {
+    return error_reply(std::string("再生エラー: ") + e.what());
+  }
+}
+
+}  // namespace kestrava

@@ -1,0 +1,131 @@
+// The SQLite connection and statement wrappers.
+#include "store/sqlite.h"
+
+#include <sqlite3.h>
+
+#include <stdexcept>
+#include <utility>
+
+namespace kestrava {
+
+namespace {
+
+[[noreturn]] void fail(sqlite3* db) {
+  throw std::runtime_error(db ? sqlite3_errmsg(db) : "out of memory");
+}
+
+}  // namespace
+
+Statement::Statement(Connection& conn, std::string_view sql) : conn_(&conn) {
+  if (sqlite3_prepare_v3(conn.handle(), sql.data(), static_cast<int>(sql.size()),
+                         SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(stmt_);
+    stmt_ = nullptr;
+    fail(conn.handle());
+  }
+}
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+Statement::Statement(Statement&& o) noexcept : conn_(o.conn_), stmt_(o.stmt_) { o.stmt_ = nullptr; }
+
+Statement& Statement::operator=(Statement&& o) noexcept {
+  if (this != &o) {
+    sqlite3_finalize(stmt_);
+    conn_ = o.conn_;
+    stmt_ = std::exchange(o.stmt_, nullptr);
+  }
+  return *this;
+}
+
+void Statement::check_bind(int rc) {
+  if (rc != SQLITE_OK) fail(conn_->handle());
+}
+
+void Statement::bind_null(int i) { check_bind(sqlite3_bind_null(stmt_, i)); }
+void Statement::bind(int i, std::int64_t v) { check_bind(sqlite3_bind_int64(stmt_, i, v)); }
+void Statement::bind(int i, double v) { check_bind(sqlite3_bind_double(stmt_, i, v)); }
+void Statement::bind(int i, std::string_view v) {
+  check_bind(sqlite3_bind_text64(stmt_, i, v.data(), v.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+}
+
+bool Statement::step() {
+  const int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  // With prepare_v3 the step's own code carries the reason; the message is the connection's.
+  std::string message = sqlite3_errmsg(conn_->handle());
+  sqlite3_reset(stmt_);
+  throw std::runtime_error(message);
+}
+
+void Statement::run() {
+  while (step()) {
+  }
+}
+
+void Statement::reset() {
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+}
+
+int Statement::column_type(int c) const { return sqlite3_column_type(stmt_, c); }
+bool Statement::is_null(int c) const { return sqlite3_column_type(stmt_, c) == SQLITE_NULL; }
+std::int64_t Statement::column_int64(int c) const { return sqlite3_column_int64(stmt_, c); }
+double Statement::column_double(int c) const { return sqlite3_column_double(stmt_, c); }
+std::string_view Statement::column_text(int c) const {
+  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, c));
+  if (!p) return {};
+  return {p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, c))};
+}
+int Statement::column_count() const { return sqlite3_column_count(stmt_); }
+
+Connection::Connection(const std::string& path, int busy_timeout_ms) {
+  // NOMUTEX: a connection moves between threads but is used by one at a time (the pool
+  // hands it to one unit of work), so SQLite's per-connection mutex is not needed.
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+  const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    throw std::runtime_error(message + ": " + path);
+  }
+  sqlite3_extended_result_codes(db_, 1);
+  sqlite3_busy_timeout(db_, busy_timeout_ms);
+}
+
+Connection::~Connection() {
+  cache_.clear();  // statements first: a connection closes only when none is left
+  sqlite3_close_v2(db_);
+}
+
+void Connection::exec(const char* sql) {
+  char* err = nullptr;
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+    std::string message = err ? err : sqlite3_errmsg(db_);
+    sqlite3_free(err);
+    throw std::runtime_error(message);
+  }
+}
+
+Statement& Connection::cached(const std::string& sql) {
+  auto it = cache_.find(sql);
+  if (it != cache_.end()) return *it->second;
+  auto stmt = std::make_unique<Statement>(*this, sql);
+  return *cache_.emplace(sql, std::move(stmt)).first->second;
+}
+
+std::int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
+int Connection::changes() const { return sqlite3_changes(db_); }
+bool Connection::in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
+
+bool Connection::table_exists(std::string_view name) {
+  StatementUse q(cached("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"));
+  q->bind(1, name);
+  return q->step();
+}
+
+std::string Connection::error_message() const { return sqlite3_errmsg(db_); }
+
+}  // namespace kestrava

@@ -1,0 +1,106 @@
+// Playback and reveal: counters, the playlist file's bytes, the calls to the desktop.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "catalogue/playback_routes.h"
+#include "common/reply.h"
+#include "support/catalogue_fixture.h"
+#include "support/fake_desktop.h"
+#include "support/test_env.h"
+
+namespace kestrava {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::add_video;
+using testing::stored;
+using testing::write_file;
+
+class Playback : public ::testing::Test {
+ protected:
+  testing::TempWorkdir wd;
+  testing::DesktopScope desk;
+
+  std::int64_t existing(const std::string& name) {
+    write_file(wd.file(name), "v");
+    return add_video(wd.file(name));
+  }
+  std::string playlist() const { return testing::read_file(wd.file("temp_playlist.m3u8")); }
+};
+
+TEST_F(Playback, PlayOneCountsThenOpens) {
+  auto id = existing("a b;$(x).mp4");
+  EXPECT_EQ(play_video(id), Json::object({{"status", "playing"}}));
+  EXPECT_EQ(stored(id)->play_count, 1);
+  auto calls = desk.fake.calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].what, "open_path");
+  EXPECT_EQ(calls[0].arg, wd.file("a b;$(x).mp4"));
+}
+
+TEST_F(Playback, PlayOneErrors) {
+  auto missing = add_video(wd.file("gone.mp4"));
+  EXPECT_EQ(play_video(999), error_reply("DBに存在しません。"));
+  EXPECT_EQ(play_video(missing), error_reply("ファイルが見つかりません。"));
+  EXPECT_EQ(stored(missing)->play_count, 0);
+
+  auto id = existing("a.mp4");
+  desk.fake.next_error = "no player";
+  EXPECT_EQ(play_video(id), error_reply("再生エラー: no player"));
+  EXPECT_EQ(stored(id)->play_count, 1);  // counted all the same
+}
+
+TEST_F(Playback, PlaylistListsPlayableRecordsInIdOrder) {
+  auto a = existing("a.mp4");
+  auto b = existing("b.mp4");
+  auto gone = add_video(wd.file("gone.mp4"));
+  fs::create_directory(wd.file("folder"));
+  auto dir = add_video(wd.file("folder"));  // a directory counts as playable
+  auto reply = play_multiple_videos({{dir, b, gone, a, b}, "Windows"});
+  EXPECT_EQ(reply, Json::object({{"status", "playing"}, {"count", 3}}));
+  EXPECT_EQ(playlist(), "#EXTM3U\n" + wd.file("a.mp4") + "\n" + wd.file("b.mp4") + "\n" + wd.file("folder") + "\n");
+  EXPECT_EQ(stored(b)->play_count, 1);
+  EXPECT_EQ(stored(gone)->play_count, 0);
+  auto calls = desk.fake.calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].arg, fs::absolute(wd.file("temp_playlist.m3u8")).string());
+}
+
+TEST_F(Playback, WindowsModeOpensEachPath) {
+  auto a = existing("a.mp4");
+  auto b = existing("b.mp4");
+  EXPECT_EQ(play_multiple_videos({{b, a}, "windows"}), Json::object({{"status", "playing_windows"}, {"count", 2}}));
+  auto calls = desk.fake.calls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].arg, wd.file("a.mp4"));
+  EXPECT_EQ(calls[1].arg, wd.file("b.mp4"));
+  EXPECT_FALSE(fs::exists(wd.file("temp_playlist.m3u8")));
+}
+
+TEST_F(Playback, PlayMultipleErrors) {
+  auto gone = add_video(wd.file("gone.mp4"));
+  EXPECT_EQ(play_multiple_videos({{}, "playlist"}), error_reply("動画が見つかりません。"));
+  EXPECT_EQ(play_multiple_videos({{555}, "playlist"}), error_reply("動画が見つかりません。"));
+  EXPECT_EQ(play_multiple_videos({{gone}, "playlist"}), error_reply("再生可能なファイルが見つかりません。"));
+  auto a = existing("a.mp4");
+  desk.fake.next_error = "boom";
+  EXPECT_EQ(play_multiple_videos({{a}, "playlist"}), error_reply("再生エラー: boom"));
+  EXPECT_EQ(stored(a)->play_count, 1);
+}
+
+TEST_F(Playback, RevealChangesNoRecord) {
+  auto id = existing("a.mp4");
+  auto gone = add_video(wd.file("gone.mp4"));
+  EXPECT_EQ(open_folder(id), success_reply());
+  EXPECT_EQ(open_folder(gone), error_reply("ファイルが見つかりません。"));
+  EXPECT_EQ(open_folder(12345), error_reply("ファイルが見つかりません。"));
+  EXPECT_EQ(stored(id)->play_count, 0);
+  auto calls = desk.fake.calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].what, "reveal");
+  EXPECT_EQ(calls[0].arg, wd.file("a.mp4"));
+}
+
+}  // namespace
+}  // namespace kestrava
