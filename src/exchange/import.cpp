@@ -1,0 +1,139 @@
+// POST /api/import-csv: sets tags and stars by video id from a tag export file, edited or not.
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "common/text_rules.h"
+#include "common/utf8.h"
+#include "exchange/csv.h"
+#include "exchange/exchange_routes.h"
+#include "exchange/shift_jis.h"
+#include "store/database.h"
+#include "store/unit_of_work.h"
+
+namespace kestrava {
+
+namespace {
+
+constexpr const char* kEncodingError = "CSVの文字コードが認識できません。UTF-8で保存してください。";
+constexpr const char* kFormatError = "CSVフォーマットが不正です。出力したCSVをそのまま使用してください。";
+
+// UTF-8 (one leading byte order mark dropped), else strict Shift_JIS, else nothing.
+// `storage` keeps the decoded text when it had to be converted.
+std::optional<std::string_view> decode_text(std::string_view bytes, std::string& storage) {
+  std::string_view utf8 = bytes;
+  if (utf8.substr(0, 3) == "\xEF\xBB\xBF") utf8.remove_prefix(3);
+  if (is_valid_utf8(utf8)) return utf8;
+  std::optional<std::string> sjis = decode_shift_jis(bytes);
+  if (!sjis) return std::nullopt;
+  storage = std::move(*sjis);
+  return std::string_view(storage);
+}
+
+struct Columns {
+  std::size_t id = 0;
+  std::size_t tags = 0;
+  std::optional<std::size_t> stars;
+};
+
+std::optional<Columns> find_columns(const std::vector<std::string>& header) {
+  auto position = [&](std::string_view name) -> std::optional<std::size_t> {
+    auto it = std::find(header.begin(), header.end(), name);
+    if (it == header.end()) return std::nullopt;
+    return static_cast<std::size_t>(it - header.begin());
+  };
+  auto id = position("ID");
+  auto tags = position("Tags");
+  if (!id || !tags) return std::nullopt;
+  return Columns{*id, *tags, position("Star Count")};
+}
+
+// One record that names a video: what it asks to store there.
+struct Update {
+  std::int64_t id;
+  std::string tags;
+  std::optional<std::int64_t> stars;
+};
+
+// Reads the records after the header in file order. Records without the needed fields or
+// with an id that is not an integer are passed over; malformed text or an id beyond 64 bits
+// stops the import (throws).
+std::vector<Update> read_updates(CsvReader& reader, const Columns& cols) {
+  std::vector<Update> updates;
+  std::vector<std::string> fields;
+  const std::size_t needed = std::max(cols.id, cols.tags) + 1;
+  while (reader.next(fields)) {
+    if (fields.size() < needed) continue;
+    const ParsedInt id = parse_int(fields[cols.id]);
+    if (id.status == IntParseStatus::out_of_range) {
+      throw std::runtime_error("ID out of the 64-bit integer range at line " +
+                               std::to_string(reader.record_line()) + ": " + fields[cols.id]);
+    }
+    if (!id.ok()) continue;
+    Update u{id.value, trim(fields[cols.tags]), std::nullopt};
+    if (cols.stars && *cols.stars < fields.size()) {
+      // Out of range saturates to INT64_MIN/MAX, which the clamp turns into 0 or 5.
+      const ParsedInt stars = parse_int(fields[*cols.stars]);
+      if (stars.status != IntParseStatus::invalid) u.stars = clamp_int(stars.value, 0, 5);
+    }
+    updates.push_back(std::move(u));
+  }
+  return updates;
+}
+
+// Applies the updates in one unit of work and one commit; the number of records that matched.
+std::int64_t apply_updates(std::vector<Update>& updates) {
+  UnitOfWork uow = SessionLocal();
+  std::vector<std::int64_t> ids;
+  ids.reserve(updates.size());
+  for (const Update& u : updates) ids.push_back(u.id);
+  // One look-up for the whole file instead of one per record.
+  std::unordered_map<std::int64_t, Video> by_id;
+  for (Video& v : uow.videos_by_ids(ids)) by_id.emplace(v.id(), std::move(v));
+
+  std::int64_t count = 0;
+  for (Update& u : updates) {
+    auto it = by_id.find(u.id);
+    if (it == by_id.end()) continue;
+    it->second.set_tags(std::move(u.tags));
+    if (u.stars) it->second.set_star_count(*u.stars);
+    ++count;
+  }
+  uow.commit();
+  return count;
+}
+
+}  // namespace
+
+Json import_csv(const Upload& upload) {
+  std::string converted;
+  const std::optional<std::string_view> text = decode_text(upload.content, converted);
+  if (!text) return error_reply(kEncodingError);
+
+  CsvReader reader(*text);
+  std::vector<std::string> header;
+  try {
+    if (!reader.next(header)) return error_reply(kFormatError);
+  } catch (const CsvError&) {
+    return error_reply(kFormatError);  // a header that cannot even be read is unusable too
+  }
+  const std::optional<Columns> cols = find_columns(header);
+  if (!cols) return error_reply(kFormatError);
+
+  // From here on every failure ends the import with nothing stored: the only commit is last.
+  try {
+    std::vector<Update> updates = read_updates(reader, *cols);
+    const std::int64_t count = apply_updates(updates);
+    return Json::object({{"status", "success"},
+                         {"message", Json(std::to_string(count) + " 件の動画情報を一括更新しました！")}});
+  } catch (const std::exception& e) {
+    return error_reply(std::string("エラーが発生しました: ") + e.what());
+  }
+}
+
+}  // namespace kestrava
