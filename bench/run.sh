@@ -2,7 +2,7 @@
 # Runs every benchmark script bench/*.sh with the build directory as its argument.
 # Each prints its own figures and ratios to its floor, measured side by side in one run.
 set -euo pipefail
-build="${1:-build}"
+build="$(cd "${1:-build}" && pwd)"
 here="$(cd "$(dirname "$0")" && pwd)"
 for b in "$here"/*.sh; do
   [ "$(basename "$b")" = run.sh ] && continue

@@ -1,0 +1,41 @@
+// Folder tags from path rules.
+#include "maintenance/folder_tags.h"
+
+#include <algorithm>
+
+#include "catalogue/tag_list.h"
+#include "platform/paths.h"
+
+namespace kestrava {
+
+PathRules native_path_rules() {
+  return {
+      [](std::string_view p) { return native::dirname(p); },
+      [](std::string_view p, std::string_view start) { return native::relpath(p, start); },
+  };
+}
+
+std::optional<std::string> folder_tag_of(std::string_view file_path,
+                                         const std::vector<std::string>& folders,
+                                         const PathRules& rules) {
+  const auto listed = std::find_if(folders.begin(), folders.end(), [&](const std::string& f) {
+    return file_path.starts_with(f);
+  });
+  if (listed == folders.end()) return std::nullopt;
+  // Only the first matching folder counts, even when it yields no tag: a text prefix that is
+  // not a parent folder (C:\Vid before C:\Videos\A) ends the search with nothing.
+  std::string relative = rules.relpath(rules.dirname(file_path), *listed);
+  if (relative.empty() || relative == "." || relative.starts_with("..")) return std::nullopt;
+  std::replace(relative.begin(), relative.end(), '\\', '/');
+  return "フォルダ/" + relative;
+}
+
+std::optional<std::string> with_tag_added(const std::optional<std::string>& tags,
+                                          const std::string& tag) {
+  std::vector<std::string> items = read_tag_list(tags);
+  if (std::find(items.begin(), items.end(), tag) != items.end()) return std::nullopt;
+  items.push_back(tag);
+  return write_tag_list(items);
+}
+
+}  // namespace kestrava

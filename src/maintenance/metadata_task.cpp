@@ -1,0 +1,82 @@
+// The metadata refresh: sizes, modification times and missing durations of registered files.
+#include <string>
+#include <vector>
+
+#include "common/fs_check.h"
+#include "maintenance/file_status.h"
+#include "maintenance/maintenance_routes.h"
+#include "store/unit_of_work.h"
+#include "tasks/activity_log.h"
+#include "tasks/task_frame.h"
+#include "tasks/task_status.h"
+#include "thumbnailer/video_probe.h"
+
+namespace kestrava {
+
+namespace {
+
+constexpr const char* kTaskName = "情報補完";
+constexpr std::size_t kReportEvery = 50;
+
+// Brings size and time up to date; true when either changed.
+bool refresh_file_status(Video& v, const std::string& path) {
+  const FileStatus st = read_file_status(path);
+  if (!st.ok) {
+    log_msg("メタデータ取得エラー (ID:" + std::to_string(v.id()) + "): " + st.error);
+    return false;
+  }
+  const std::optional<double> size = v.file_size();
+  const std::optional<LocalDateTime> mtime = v.file_mtime();
+  if (size && *size == st.size && mtime && *mtime == st.mtime) return false;
+  v.set_file_size(st.size);
+  v.set_file_mtime(st.mtime);
+  return true;
+}
+
+// Measures the duration of a record that has none yet (exactly 0.0); true when it was set.
+bool fill_duration(Video& v, const std::string& path) {
+  const std::optional<double> stored = v.duration();
+  if (!stored || *stored != 0.0) return false;
+  try {
+    const std::optional<double> measured = probe_duration(path);
+    if (!measured) return false;
+    v.set_duration(*measured);
+    return true;
+  } catch (const std::exception& e) {
+    log_msg("動画時間取得エラー (ID:" + std::to_string(v.id()) + "): " + e.what());
+    return false;
+  }
+}
+
+void refresh_all(UnitOfWork& uow) {
+  std::vector<Video> videos = uow.all_videos();
+  const std::size_t total = videos.size();
+  const std::string of_total = " / " + std::to_string(total);
+  for (std::size_t idx = 0; idx < total; ++idx) {
+    if (cancel_requested()) break;
+    const std::string position = std::to_string(idx + 1);
+    if (idx % kReportEvery == 0) {
+      set_status(true, kTaskName, position + of_total + " 件", percent_of(idx, total));
+    }
+    Video& v = videos[idx];
+    // A record without a path names no file, so it counts as missing.
+    const std::string path = v.file_path().value_or("");
+    if (!path_exists(path)) continue;
+    bool changed = refresh_file_status(v, path);
+    changed = fill_duration(v, path) || changed;
+    // Each changed record is stored by itself, so a cancel or a later failure keeps it.
+    if (changed) uow.commit();
+    if ((idx + 1) % kReportEvery == 0 || idx + 1 == total) {
+      log_msg("  ... 補完処理中 (" + position + of_total + " 件完了)");
+    }
+  }
+  log_msg("■ 情報補完処理を終了しました。");
+}
+
+}  // namespace
+
+void update_metadata_task() {
+  run_task_frame({kTaskName, "解析中...", 0, "▶ 情報補完を開始します..."}, refresh_all);
+}
+
+}  // namespace kestrava

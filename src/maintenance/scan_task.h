@@ -1,0 +1,22 @@
+// The folder scan: registers every video file below the listed folders that has no record.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+namespace kestrava {
+
+class UnitOfWork;
+
+// True when the lower-cased name ends with ".mp4", ".avi", ".mkv", ".wmv", ".mov", ".ts" or
+// ".m2ts". Lower-casing follows Unicode, so the Kelvin sign (U+212A) counts as "k".
+bool has_video_suffix(std::string_view name);
+
+// The body of scan_directory_task: reads the video folder list through `uow`, walks each
+// listed folder, adds the new records, commits at every 100th addition and at the end, and
+// logs each step. `cancelled` is asked on reaching each folder of a walk and after each
+// listed folder's walk. A path met a second time before the next commit is skipped.
+// Throws when a look-up or a commit fails (records since the last commit are then lost).
+void scan_video_folders(UnitOfWork& uow, const std::function<bool()>& cancelled);
+
+}  // namespace kestrava

@@ -1,0 +1,67 @@
+// File names of a thumbnail set, their removal, and the completeness test.
+#include "thumbnailer/thumbnail_set.h"
+
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+#include "common/fs_check.h"
+
+namespace kestrava {
+namespace {
+
+#ifdef _WIN32
+constexpr char kSeparator = '\\';
+#else
+constexpr char kSeparator = '/';
+#endif
+
+std::string in_thumbnail_dir(const std::string& name) {
+  std::string path = kThumbnailDir;
+  path += kSeparator;
+  path += name;
+  return path;
+}
+
+std::string file_error(const std::error_code& ec, const std::string& path) {
+  return ec.message() + ": '" + path + "'";
+}
+
+}  // namespace
+
+std::string frame_image_path(std::int64_t id, int n) {
+  return in_thumbnail_dir(std::to_string(id) + "_" + std::to_string(n) + ".jpg");
+}
+
+std::string cover_image_path(std::int64_t id) { return in_thumbnail_dir(std::to_string(id) + ".jpg"); }
+
+void remove_frame_images(std::int64_t id) {
+  for (int n = 1; n <= 5; ++n) {
+    const std::string path = frame_image_path(id, n);
+    std::error_code ec;
+    // One call per image: remove() reports a missing file as false without an error, so the
+    // existence test and the removal are one step (hiding 50,000 videos makes 250,000 calls).
+    if (!std::filesystem::remove(path, ec) && ec) throw std::runtime_error(file_error(ec, path));
+  }
+}
+
+Completeness check_thumbnail_set(std::int64_t id) {
+  std::string paths[5];
+  for (int n = 1; n <= 5; ++n) {
+    paths[n - 1] = frame_image_path(id, n);
+    if (!path_exists(paths[n - 1])) return {Completeness::Result::incomplete, {}};
+  }
+  std::uintmax_t sizes[5];
+  for (int i = 0; i < 5; ++i) {
+    std::error_code ec;
+    sizes[i] = std::filesystem::file_size(paths[i], ec);
+    if (ec) return {Completeness::Result::undecided, file_error(ec, paths[i])};
+  }
+  for (int i = 1; i < 5; ++i) {
+    if (sizes[i] != sizes[0]) return {Completeness::Result::complete, {}};
+  }
+  // Five images of one size are what a video of one still picture (often black) gives.
+  return {Completeness::Result::incomplete, {}};
+}
+
+}  // namespace kestrava

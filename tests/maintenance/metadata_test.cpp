@@ -1,0 +1,161 @@
+// The metadata refresh task: sizes and times, durations, progress, and when it commits.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+// OpenCV's headers trip a C++20 deprecation warning of their own.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-enum-enum-conversion"
+#include <opencv2/core.hpp>
+#include <opencv2/videoio.hpp>
+#pragma GCC diagnostic pop
+#include <string>
+#include <vector>
+
+#include "maintenance/maintenance_routes.h"
+#include "maintenance/task_test_util.h"
+#include "tasks/task_status.h"
+
+namespace kestrava {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::add_records;
+using testing::log_messages;
+using testing::NewRecord;
+using testing::CommitWatcher;
+using testing::stored_videos;
+using testing::TempWorkdir;
+using testing::write_file;
+using Lines = std::vector<std::string>;
+
+const std::string kStart = "▶ 情報補完を開始します...";
+const std::string kEnd = "■ 情報補完処理を終了しました。";
+
+// Ten frames at 5 per second: a 2-second video.
+void write_video(const std::string& path) {
+  cv::VideoWriter out(path, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 5.0, cv::Size(32, 24));
+  ASSERT_TRUE(out.isOpened());
+  for (int i = 0; i < 10; ++i) out.write(cv::Mat(24, 32, CV_8UC3, cv::Scalar(i * 20, 0, 0)));
+}
+
+LocalDateTime mtime_of(const fs::path& p) {
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+      std::chrono::file_clock::to_sys(fs::last_write_time(p)).time_since_epoch());
+  return *to_local(ns.count() / 1'000'000'000, ns.count() % 1'000'000'000);
+}
+
+TEST(MetadataRefresh, EmptyCatalogueLogsStartAndEndOnly) {
+  TempWorkdir wd;
+  update_metadata_task();
+  EXPECT_EQ(log_messages(), (Lines{kStart, kEnd}));
+}
+
+TEST(MetadataRefresh, ProgressEveryFiftyRecordsSkipsMissingFiles) {
+  struct Case {
+    int missing;  // position of the record whose file is gone, 0 for none
+    Lines progress;
+  };
+  const std::string l50 = "  ... 補完処理中 (50 / 120 件完了)";
+  const std::string l100 = "  ... 補完処理中 (100 / 120 件完了)";
+  const std::string l120 = "  ... 補完処理中 (120 / 120 件完了)";
+  for (const Case& c : {Case{0, {l50, l100, l120}}, Case{50, {l100, l120}}, Case{120, {l50, l100}}}) {
+    TempWorkdir wd;
+    std::vector<NewRecord> records;
+    for (int i = 1; i <= 120; ++i) {
+      const std::string path = "V/v" + std::to_string(i) + ".mp4";
+      if (i != c.missing) write_file(wd.path() / path, std::string(i, 'x'));
+      records.push_back({.file_path = path});
+    }
+    add_records(records);
+
+    update_metadata_task();
+
+    Lines expected{kStart};
+    expected.insert(expected.end(), c.progress.begin(), c.progress.end());
+    expected.push_back(kEnd);
+    EXPECT_EQ(log_messages(), expected) << "missing " << c.missing;
+    const TaskStatus st = global_status().snapshot();
+    EXPECT_EQ(st.task_name, "情報補完");
+    EXPECT_EQ(st.progress_str, "101 / 120 件");
+    EXPECT_EQ(st.percent, 83);
+    EXPECT_FALSE(st.is_running);
+    for (const VideoRow& r : stored_videos()) {
+      const fs::path file = wd.path() / *r.file_path;
+      if (!fs::exists(file)) continue;
+      EXPECT_EQ(r.file_size, static_cast<double>(fs::file_size(file))) << *r.file_path;
+      EXPECT_EQ(r.file_mtime, mtime_of(file)) << *r.file_path;
+    }
+  }
+}
+
+TEST(MetadataRefresh, MeasuresOnlyDurationsThatAreExactlyZero) {
+  TempWorkdir wd;
+  fs::create_directories(wd.path() / "V");
+  for (const char* name : {"V/a.avi", "V/b.avi", "V/c.avi"}) write_video(name);
+  write_file(wd.path() / "V" / "not-a-video.mp4", "garbage");
+  const std::vector<std::int64_t> ids = add_records({
+      {.file_path = "V/a.avi", .duration = 0.0},
+      {.file_path = "V/not-a-video.mp4", .duration = 0.0},
+      {.file_path = "V/b.avi", .duration = 7.5},
+      {.file_path = "V/c.avi", .duration = std::nullopt},
+  });
+  ASSERT_EQ(ids.size(), 4u);
+
+  update_metadata_task();
+
+  EXPECT_EQ(log_messages(), (Lines{kStart, "  ... 補完処理中 (4 / 4 件完了)", kEnd}));
+  const std::vector<VideoRow> rows = stored_videos();
+  EXPECT_DOUBLE_EQ(*rows[0].duration, 2.0);
+  EXPECT_EQ(rows[1].duration, 0.0);
+  EXPECT_EQ(rows[2].duration, 7.5);
+  EXPECT_EQ(rows[3].duration, std::nullopt);
+}
+
+TEST(MetadataRefresh, CommitsOnlyWhenARecordChanged) {
+  struct Case {
+    bool stale;
+    bool committed;
+  };
+  for (const Case& c : {Case{false, false}, Case{true, true}}) {
+    TempWorkdir wd;
+    write_file(wd.path() / "V" / "a.mp4", "abc");
+    const std::vector<std::int64_t> ids = add_records({{.file_path = "V/a.mp4", .duration = 3.0}});
+    {
+      UnitOfWork uow = SessionLocal();
+      std::optional<Video> v = uow.find_video(ids[0]);
+      v->set_file_size(c.stale ? 1.0 : 3.0);
+      v->set_file_mtime(mtime_of(wd.path() / "V" / "a.mp4"));
+      uow.commit();
+    }
+    CommitWatcher watcher;
+
+    update_metadata_task();
+
+    EXPECT_EQ(watcher.committed_since(), c.committed) << "stale " << c.stale;
+    EXPECT_EQ(stored_videos()[0].file_size, 3.0);
+  }
+}
+
+TEST(MetadataRefresh, UnreadableStatusIsLoggedAndTheRecordKeepsItsValues) {
+  TempWorkdir wd;
+  // An entry is there, but it is a folder: its size cannot be read as a file's.
+  fs::create_directories(wd.path() / "V" / "folder.mp4");
+  const std::vector<std::int64_t> ids = add_records({{.file_path = "V/folder.mp4", .duration = 0.0}});
+  const VideoRow before = stored_videos()[0];
+
+  update_metadata_task();
+
+  const Lines lines = log_messages();
+  ASSERT_EQ(lines.size(), 4u);
+  const std::string prefix = "メタデータ取得エラー (ID:" + std::to_string(ids[0]) + "): ";
+  EXPECT_TRUE(lines[1].starts_with(prefix)) << lines[1];
+  EXPECT_EQ(lines[2], "  ... 補完処理中 (1 / 1 件完了)");
+  const VideoRow after = stored_videos()[0];
+  EXPECT_EQ(after.file_size, before.file_size);
+  EXPECT_EQ(after.file_mtime, before.file_mtime);
+  EXPECT_EQ(after.duration, 0.0);
+}
+
+}  // namespace
+}  // namespace kestrava
