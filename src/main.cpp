@@ -77,6 +77,7 @@ int start_and_serve() {
   const std::string frontend_dir = get_resource_path("frontend");
   ensure_directory(thumbnail_dir);
   ensure_directory(frontend_dir);
+  set_frontend_dir(frontend_dir);
   host.mount("/static", frontend_dir);
   host.mount("/thumbnails", thumbnail_dir);
   // 5. The status record and the empty activity log.

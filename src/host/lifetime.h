@@ -28,10 +28,20 @@ struct WatchdogTiming {
 // The watchdog loop: every `period`, when more than `limit` has passed since the last
 // heartbeat, logs its line and calls `end_process` (which normally does not return).
 void heartbeat_watcher(WatchdogTiming timing, const std::function<void()>& end_process);
+// The same loop reading the elapsed time from `seconds_since_last` instead of the clock.
+void heartbeat_watcher(WatchdogTiming timing, const std::function<double()>& seconds_since_last,
+                       const std::function<void()>& end_process);
 
 // The three lines of temp_restart.vbs, each ended by CR LF (UTF-8, no BOM).
 std::string restart_script_text(const std::string& start_path, bool development_launch);
-// True when the start path names the development launcher rather than our executable.
+// True when the start path names the development launcher rather than our executable: our
+// executable is named "kestrava" (any letter case, ".exe" allowed) in any directory, and a
+// start path whose file name is anything else ("main.py", "run_dev.cmd") is a development
+// launch.
 bool is_development_launch(const std::string& start_path);
+// Writes temp_restart.vbs for the current start path at its absolute path in the working
+// directory, replacing any earlier one, and returns that path. Throws std::runtime_error
+// when the file cannot be written.
+std::string write_restart_script();
 
 }  // namespace kestrava

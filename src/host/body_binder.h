@@ -1,0 +1,87 @@
+// Turns a request's JSON body into the record that declares its shape (common/body_shape.h).
+// Every field is checked and every fault collected; when any field does not fit, the host
+// answers 422 with {"detail": [fault, ...]}, each fault an object
+//   {"type": "missing", "loc": ["body", "video_ids"], "msg": "Field required", "input": {...}}
+// where "loc" names the place (["body"] for the body itself, ["body", field, index] inside
+// a list) and "input" is the value found there (for a missing field: the object it is
+// missing from).
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "common/body_shape.h"
+#include "common/json.h"
+#include "host/request.h"
+
+namespace kestrava {
+
+// The inputs of a request do not fit its route: the host answers 422 with {"detail": faults}.
+struct InputRejected : std::exception {
+  explicit InputRejected(std::vector<Json> f) : faults(std::move(f)) {}
+  const char* what() const noexcept override { return "request inputs do not fit the route"; }
+  std::vector<Json> faults;
+};
+
+using Faults = std::vector<Json>;
+using Location = std::vector<Json>;
+
+// One fault entry: {"type", "loc", "msg", "input"}.
+Json input_fault(std::string_view type, Location loc, std::string_view msg, Json input);
+// Throws InputRejected when `faults` holds any.
+void reject_if_any(Faults& faults);
+
+// Field conversions; each leaves `out` as it is and adds a fault when `value` does not fit.
+void bind_field(const Json& value, std::int64_t& out, const Location& loc, Faults& faults);
+void bind_field(const Json& value, bool& out, const Location& loc, Faults& faults);
+void bind_field(const Json& value, std::string& out, const Location& loc, Faults& faults);
+void bind_field(const Json& value, IdList& out, const Location& loc, Faults& faults);
+void bind_field(const Json& value, JsonObject& out, const Location& loc, Faults& faults);
+
+// Reads the body as JSON into `out`; false with a fault added when there is none: an empty
+// body is "missing"; a body whose Content-Type is present but not JSON (application/json or
+// application/*+json) is plain text, which is no object; text that does not parse is
+// "json_invalid". A missing Content-Type is read as JSON.
+bool read_json_body(const Request& request, Json& out, Faults& faults);
+
+template <class Record, class Member>
+void bind_member(Record& record, const FieldSpec<Record, Member>& spec, const Json& body, Faults& faults) {
+  const Json* value = body.find(spec.name);
+  if (value == nullptr) {
+    if (spec.default_value)
+      record.*spec.member = *spec.default_value;
+    else
+      faults.push_back(input_fault("missing", {Json("body"), Json(spec.name)}, "Field required", body));
+    return;
+  }
+  bind_field(*value, record.*spec.member, {Json("body"), Json(spec.name)}, faults);
+}
+
+// Binds an already parsed body; faults are added, not thrown.
+template <class Record>
+Record bind_json_value(const Json& body, Faults& faults) {
+  Record record{};
+  if (!body.is_object()) {
+    faults.push_back(input_fault("model_attributes_type", {Json("body")},
+                                 "Input should be a valid dictionary or object to extract fields from", body));
+    return record;
+  }
+  std::apply([&](const auto&... spec) { (bind_member(record, spec, body, faults), ...); },
+             body_shape(static_cast<const Record*>(nullptr)));
+  return record;
+}
+
+// Binds the request's body; faults are added, not thrown.
+template <class Record>
+Record bind_body(const Request& request, Faults& faults) {
+  Json body;
+  if (!read_json_body(request, body, faults)) return Record{};
+  return bind_json_value<Record>(body, faults);
+}
+
+}  // namespace kestrava

@@ -1,0 +1,104 @@
+// Lifetime control: the heartbeat clock, the watchdog that ends the process once the page is
+// gone, and the shutdown and restart routes.
+#include "host/lifetime.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/process.h"
+#include "tasks/activity_log.h"
+
+namespace kestrava {
+namespace {
+
+// LAST_HEARTBEAT, on the monotonic clock so that a change of the wall clock neither ends
+// the process early nor keeps it alive.
+std::int64_t now_micros() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+std::atomic<std::int64_t> last_heartbeat_micros{now_micros()};
+
+constexpr const char* kWatchdogLine = "ブラウザが閉じられたため、システムを自動終了します...";
+constexpr const char* kRestartScriptName = "temp_restart.vbs";
+
+}  // namespace
+
+void record_heartbeat() { last_heartbeat_micros.store(now_micros()); }
+
+double seconds_since_heartbeat() { return static_cast<double>(now_micros() - last_heartbeat_micros.load()) / 1e6; }
+
+Json heartbeat() {
+  record_heartbeat();
+  return Json::object({{"status", "ok"}});
+}
+
+void heartbeat_watcher(WatchdogTiming timing, const std::function<double()>& seconds_since_last,
+                       const std::function<void()>& end_process) {
+  // No exit: should the process outlive the signal, the line and the signal come again at
+  // each test for as long as no heartbeat arrives.
+  for (;;) {
+    std::this_thread::sleep_for(timing.period);
+    if (seconds_since_last() > timing.limit_seconds) {
+      log_msg(kWatchdogLine);
+      end_process();
+    }
+  }
+}
+
+void heartbeat_watcher(WatchdogTiming timing, const std::function<void()>& end_process) {
+  heartbeat_watcher(timing, seconds_since_heartbeat, end_process);
+}
+
+void lifespan() {
+  std::thread([] { heartbeat_watcher(WatchdogTiming{}, [] { terminate_self(); }); }).detach();
+}
+
+Json shutdown_server() {
+  terminate_self();
+  return Json::object({{"message", "Shutdown"}});  // only where the process outlived the signal
+}
+
+bool is_development_launch(const std::string& start_path) {
+  const std::size_t slash = start_path.find_last_of("/\\");
+  std::string name = slash == std::string::npos ? start_path : start_path.substr(slash + 1);
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return name != "kestrava" && name != "kestrava.exe";
+}
+
+std::string restart_script_text(const std::string& start_path, bool development_launch) {
+  std::string text = "WScript.Sleep 3000\r\n";
+  text += "Set ws = CreateObject(\"WScript.Shell\")\r\n";
+  if (development_launch)
+    text += "ws.run \"cmd /c Kestrava.bat\", 0\r\n";
+  else
+    text += "ws.run \"\"\"" + start_path + "\"\"\", 0\r\n";
+  return text;
+}
+
+std::string write_restart_script() {
+  const std::string path = std::filesystem::absolute(kRestartScriptName).string();
+  const std::string text = restart_script_text(start_path(), is_development_launch(start_path()));
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) throw std::runtime_error("cannot write " + path);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.close();
+  if (!out) throw std::runtime_error("cannot write " + path);
+  return path;
+}
+
+Json restart_server() {
+  // A script that cannot be written fails here: answered 500, nothing started, still running.
+  const std::string script = write_restart_script();
+  start_restart_helper(script);
+  terminate_self();
+  return Json::object({{"message", "Restarting"}});  // only where the process outlived the signal
+}
+
+}  // namespace kestrava

@@ -1,0 +1,70 @@
+// Replies into the HTTP library's response.
+#include "host/replies.h"
+
+#include <fstream>
+#include <stdexcept>
+#include <type_traits>
+#include <utility>
+
+#include "host/static_files.h"
+
+namespace kestrava {
+namespace {
+
+void set_body(httplib::Response& res, int status, std::string body, const std::string& content_type) {
+  res.status = status;
+  // Moved in rather than set_content(), which would copy a listing of many megabytes.
+  res.body = std::move(body);
+  res.set_header("Content-Type", content_type);
+}
+
+void add_headers(httplib::Response& res, const std::vector<Header>& headers) {
+  for (const auto& [name, value] : headers) res.set_header(name, value);
+}
+
+}  // namespace
+
+bool read_whole_file(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (size < 0) return false;
+  in.seekg(0, std::ios::beg);
+  std::string data(static_cast<std::size_t>(size), '\0');
+  in.read(data.data(), size);
+  // A file that shrank while being read gives what was there.
+  data.resize(static_cast<std::size_t>(in.gcount()));
+  if (in.bad()) return false;
+  out = std::move(data);
+  return true;
+}
+
+void write_json(int status, const Json& body, httplib::Response& res) {
+  set_body(res, status, to_reply_json(body), "application/json");
+}
+
+void write_detail(int status, const std::string& text, httplib::Response& res) {
+  write_json(status, Json::object({{"detail", Json(text)}}), res);
+}
+
+void write_reply(Reply reply, httplib::Response& res) {
+  std::visit(
+      [&](auto&& r) {
+        using T = std::decay_t<decltype(r)>;
+        if constexpr (std::is_same_v<T, Json>) {
+          write_json(200, r, res);
+        } else if constexpr (std::is_same_v<T, FileReply>) {
+          std::string data;
+          if (!read_whole_file(r.path, data)) throw std::runtime_error("cannot read the file " + r.path);
+          set_body(res, 200, std::move(data), r.content_type.empty() ? content_type_for(r.path) : r.content_type);
+          add_headers(res, r.headers);
+        } else {
+          set_body(res, 200, std::move(r.body), r.content_type.empty() ? "application/octet-stream" : r.content_type);
+          add_headers(res, r.headers);
+        }
+      },
+      std::move(reply));
+}
+
+}  // namespace kestrava

@@ -1,0 +1,26 @@
+// Writing our replies into the HTTP library's response: JSON values, files, bytes, and the
+// host's own error replies. Internal to host/.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <httplib.h>
+
+#include "common/reply.h"
+
+namespace kestrava {
+
+// Status 200 with the handler's reply. A FileReply whose file cannot be read throws
+// std::runtime_error (the host answers 500); the response is left untouched then.
+void write_reply(Reply reply, httplib::Response& res);
+
+// A JSON body with `status`: Content-Type application/json, compact UTF-8.
+void write_json(int status, const Json& body, httplib::Response& res);
+// {"detail": text} with `status`, the form of the host's 404, 405 and 500 replies.
+void write_detail(int status, const std::string& text, httplib::Response& res);
+
+// The whole file at `path`; false when it cannot be read.
+bool read_whole_file(const std::string& path, std::string& out);
+
+}  // namespace kestrava

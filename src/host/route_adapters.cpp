@@ -1,0 +1,71 @@
+// The input readers of the route adapters: path integers, query booleans, uploads.
+#include "host/route.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+
+namespace kestrava {
+namespace {
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+std::optional<std::int64_t> parse_decimal(std::string_view text) {
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+    if (text.empty() || !std::isdigit(static_cast<unsigned char>(text.front()))) return std::nullopt;
+  }
+  std::int64_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::int64_t bind_path_int(const Request& request, const std::string& name, Faults& faults) {
+  const Location loc = {Json("path"), Json(name)};
+  auto it = request.path_params.find(name);
+  if (it == request.path_params.end()) {
+    faults.push_back(input_fault("missing", loc, "Field required", Json()));
+    return 0;
+  }
+  if (auto value = parse_decimal(it->second)) return *value;
+  faults.push_back(input_fault("int_parsing", loc, "Input should be a valid integer, unable to parse string as an integer",
+                               Json(it->second)));
+  return 0;
+}
+
+std::optional<bool> parse_flag(std::string_view text) {
+  static constexpr std::array<std::string_view, 6> yes = {"true", "1", "yes", "on", "t", "y"};
+  static constexpr std::array<std::string_view, 6> no = {"false", "0", "no", "off", "f", "n"};
+  const std::string word = lower(text);
+  if (std::find(yes.begin(), yes.end(), word) != yes.end()) return true;
+  if (std::find(no.begin(), no.end(), word) != no.end()) return false;
+  return std::nullopt;
+}
+
+bool bind_query_flag(const Request& request, const std::string& name, bool default_value, Faults& faults) {
+  auto text = request.query_value(name);
+  if (!text) return default_value;
+  if (auto flag = parse_flag(*text)) return *flag;
+  faults.push_back(input_fault("bool_parsing", {Json("query"), Json(name)},
+                               "Input should be a valid boolean, unable to interpret input", Json(*text)));
+  return default_value;
+}
+
+Upload bind_upload(const Request& request, const std::string& field, Faults& faults) {
+  const UploadPart* part = request.upload(field);
+  if (part == nullptr) {
+    faults.push_back(input_fault("missing", {Json("body"), Json(field)}, "Field required", Json()));
+    return {};
+  }
+  return Upload{part->filename, part->content};
+}
+
+}  // namespace kestrava

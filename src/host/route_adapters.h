@@ -1,0 +1,109 @@
+// The adapters of route.h: each binds a route's inputs from the Request (throwing
+// InputRejected, answered 422, when they don't fit) and calls the plain domain function.
+// Included from route.h; include that instead.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "common/reply.h"
+#include "host/body_binder.h"
+#include "host/request.h"
+
+namespace kestrava {
+
+// Input readers shared by the adapters; each adds a fault to `faults` when its input does
+// not fit.
+// The path parameter `name` as a 64-bit integer: optional sign, ASCII digits.
+std::int64_t bind_path_int(const Request& request, const std::string& name, Faults& faults);
+// The forms of a boolean in a query: true/false, 1/0, yes/no, on/off, t/f, y/n, any letter
+// case; nullopt for anything else (the empty text included).
+std::optional<bool> parse_flag(std::string_view text);
+// The query parameter `name` as a boolean, `default_value` when absent.
+bool bind_query_flag(const Request& request, const std::string& name, bool default_value, Faults& faults);
+// The multipart part `field` as an Upload; missing (or a body that is no multipart form)
+// adds a "missing" fault.
+Upload bind_upload(const Request& request, const std::string& field, Faults& faults);
+
+namespace route_detail {
+
+template <class R>
+RouteHandler adapt(std::function<R()> f) {
+  return {[f](const Request&) -> Reply { return f(); }, false, BodyKind::none};
+}
+
+template <class R>
+RouteHandler adapt(std::function<R(std::int64_t)> f) {
+  return {[f](const Request& request) -> Reply {
+            Faults faults;
+            const std::int64_t video_id = bind_path_int(request, "video_id", faults);
+            reject_if_any(faults);
+            return f(video_id);
+          },
+          false, BodyKind::none};
+}
+
+template <class R, class Body>
+RouteHandler adapt(std::function<R(const Body&)> f) {
+  return {[f](const Request& request) -> Reply {
+            Faults faults;
+            Body body = bind_body<Body>(request, faults);
+            reject_if_any(faults);
+            return f(body);
+          },
+          false, BodyKind::json};
+}
+
+template <class R, class Body>
+RouteHandler adapt(std::function<R(std::int64_t, const Body&)> f) {
+  return {[f](const Request& request) -> Reply {
+            Faults faults;
+            const std::int64_t video_id = bind_path_int(request, "video_id", faults);
+            Body body = bind_body<Body>(request, faults);
+            reject_if_any(faults);
+            return f(video_id, body);
+          },
+          false, BodyKind::json};
+}
+
+}  // namespace route_detail
+
+// f: a function (or lambda) of one of the four forms of route.h.
+template <class F>
+RouteHandler route(F f) {
+  return route_detail::adapt(std::function(std::move(f)));
+}
+
+template <class F>
+RouteHandler query_flag_route(std::string name, bool default_value, F f) {
+  return {[name = std::move(name), default_value, f](const Request& request) -> Reply {
+            Faults faults;
+            const bool flag = bind_query_flag(request, name, default_value, faults);
+            reject_if_any(faults);
+            return f(flag);
+          },
+          false, BodyKind::none};
+}
+
+template <class F>
+RouteHandler upload_route(std::string field, F f) {
+  return {[field = std::move(field), f](const Request& request) -> Reply {
+            Faults faults;
+            Upload upload = bind_upload(request, field, faults);
+            reject_if_any(faults);
+            return f(upload);
+          },
+          false, BodyKind::multipart};
+}
+
+// No other request starts while this one runs; requests already running go on.
+inline RouteHandler exclusive(RouteHandler handler) {
+  handler.exclusive = true;
+  return handler;
+}
+
+}  // namespace kestrava

@@ -1,0 +1,47 @@
+// Start-up helpers of the host: the resource directory, directories made on demand, and the
+// browser opened on a timer.
+#include <chrono>
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+
+#include "host/http_host.h"
+#include "platform/desktop.h"
+#include "platform/process.h"
+
+namespace kestrava {
+namespace {
+
+// The packaged form: {prefix}/bin/kestrava beside {prefix}/share/kestrava/frontend.
+std::filesystem::path resource_dir() {
+  std::error_code ec;
+  const std::filesystem::path exe_dir = std::filesystem::path(executable_dir()).lexically_normal();
+  std::filesystem::path dir = exe_dir;
+  if (dir.filename().empty()) dir = dir.parent_path();  // "…/bin/" -> "…/bin"
+  if (dir.filename() == "bin") {
+    const std::filesystem::path packaged = dir.parent_path() / "share" / "kestrava";
+    if (std::filesystem::is_directory(packaged / "frontend", ec)) return packaged;
+  }
+  return std::filesystem::absolute(std::filesystem::current_path());
+}
+
+}  // namespace
+
+std::string get_resource_path(const std::string& relative_path) { return (resource_dir() / relative_path).string(); }
+
+void ensure_directory(const std::string& dir) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(dir, ec)) return;
+  std::filesystem::create_directories(dir, ec);
+  if (!std::filesystem::is_directory(dir))
+    throw std::runtime_error("cannot create the directory " + dir + (ec ? ": " + ec.message() : ""));
+}
+
+void open_browser_later(std::string url, int delay_ms) {
+  std::thread([url = std::move(url), delay_ms] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+    desktop().open_url(url);
+  }).detach();
+}
+
+}  // namespace kestrava

@@ -1,0 +1,142 @@
+// Lifetime control: the watchdog's limit and line, heartbeats, and the restart script.
+#include "host/lifetime.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include "platform/process.h"
+#include "support/test_env.h"
+#include "tasks/activity_log.h"
+
+namespace kestrava {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kLine = "ブラウザが閉じられたため、システムを自動終了します...";
+
+// Thrown by the fake end of the process, so that the endless watchdog loop returns.
+struct Ended {};
+
+std::size_t watchdog_lines() {
+  std::size_t n = 0;
+  for (const auto& line : app_logs().lines()) n += line.ends_with("] " + kLine);
+  return n;
+}
+
+TEST(Watchdog, EndsOnlyWhenMoreThanTheLimitHasPassed) {
+  app_logs().clear();
+  // Elapsed times seen at successive tests: exactly the limit does not end the process.
+  const std::vector<double> elapsed = {10.0, 89.999999, 90.0, 90.000001, 95.0};
+  std::size_t tests = 0;
+  std::size_t lines_at_end = 0;
+  try {
+    heartbeat_watcher(
+        WatchdogTiming{1ms, 90.0}, [&] { return elapsed.at(tests++); },
+        [&] {
+          lines_at_end = watchdog_lines();
+          throw Ended{};
+        });
+  } catch (const Ended&) {
+  }
+  EXPECT_EQ(tests, 4u);
+  EXPECT_EQ(lines_at_end, 1u) << "the line is logged before the process ends";
+}
+
+TEST(Watchdog, KeepsTestingWhenTheProcessOutlivesTheSignal) {
+  app_logs().clear();
+  int ends = 0;
+  try {
+    heartbeat_watcher(WatchdogTiming{1ms, 90.0}, [] { return 100.0; }, [&] {
+      if (++ends == 3) throw Ended{};
+    });
+  } catch (const Ended&) {
+  }
+  EXPECT_EQ(ends, 3);
+  EXPECT_EQ(watchdog_lines(), 3u);
+}
+
+TEST(Watchdog, HeartbeatsOnTheRealClockKeepTheProcessAlive) {
+  // Limit and period shrunk to milliseconds; the heartbeat comes ten times per limit.
+  std::atomic<bool> beating{true}, ended{false};
+  heartbeat();
+  std::thread page([&] {
+    while (beating) {
+      EXPECT_EQ(to_reply_json(heartbeat()), R"({"status":"ok"})");
+      std::this_thread::sleep_for(20ms);
+    }
+  });
+  auto watcher = std::async(std::launch::async, [&] {
+    try {
+      heartbeat_watcher(WatchdogTiming{5ms, 0.2}, [&] {
+        ended = true;
+        throw Ended{};
+      });
+    } catch (const Ended&) {
+    }
+  });
+  std::this_thread::sleep_for(600ms);
+  EXPECT_FALSE(ended) << "ended although heartbeats kept coming";
+  beating = false;
+  page.join();
+  const auto last = std::chrono::steady_clock::now();
+  ASSERT_EQ(watcher.wait_for(30s), std::future_status::ready);
+  EXPECT_TRUE(ended);
+  EXPECT_GE(std::chrono::steady_clock::now() - last, 150ms) << "ended before the limit";
+  EXPECT_GE(seconds_since_heartbeat(), 0.2);
+}
+
+TEST(RestartScript, ExactBytesOfBothForms) {
+  EXPECT_EQ(restart_script_text("C:\\Program Files\\Kestrava\\Kestrava.exe", false),
+            "WScript.Sleep 3000\r\n"
+            "Set ws = CreateObject(\"WScript.Shell\")\r\n"
+            "ws.run \"\"\"C:\\Program Files\\Kestrava\\Kestrava.exe\"\"\", 0\r\n");
+  EXPECT_EQ(restart_script_text("C:\\My Apps\\main.py", true),
+            "WScript.Sleep 3000\r\n"
+            "Set ws = CreateObject(\"WScript.Shell\")\r\n"
+            "ws.run \"cmd /c Kestrava.bat\", 0\r\n");
+}
+
+TEST(RestartScript, DevelopmentLaunchByTheStartPathsFileName) {
+  struct Case {
+    const char* start_path;
+    bool development;
+  } cases[] = {
+      {"kestrava", false},
+      {"./build/kestrava", false},
+      {"/opt/my apps/bin/kestrava", false},
+      {"C:\\Program Files\\Kestrava\\Kestrava.exe", false},
+      {"KESTRAVA.EXE", false},
+      {"main.py", true},
+      {"C:\\dev\\Kestrava\\main.py", true},
+      {"/home/u/kestrava/run_dev.sh", true},
+      {"kestrava-dev", true},
+      {"", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_development_launch(c.start_path), c.development) << c.start_path;
+}
+
+TEST(RestartScript, WrittenInTheWorkingDirectoryAndReplacedByTheNext) {
+  testing::TempWorkdir w;
+  const std::string saved = start_path();
+  set_start_path("/opt/my apps/bin/kestrava");
+  const std::string first = write_restart_script();
+  set_start_path("/home/u/dev/main.py");
+  const std::string second = write_restart_script();
+  set_start_path(saved);
+  EXPECT_EQ(first, (w.path() / "temp_restart.vbs").string());
+  EXPECT_EQ(second, first);
+  EXPECT_EQ(testing::read_file(first),
+            "WScript.Sleep 3000\r\nSet ws = CreateObject(\"WScript.Shell\")\r\nws.run \"cmd /c Kestrava.bat\", 0\r\n");
+
+  // A script that cannot be written is a failure (the host answers 500), nothing half-done.
+  std::filesystem::remove(first);
+  std::filesystem::create_directory(first);
+  EXPECT_THROW(write_restart_script(), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace kestrava

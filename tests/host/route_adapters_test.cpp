@@ -1,0 +1,117 @@
+// The route adapters: path integers, query booleans, bodies and uploads are bound before
+// the handler runs, and a handler whose inputs don't fit is never called.
+#include "host/route.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrava {
+namespace {
+
+struct Stars {
+  std::int64_t star_count = 0;
+};
+inline auto body_shape(const Stars*) { return fields(required("star_count", &Stars::star_count)); }
+
+int calls = 0;
+Json no_input() { ++calls; return Json::object({{"ok", true}}); }
+Json with_id(std::int64_t id) { ++calls; return Json(static_cast<long long>(id)); }
+Json with_body(const Stars& s) { ++calls; return Json(static_cast<long long>(s.star_count)); }
+Json with_both(std::int64_t id, const Stars& s) { ++calls; return Json(static_cast<long long>(id * 10 + s.star_count)); }
+Reply file_reply() { return FileReply{"x.csv", "text/csv", {{"Content-Disposition", "attachment"}}}; }
+
+Request request_with(std::string id, std::string body = "") {
+  Request r;
+  r.path_params["video_id"] = std::move(id);
+  r.body = std::move(body);
+  r.content_type = "application/json";
+  return r;
+}
+
+Json result_of(const RouteHandler& h, const Request& r) { return std::get<Json>(h.call(r)); }
+
+// The fault types the handler was refused with, or "" when it was called.
+std::string refusal(const RouteHandler& h, const Request& r) {
+  const int before = calls;
+  try {
+    h.call(r);
+    return "";
+  } catch (const InputRejected& e) {
+    EXPECT_EQ(calls, before) << "handler ran although its inputs were refused";
+    std::string types;
+    for (const Json& f : e.faults) types += (types.empty() ? "" : ",") + f.find("type")->as_string();
+    return types;
+  }
+}
+
+TEST(RouteAdapters, PathVideoIdMustBeA64BitInteger) {
+  const RouteHandler h = route(with_id);
+  EXPECT_EQ(h.body, BodyKind::none);
+  struct Case {
+    const char* text;
+    long long value;  // -999: refused
+  } cases[] = {{"12", 12},   {"-3", -3},     {"+7", 7},    {"007", 7}, {"9223372036854775807", 9223372036854775807LL},
+               {"abc", -999}, {"1.5", -999}, {"1e3", -999}, {"", -999}, {"99999999999999999999", -999},
+               {"+-1", -999}, {" 1", -999},  {"1 ", -999},  {"١٢", -999}};
+  for (const auto& c : cases) {
+    if (c.value == -999)
+      EXPECT_EQ(refusal(h, request_with(c.text)), "int_parsing") << c.text;
+    else
+      EXPECT_EQ(result_of(h, request_with(c.text)).as_int(), c.value) << c.text;
+  }
+}
+
+TEST(RouteAdapters, FormsOfEachRouteShape) {
+  EXPECT_EQ(to_reply_json(result_of(route(no_input), Request{})), R"({"ok":true})");
+  EXPECT_EQ(route(with_body).body, BodyKind::json);
+  EXPECT_EQ(result_of(route(with_body), request_with("", R"({"star_count":4})")).as_int(), 4);
+  EXPECT_EQ(result_of(route(with_both), request_with("3", R"({"star_count":4})")).as_int(), 34);
+  // Path and body faults are reported together.
+  EXPECT_EQ(refusal(route(with_both), request_with("x", "{}")), "int_parsing,missing");
+  // Reply-returning functions pass their reply through untouched.
+  const Reply r = route(file_reply).call(Request{});
+  ASSERT_TRUE(std::holds_alternative<FileReply>(r));
+  EXPECT_EQ(std::get<FileReply>(r).headers.at(0).second, "attachment");
+  // Lambdas work as well as functions.
+  EXPECT_EQ(result_of(route([](std::int64_t id) { return Json(static_cast<long long>(id + 1)); }), request_with("1")).as_int(), 2);
+}
+
+TEST(RouteAdapters, BooleanQueryFlag) {
+  for (const char* yes : {"true", "TRUE", "True", "1", "yes", "YeS", "on", "ON", "t", "T", "y", "Y"})
+    EXPECT_EQ(parse_flag(yes), true) << yes;
+  for (const char* no : {"false", "FALSE", "0", "no", "No", "off", "OFF", "f", "F", "n", "N"})
+    EXPECT_EQ(parse_flag(no), false) << no;
+  for (const char* bad : {"", "2", "truee", "ja", " true", "true ", "nein", "-1", "0.0"})
+    EXPECT_EQ(parse_flag(bad), std::nullopt) << bad;
+
+  const RouteHandler h = query_flag_route("show_ignored", false, [](bool b) { return Json(b); });
+  Request r;
+  EXPECT_FALSE(result_of(h, r).as_bool());  // absent: the default
+  r.query = {{"show_ignored", "yes"}, {"other", "x"}};
+  EXPECT_TRUE(result_of(h, r).as_bool());
+  r.query = {{"show_ignored", "true"}, {"show_ignored", "0"}};  // the last value counts
+  EXPECT_FALSE(result_of(h, r).as_bool());
+  r.query = {{"show_ignored", "maybe"}};
+  try {
+    h.call(r);
+    ADD_FAILURE() << "accepted 'maybe'";
+  } catch (const InputRejected& e) {
+    ASSERT_EQ(e.faults.size(), 1u);
+    EXPECT_EQ(to_reply_json(e.faults[0]),
+              R"({"type":"bool_parsing","loc":["query","show_ignored"],"msg":"Input should be a valid boolean, unable to interpret input","input":"maybe"})");
+  }
+}
+
+TEST(RouteAdapters, UploadNeedsItsPart) {
+  const RouteHandler h = exclusive(upload_route("file", [](const Upload& u) { return Json(u.filename + ":" + u.content); }));
+  EXPECT_TRUE(h.exclusive);
+  EXPECT_EQ(h.body, BodyKind::multipart);
+  Request r;
+  EXPECT_EQ(refusal(h, r), "missing");
+  r.uploads = {{"other", "a.csv", "text/csv", "x"}};
+  EXPECT_EQ(refusal(h, r), "missing");
+  r.uploads.push_back({"file", "tags.csv", "text/csv", "id,tags\r\n"});
+  EXPECT_EQ(result_of(h, r).as_string(), "tags.csv:id,tags\r\n");
+}
+
+}  // namespace
+}  // namespace kestrava
