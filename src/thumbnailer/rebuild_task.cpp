@@ -1,0 +1,71 @@
+// The rebuild task: samples the named videos again, whatever state their sets are in, at the
+// fixed or at random positions.
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/fs_check.h"
+#include "store/settings.h"
+#include "store/unit_of_work.h"
+#include "tasks/activity_log.h"
+#include "tasks/task_frame.h"
+#include "tasks/task_status.h"
+#include "thumbnailer/frame_sampler.h"
+#include "thumbnailer/target_selection.h"
+#include "thumbnailer/task_progress.h"
+#include "thumbnailer/thumbnail_routes.h"
+
+namespace kestrava {
+namespace {
+
+constexpr const char* kTaskName = "サムネ再生成";
+
+std::vector<SampleTarget> load_targets(UnitOfWork& uow, const IdList& ids) {
+  std::vector<SampleTarget> targets;
+  for (Video& v : uow.videos_by_ids(ids)) {
+    const VideoRow& row = v.row();
+    std::int64_t id = row.id;
+    std::string path = row.file_path.value_or("");
+    targets.push_back({std::move(v), id, std::move(path)});
+  }
+  return targets;
+}
+
+// One record, committed before the next one starts. False when its file is missing or the
+// video did not open: then nothing changes.
+bool sample_target(UnitOfWork& uow, SampleTarget& target, std::int64_t width, bool is_random, std::mt19937_64& rng) {
+  if (!path_exists(target.file_path)) return false;
+  VideoReader reader(target.file_path);
+  if (!reader.is_open()) return false;
+  const double frame_count = reader.frame_count();
+  const FramePositions positions = is_random ? random_positions(frame_count, rng) : fixed_positions(frame_count);
+  sample_frames(reader, target.id, width, positions);
+  target.video.set_has_thumbnail(true);
+  uow.commit();
+  reader.release();
+  return true;
+}
+
+}  // namespace
+
+void rebuild_thumbnails_task(IdList video_ids, bool is_random) {
+  run_task_frame({kTaskName, "準備中...", 0, ""}, [&](UnitOfWork& uow) {
+    const std::int64_t width = get_thumb_size(uow);
+    std::vector<SampleTarget> targets = load_targets(uow, video_ids);
+    const std::size_t total = targets.size();
+    log_msg("▶ " + std::to_string(total) + "件のサムネイル再生成を開始します...");
+    std::mt19937_64 rng = unseeded_generator();
+    for (std::size_t idx = 0; idx < total; ++idx) {
+      if (cancel_requested()) break;
+      const std::size_t i = idx + 1;
+      set_status(true, kTaskName, target_count_text(i, total), percent_of(idx, total));
+      if (!sample_target(uow, targets[idx], width, is_random, rng)) continue;
+      if (progress_line_due(i, total)) {
+        log_msg("  ... サムネ再生成中 (" + std::to_string(i) + " / " + std::to_string(total) + " 件完了)");
+      }
+    }
+    log_msg("■ サムネイル再生成処理を終了しました。");
+  });
+}
+
+}  // namespace kestrava

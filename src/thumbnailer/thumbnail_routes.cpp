@@ -1,0 +1,36 @@
+// The thumbnail routes: launching the two tasks and listing the incomplete sets.
+#include "thumbnailer/thumbnail_routes.h"
+
+#include <vector>
+
+#include "store/database.h"
+#include "store/unit_of_work.h"
+#include "tasks/task_frame.h"
+#include "thumbnailer/thumbnail_set.h"
+
+namespace kestrava {
+
+Json start_thumbnails() {
+  launch_task([] { generate_thumbnails_task(); });
+  return started_reply();
+}
+
+Json rebuild_thumbnails(const RebuildThumbnailsRequest& body) {
+  launch_task([ids = body.video_ids, is_random = body.is_random] { rebuild_thumbnails_task(ids, is_random); });
+  return started_reply();
+}
+
+Json get_incomplete_thumbs() {
+  std::vector<Json> ids;
+  {
+    UnitOfWork uow = SessionLocal();
+    // Hidden records are left out; an undecided set is left out without a word.
+    for (const Video& v : uow.videos_by_marker(false)) {
+      const std::int64_t id = v.id();
+      if (check_thumbnail_set(id).result == Completeness::Result::incomplete) ids.emplace_back(static_cast<long long>(id));
+    }
+  }
+  return Json::object({{"ids", Json::array(std::move(ids))}});
+}
+
+}  // namespace kestrava

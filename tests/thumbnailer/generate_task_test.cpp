@@ -1,0 +1,191 @@
+// The generation task over small catalogues, run synchronously.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include "store/database.h"
+#include "store/settings.h"
+#include "store/unit_of_work.h"
+#include "support/test_env.h"
+#include "task_log.h"
+#include "tasks/task_status.h"
+#include "test_videos.h"
+#include "thumbnailer/thumbnail_routes.h"
+#include "thumbnailer/thumbnail_set.h"
+
+namespace kestrava {
+namespace {
+
+using testing::logged_messages;
+using testing::read_file;
+using testing::TempWorkdir;
+using testing::test_videos;
+using testing::write_file;
+namespace fs = std::filesystem;
+
+struct Seed {
+  std::string path;
+  std::optional<std::string> comment3 = std::string();
+  std::optional<double> duration = std::nullopt;
+};
+
+void add_videos(const std::vector<Seed>& seeds) {
+  UnitOfWork uow = SessionLocal();
+  for (const Seed& s : seeds) {
+    Video v = uow.add_video();
+    v.set_file_path(s.path);
+    v.set_comment3(s.comment3);
+    if (s.duration) v.set_duration(*s.duration);
+  }
+  uow.commit();
+}
+
+void set_thumb_size(const std::string& value) {
+  UnitOfWork uow = SessionLocal();
+  put_setting(uow, kThumbSizeKey, value);
+  uow.commit();
+}
+
+VideoRow stored(std::int64_t id) {
+  UnitOfWork uow = SessionLocal();
+  return uow.find_video(id)->row();
+}
+
+// Paths are unique in the catalogue: a copy of `video` under a name of its own.
+std::string copy_of(const std::string& video, const std::string& name) {
+  fs::copy_file(video, name);
+  return fs::absolute(name).string();
+}
+
+bool has_any_frame_image(std::int64_t id) {
+  for (int n = 1; n <= 5; ++n) {
+    if (fs::exists(frame_image_path(id, n))) return true;
+  }
+  return fs::exists(cover_image_path(id));
+}
+
+const char* kStart = "▶ サムネイルの作成を開始します...";
+const char* kEnd = "■ サムネイル生成処理を終了しました。";
+
+TEST(GenerateTask, SamplesIncompleteSetsFlagsCompleteOnesAndPassesOverTheRest) {
+  TempWorkdir wd;
+  const auto& tv = test_videos();
+  add_videos({
+      {tv.mp4},                              // 1: target
+      {tv.mkv, kIgnoredMarker},              // 2: hidden, its images removed: target
+      {wd.file("gone.mp4")},                 // 3: file missing: never a target
+      {tv.avi, "", 123.0},                   // 4: complete set, not flagged: flagged only
+      {tv.no_frames, "", 9.0},               // 5: target without a readable frame
+      {copy_of(tv.avi, "copy.avi")},         // 6: a frame image has no size: logged, left
+      {tv.not_video, "", 7.0},               // 7: target that does not open, the last one
+  });
+  for (int n = 1; n <= 5; ++n) write_file(frame_image_path(4, n), std::string(n * 10, 'x'));
+  for (int n = 1; n <= 5; ++n) write_file(frame_image_path(6, n), std::string(n * 10, 'x'));
+  fs::remove(frame_image_path(6, 2));
+  fs::create_directory(frame_image_path(6, 2));
+
+  generate_thumbnails_task();
+
+  const std::vector<std::string> lines = logged_messages();
+  ASSERT_EQ(lines.size(), 3u) << ::testing::PrintToString(lines);
+  EXPECT_EQ(lines[0], kStart);
+  EXPECT_EQ(lines[1].rfind("サイズチェックエラー (ID:6): ", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[2], kEnd);  // no progress line: the 4th and last target did not open
+
+  const TaskStatus st = global_status().snapshot();
+  EXPECT_FALSE(st.is_running);
+  EXPECT_EQ(st.task_name, "サムネイル生成");
+  EXPECT_EQ(st.progress_str, "4 / 4 件");
+  EXPECT_EQ(st.percent, 75);
+
+  for (std::int64_t id : {1, 2}) {
+    EXPECT_EQ(stored(id).has_thumbnail, true) << id;
+    EXPECT_EQ(stored(id).duration, 2.0) << id;
+    EXPECT_EQ(check_thumbnail_set(id).result, Completeness::Result::complete) << id;
+    EXPECT_EQ(cv::imread(frame_image_path(id, 5)).cols, 640) << id;
+    EXPECT_TRUE(read_file(cover_image_path(id)) == read_file(frame_image_path(id, 3))) << id;
+  }
+  EXPECT_EQ(stored(3).has_thumbnail, false);
+  EXPECT_FALSE(has_any_frame_image(3));
+  EXPECT_EQ(stored(4).has_thumbnail, true);
+  EXPECT_EQ(stored(4).duration, 123.0);
+  EXPECT_EQ(read_file(frame_image_path(4, 1)), std::string(10, 'x'));
+  EXPECT_EQ(stored(5).has_thumbnail, true);
+  EXPECT_EQ(stored(5).duration, 2.0);
+  EXPECT_FALSE(has_any_frame_image(5));
+  EXPECT_EQ(stored(6).has_thumbnail, false);
+  EXPECT_EQ(stored(7).has_thumbnail, false);
+  EXPECT_EQ(stored(7).duration, 7.0);
+  EXPECT_FALSE(has_any_frame_image(7));
+}
+
+TEST(GenerateTask, NothingToDoLogsItAndNoEndLine) {
+  TempWorkdir wd;
+  add_videos({{test_videos().mp4}, {wd.file("gone.mp4")}});
+  generate_thumbnails_task();  // makes set 1
+  app_logs().clear();
+  generate_thumbnails_task();
+  EXPECT_EQ(logged_messages(), (std::vector<std::string>{kStart, "■ 生成が必要な動画はありませんでした。"}));
+  const TaskStatus st = global_status().snapshot();
+  EXPECT_FALSE(st.is_running);
+  EXPECT_EQ(st.progress_str, "対象ファイルを確認中...");
+  EXPECT_EQ(st.percent, 0);
+}
+
+TEST(GenerateTask, ProgressLinesEveryTenthAndAtTheLastThatOpened) {
+  TempWorkdir wd;
+  std::vector<Seed> seeds;
+  for (int i = 1; i <= 24; ++i) seeds.push_back({copy_of(test_videos().mp4, std::to_string(i) + ".mp4")});
+  seeds.push_back({test_videos().not_video});
+  add_videos(seeds);
+  set_thumb_size("32");
+  generate_thumbnails_task();
+  EXPECT_EQ(logged_messages(), (std::vector<std::string>{kStart, "  ... サムネ生成中 (10 / 25 件完了)",
+                                                          "  ... サムネ生成中 (20 / 25 件完了)", kEnd}));
+  EXPECT_EQ(global_status().snapshot().percent, 96);
+  EXPECT_EQ(cv::imread(frame_image_path(24, 1)).cols, 32);
+}
+
+TEST(GenerateTask, ACancelSeenAtTheTopOfATargetEndsTheLoop) {
+  TempWorkdir wd;
+  add_videos({{test_videos().mp4}, {test_videos().avi}});
+  for (int n = 1; n <= 5; ++n) write_file(frame_image_path(2, n), std::string(n, 'x'));
+  global_status().set_status(true, "other task");
+  ASSERT_TRUE(global_status().request_cancel());
+  generate_thumbnails_task();
+  EXPECT_EQ(logged_messages(), (std::vector<std::string>{kStart, kEnd}));
+  EXPECT_FALSE(has_any_frame_image(1));
+  EXPECT_EQ(stored(1).has_thumbnail, false);
+  EXPECT_EQ(stored(2).has_thumbnail, true);  // the selection pass does not look at the flag
+  const TaskStatus st = global_status().snapshot();
+  EXPECT_FALSE(st.is_running);
+  EXPECT_FALSE(st.cancel_requested);
+}
+
+TEST(GenerateTask, WidthZeroFailsAtTheFirstReadableFrameAfterCommittingTheTargetsBefore) {
+  TempWorkdir wd;
+  add_videos({{test_videos().no_frames}, {test_videos().mp4, "", 5.0}, {test_videos().mkv}});
+  set_thumb_size("0");
+  generate_thumbnails_task();
+  const std::vector<std::string> lines = logged_messages();
+  ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
+  EXPECT_EQ(lines[0], kStart);
+  EXPECT_EQ(lines[1].rfind("エラー: OpenCV(", 0), 0u) << lines[1];
+  EXPECT_NE(lines[1].find("resize"), std::string::npos) << lines[1];
+  EXPECT_EQ(stored(1).has_thumbnail, true);
+  EXPECT_EQ(stored(1).duration, 2.0);
+  EXPECT_EQ(stored(2).has_thumbnail, false);
+  EXPECT_EQ(stored(2).duration, 5.0);  // its pending duration went with the unit of work
+  EXPECT_EQ(stored(3).has_thumbnail, false);
+  EXPECT_TRUE(fs::is_empty("thumbnails"));
+  EXPECT_EQ(global_status().snapshot().progress_str, "2 / 3 件");
+  EXPECT_FALSE(global_status().snapshot().is_running);
+}
+
+}  // namespace
+}  // namespace kestrava

@@ -1,0 +1,119 @@
+// The rebuild task and the routes that launch both tasks.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <opencv2/videoio.hpp>
+
+#include "common/json.h"
+#include "store/database.h"
+#include "store/unit_of_work.h"
+#include "support/test_env.h"
+#include "task_log.h"
+#include "tasks/task_frame.h"
+#include "tasks/task_status.h"
+#include "test_videos.h"
+#include "thumbnailer/thumbnail_routes.h"
+#include "thumbnailer/thumbnail_set.h"
+
+namespace kestrava {
+namespace {
+
+using testing::logged_messages;
+using testing::read_file;
+using testing::TempWorkdir;
+using testing::test_videos;
+namespace fs = std::filesystem;
+
+void add_video(const std::string& path, double duration) {
+  UnitOfWork uow = SessionLocal();
+  Video v = uow.add_video();
+  v.set_file_path(path);
+  v.set_duration(duration);
+  uow.commit();
+}
+
+VideoRow stored(std::int64_t id) {
+  UnitOfWork uow = SessionLocal();
+  return uow.find_video(id)->row();
+}
+
+const char* kEnd = "■ サムネイル再生成処理を終了しました。";
+
+TEST(RebuildTask, NoMatchingRecordGivesTheStartLineWithZeroThenTheEndLine) {
+  TempWorkdir wd;
+  for (const IdList& ids : {IdList{}, IdList{5, 6}}) {
+    app_logs().clear();
+    rebuild_thumbnails_task(ids, false);
+    EXPECT_EQ(logged_messages(), (std::vector<std::string>{"▶ 0件のサムネイル再生成を開始します...", kEnd}));
+    const TaskStatus st = global_status().snapshot();
+    EXPECT_FALSE(st.is_running);
+    EXPECT_EQ(st.task_name, "サムネ再生成");
+    EXPECT_EQ(st.progress_str, "準備中...");
+  }
+}
+
+TEST(RebuildTask, ResamplesNamedRecordsOnceEachAndLeavesMissingFilesAlone) {
+  TempWorkdir wd;
+  add_video(wd.file("gone.mp4"), 1.0);  // 1
+  add_video(test_videos().mp4, 9.0);    // 2: its set complete already
+  add_video(test_videos().mkv, 3.0);    // 3: not named
+  rebuild_thumbnails_task({2, 1, 2, 99}, false);
+  const std::string first = read_file(frame_image_path(2, 4));
+  rebuild_thumbnails_task({2}, false);
+  EXPECT_FALSE(first.empty());
+  EXPECT_TRUE(read_file(frame_image_path(2, 4)) == first);  // fixed positions: the same file
+  rebuild_thumbnails_task({2, 1}, true);
+
+  const std::vector<std::string> lines = logged_messages();
+  ASSERT_EQ(lines.size(), 9u) << ::testing::PrintToString(lines);
+  EXPECT_EQ(lines[0], "▶ 2件のサムネイル再生成を開始します...");
+  EXPECT_EQ(lines[1], "  ... サムネ再生成中 (2 / 2 件完了)");  // record 1 (no file) wrote none
+  EXPECT_EQ(lines[2], kEnd);
+  EXPECT_EQ(lines[4], "  ... サムネ再生成中 (1 / 1 件完了)");
+  EXPECT_EQ(global_status().snapshot().progress_str, "2 / 2 件");
+  EXPECT_EQ(global_status().snapshot().percent, 50);
+
+  EXPECT_EQ(stored(1).has_thumbnail, false);
+  EXPECT_FALSE(fs::exists(frame_image_path(1, 1)));
+  EXPECT_EQ(stored(2).has_thumbnail, true);
+  EXPECT_EQ(stored(2).duration, 9.0);  // the rebuild never touches durations
+  for (int n = 1; n <= 5; ++n) EXPECT_TRUE(fs::exists(frame_image_path(2, n))) << n;
+  EXPECT_TRUE(read_file(cover_image_path(2)) == read_file(frame_image_path(2, 3)));
+  EXPECT_EQ(stored(3).has_thumbnail, false);
+  EXPECT_FALSE(fs::exists(frame_image_path(3, 1)));
+}
+
+TEST(RebuildTask, RandomPositionsOverAnEmptyRangeEndTheTask) {
+  TempWorkdir wd;
+  const std::string raw = test_videos().raw_stream;
+  if (cv::VideoCapture(raw, cv::CAP_FFMPEG).get(cv::CAP_PROP_FRAME_COUNT) > -2) {
+    GTEST_SKIP() << "this OpenCV reports a usable frame count for a bare stream";
+  }
+  add_video(test_videos().mp4, 0.0);
+  add_video(raw, 0.0);
+  rebuild_thumbnails_task({1, 2}, true);
+  const std::vector<std::string> lines = logged_messages();
+  ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
+  EXPECT_EQ(lines[0], "▶ 2件のサムネイル再生成を開始します...");
+  EXPECT_EQ(lines[1].rfind("エラー: ", 0), 0u) << lines[1];
+  EXPECT_EQ(stored(1).has_thumbnail, true);
+  EXPECT_EQ(stored(2).has_thumbnail, false);
+  EXPECT_FALSE(global_status().snapshot().is_running);
+}
+
+TEST(ThumbnailRoutes, LaunchBothTasksAndReplyAtOnce) {
+  TempWorkdir wd;
+  EXPECT_EQ(start_thumbnails(), started_reply());
+  wait_for_tasks();
+  EXPECT_EQ(rebuild_thumbnails({{}, true}), started_reply());
+  wait_for_tasks();
+  EXPECT_EQ(logged_messages(), (std::vector<std::string>{"▶ サムネイルの作成を開始します...",
+                                                          "■ 生成が必要な動画はありませんでした。",
+                                                          "▶ 0件のサムネイル再生成を開始します...", kEnd}));
+}
+
+}  // namespace
+}  // namespace kestrava
