@@ -16,7 +16,7 @@ struct NewVideo {
   std::string file_path;
   std::optional<std::string> tags = std::string();
   std::int64_t star_count = 0;
-  std::string comment3;
+  std::string comment3 = {};
 };
 
 // Adds the records in one commit and returns their ids, in order.
