@@ -1,47 +1,52 @@
-// File status through std::filesystem, converted to local time.
+// File status converted to local time.
 #include "maintenance/file_status.h"
 
-#include <chrono>
-#include <filesystem>
-#include <system_error>
+#include <cmath>
+#include <cstdint>
+#include <utility>
 
-#include "maintenance/fs_text.h"
+#include "platform/file_stat.h"
 #include "tasks/activity_log.h"
 
 namespace kestrava {
 
-namespace fs = std::filesystem;
+namespace {
+
+// A file time in whole seconds and microseconds, rounded to the nearest microsecond (half to
+// even) from the time in seconds as a double. A time set through a seconds-as-double
+// interface lands a fraction of a microsecond below the microsecond it names; truncating
+// would store the microsecond before it, rounding gives back the one that was set.
+std::pair<std::int64_t, std::int64_t> to_nearest_microsecond(std::int64_t seconds, std::int64_t nanos) {
+  const double stamp = static_cast<double>(seconds) + static_cast<double>(nanos) * 1e-9;
+  double whole = 0.0;
+  double micros = std::nearbyint(std::modf(stamp, &whole) * 1e6);  // to nearest, ties to even
+  if (micros >= 1e6) {
+    micros -= 1e6;
+    whole += 1.0;
+  } else if (micros < 0.0) {
+    micros += 1e6;
+    whole -= 1.0;
+  }
+  return {static_cast<std::int64_t>(whole), static_cast<std::int64_t>(micros)};
+}
+
+}  // namespace
 
 FileStatus read_file_status(const std::string& path) {
   FileStatus st;
-  const fs::path p = fs_path(path);
-  std::error_code ec;
-  const std::uintmax_t size = fs::file_size(p, ec);
-  if (ec) {
-    st.error = ec.message();
+  const FileStat found = stat_file(path);
+  if (!found.ok) {
+    st.error = found.error;
     return st;
   }
-  const fs::file_time_type written = fs::last_write_time(p, ec);
-  if (ec) {
-    st.error = ec.message();
-    return st;
-  }
-  const auto since_epoch = std::chrono::file_clock::to_sys(written).time_since_epoch();
-  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch);
-  // Floor division, so that times before 1970 keep a fraction in [0, 1 s).
-  std::int64_t seconds = ns.count() / 1'000'000'000;
-  std::int64_t nanos = ns.count() % 1'000'000'000;
-  if (nanos < 0) {
-    seconds -= 1;
-    nanos += 1'000'000'000;
-  }
-  const std::optional<LocalDateTime> local = to_local(seconds, nanos);
+  const auto [seconds, micros] = to_nearest_microsecond(found.mtime_seconds, found.mtime_nanos);
+  const std::optional<LocalDateTime> local = to_local(seconds, micros * 1000);
   if (!local) {
     st.error = "timestamp out of range for the local time";
     return st;
   }
   st.ok = true;
-  st.size = static_cast<double>(size);
+  st.size = static_cast<double>(found.size);
   st.mtime = *local;
   return st;
 }

@@ -10,7 +10,7 @@ namespace kestrava {
 struct FileStatus {
   bool ok = false;
   double size = 0.0;      // bytes
-  LocalDateTime mtime;    // local time, to the microsecond
+  LocalDateTime mtime;    // local time, rounded to the nearest microsecond
   std::string error;      // the failure's text when !ok
 };
 

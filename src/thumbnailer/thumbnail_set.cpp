@@ -39,8 +39,17 @@ void remove_frame_images(std::int64_t id) {
   for (int n = 1; n <= 5; ++n) {
     const std::string path = frame_image_path(id, n);
     std::error_code ec;
-    // One call per image: remove() reports a missing file as false without an error, so the
-    // existence test and the removal are one step (hiding 50,000 videos makes 250,000 calls).
+    // The existence test follows links, like every other; a status that cannot be read
+    // counts as missing. Only then is the name removed.
+    const std::filesystem::file_status target = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(target)) continue;
+    // A folder under an image's name is no image: remove() would take an empty one away
+    // silently, so it fails here as unlinking a folder fails. A link to a folder is only a
+    // name and goes.
+    if (std::filesystem::is_directory(target) &&
+        !std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) {
+      throw std::runtime_error(file_error(std::make_error_code(std::errc::is_a_directory), path));
+    }
     if (!std::filesystem::remove(path, ec) && ec) throw std::runtime_error(file_error(ec, path));
   }
 }

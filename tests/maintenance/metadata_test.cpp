@@ -1,7 +1,8 @@
 // The metadata refresh task: sizes and times, durations, progress, and when it commits.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 
-#include <chrono>
 #include <filesystem>
 // OpenCV's headers trip a C++20 deprecation warning of their own.
 #pragma GCC diagnostic push
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "maintenance/file_status.h"
 #include "maintenance/maintenance_routes.h"
 #include "maintenance/task_test_util.h"
 #include "tasks/task_status.h"
@@ -39,11 +41,8 @@ void write_video(const std::string& path) {
   for (int i = 0; i < 10; ++i) out.write(cv::Mat(24, 32, CV_8UC3, cv::Scalar(i * 20, 0, 0)));
 }
 
-LocalDateTime mtime_of(const fs::path& p) {
-  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-      std::chrono::file_clock::to_sys(fs::last_write_time(p)).time_since_epoch());
-  return *to_local(ns.count() / 1'000'000'000, ns.count() % 1'000'000'000);
-}
+// The file's time as the scan stores it.
+LocalDateTime mtime_of(const fs::path& p) { return read_file_status(p.string()).mtime; }
 
 TEST(MetadataRefresh, EmptyCatalogueLogsStartAndEndOnly) {
   TempWorkdir wd;
@@ -139,12 +138,23 @@ TEST(MetadataRefresh, CommitsOnlyWhenARecordChanged) {
 
 TEST(MetadataRefresh, UnreadableStatusIsLoggedAndTheRecordKeepsItsValues) {
   TempWorkdir wd;
-  // An entry is there, but it is a folder: its size cannot be read as a file's.
-  fs::create_directories(wd.path() / "V" / "folder.mp4");
-  const std::vector<std::int64_t> ids = add_records({{.file_path = "V/folder.mp4", .duration = 0.0}});
+  // The file is there, but its time lies past the years a stored time can hold. Most disk
+  // file systems clamp such a time, so the file lies in memory-backed storage.
+  char shm[] = "/dev/shm/kestrava-XXXXXX";
+  if (::mkdtemp(shm) == nullptr) GTEST_SKIP() << "no memory-backed storage";
+  const fs::path far = fs::path(shm) / "far.mp4";
+  write_file(far, "");
+  testing::set_mtime(far, 1'000'000'000'000, 0);
+  struct stat st {};
+  if (::stat(far.c_str(), &st) != 0 || st.st_mtime != 1'000'000'000'000) {
+    fs::remove_all(shm);
+    GTEST_SKIP() << "the file system clamps far times";
+  }
+  const std::vector<std::int64_t> ids = add_records({{.file_path = far.string(), .duration = 0.0}});
   const VideoRow before = stored_videos()[0];
 
   update_metadata_task();
+  fs::remove_all(shm);
 
   const Lines lines = log_messages();
   ASSERT_EQ(lines.size(), 4u);
@@ -155,6 +165,21 @@ TEST(MetadataRefresh, UnreadableStatusIsLoggedAndTheRecordKeepsItsValues) {
   EXPECT_EQ(after.file_size, before.file_size);
   EXPECT_EQ(after.file_mtime, before.file_mtime);
   EXPECT_EQ(after.duration, 0.0);
+}
+
+// The status is that of whatever entry lies at the path, as the existence test sees it.
+TEST(MetadataRefresh, AFolderAtThePathHasItsStatusRead) {
+  TempWorkdir wd;
+  fs::create_directories(wd.path() / "V" / "folder.mp4");
+  add_records({{.file_path = "V/folder.mp4", .duration = 1.0}});
+
+  update_metadata_task();
+
+  EXPECT_EQ(log_messages(), (Lines{kStart, "  ... 補完処理中 (1 / 1 件完了)", kEnd}));
+  struct stat st {};
+  ASSERT_EQ(::stat("V/folder.mp4", &st), 0);
+  EXPECT_EQ(stored_videos()[0].file_size, static_cast<double>(st.st_size));
+  EXPECT_EQ(stored_videos()[0].file_mtime, mtime_of(wd.path() / "V" / "folder.mp4"));
 }
 
 }  // namespace

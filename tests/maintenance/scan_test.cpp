@@ -91,22 +91,34 @@ TEST(FolderScan, SkipsWhatIsMissingAndRegistersVideoFilesOnly) {
   EXPECT_EQ(st.percent, 0);
 }
 
-TEST(FolderScan, ModificationTimeIsLocalToTheMicrosecond) {
-  TempWorkdir wd;
-  write_file(wd.path() / "V" / "a.mp4", "");
-  const auto written = std::chrono::sys_seconds(std::chrono::seconds(1'700'000'000)) +
-                       std::chrono::nanoseconds(123'456'789);
-  fs::last_write_time(wd.path() / "V" / "a.mp4", std::chrono::file_clock::from_sys(written));
-  set_video_dir("V");
+TEST(FolderScan, ModificationTimeIsLocalRoundedToTheMicrosecond) {
+  struct Case {
+    std::int64_t seconds;  // the file time
+    long nanos;
+    std::int64_t second;   // the expected time
+    int microsecond;
+  };
+  constexpr std::int64_t t = 1'700'000'000;
+  for (const Case& c : {Case{t, 0, t, 0}, Case{t, 123'456'789, t, 123457}, Case{t, 123'456'400, t, 123456},
+                        // what setting .654321 through seconds as a double leaves on disk
+                        Case{t, 654'320'955, t, 654321}, Case{t, 999'999'600, t + 1, 0},
+                        // before 1970, and past the year 2262
+                        Case{-2'000'000'000, 250'000'000, -2'000'000'000, 250000},
+                        Case{15'000'000'000, 500'000, 15'000'000'000, 500}}) {
+    TempWorkdir wd;
+    write_file(wd.path() / "V" / "a.mp4", "");
+    testing::set_mtime(wd.path() / "V" / "a.mp4", c.seconds, c.nanos);
+    set_video_dir("V");
 
-  scan_directory_task();
+    scan_directory_task();
 
-  const std::vector<VideoRow> rows = stored_videos();
-  ASSERT_EQ(rows.size(), 1u);
-  const std::optional<LocalDateTime> expected = to_local(1'700'000'000, 123'456'789);
-  ASSERT_TRUE(expected.has_value());
-  EXPECT_EQ(rows[0].file_mtime, expected);
-  EXPECT_EQ(rows[0].file_mtime->microsecond, 123456);
+    EXPECT_EQ(log_messages().size(), 3u) << c.seconds << "." << c.nanos;
+    const std::vector<VideoRow> rows = stored_videos();
+    ASSERT_EQ(rows.size(), 1u);
+    const std::optional<LocalDateTime> expected = to_local(c.second, c.microsecond * 1000);
+    ASSERT_TRUE(expected.has_value());
+    EXPECT_EQ(rows[0].file_mtime, expected) << c.seconds << "." << c.nanos;
+  }
 }
 
 TEST(FolderScan, RecordsAlreadyStoredHiddenOrNotAreNotAddedAgain) {

@@ -1,8 +1,13 @@
 // Shared fixtures of the maintenance tests: the catalogue, the folder setting and the log.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,6 +26,13 @@ inline std::vector<std::string> log_messages() {
   std::vector<std::string> out;
   for (const std::string& line : app_logs().lines()) out.push_back(line.substr(11));
   return out;
+}
+
+// Sets the file's modification time to any time the system can store (the standard
+// library's file clock ends in 2262).
+inline void set_mtime(const std::filesystem::path& p, std::int64_t seconds, long nanos) {
+  const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), nanos}};
+  if (::utimensat(AT_FDCWD, p.c_str(), times, 0) != 0) throw std::runtime_error("utimensat " + p.string());
 }
 
 inline void set_video_dir(const std::string& text) {

@@ -80,12 +80,17 @@ TEST(ThumbnailSet, RemovalTakesTheFrameImagesAndLeavesTheCover) {
 }
 
 TEST(ThumbnailSet, RemovalStopsAtAnImageThatCannotBeRemoved) {
-  TempWorkdir wd;
-  write_frames(5, {10, -1, 30, 40, 50});
-  write_file(fs::path(frame_image_path(5, 2)) / "held", "x");  // a non-empty directory
-  EXPECT_THROW(remove_frame_images(5), std::runtime_error);
-  EXPECT_FALSE(fs::exists(frame_image_path(5, 1)));
-  EXPECT_TRUE(fs::exists(frame_image_path(5, 3)));
+  // A folder under the image's name cannot be removed as a file, empty or not.
+  for (const bool empty : {false, true}) {
+    TempWorkdir wd;
+    write_frames(5, {10, -1, 30, 40, 50});
+    if (empty) fs::create_directory(frame_image_path(5, 2));
+    else write_file(fs::path(frame_image_path(5, 2)) / "held", "x");
+    EXPECT_THROW(remove_frame_images(5), std::runtime_error) << "empty " << empty;
+    EXPECT_FALSE(fs::exists(frame_image_path(5, 1))) << "empty " << empty;
+    EXPECT_TRUE(fs::is_directory(frame_image_path(5, 2))) << "empty " << empty;
+    EXPECT_TRUE(fs::exists(frame_image_path(5, 3))) << "empty " << empty;
+  }
 }
 
 TEST(IncompleteThumbs, ListsShownRecordsWhoseSetIsIncomplete) {
