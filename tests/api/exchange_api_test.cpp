@@ -1,0 +1,75 @@
+// The CSV exchange and the backup through the real program: what the downloads carry on the
+// wire (media type, attachment name, bytes) and an upload saved the way a spreadsheet saves.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "support/raw_sql.h"
+#include "support/server_harness.h"
+#include "support/test_env.h"
+
+namespace kestrava::testing {
+namespace {
+
+void add_two_videos(const ServerUnderTest& s) {
+  sql_exec("INSERT INTO videos (id, filename, file_path, tags, star_count, comment3) VALUES "
+           "(1, 'a.mp4', 'C:\\v\\a.mp4', 'old', 1, ''), (2, 'b,c.mp4', 'C:\\v\\b,c.mp4', 'x, y', 5, 'ignored')",
+           s.file("app.db"));
+}
+
+TEST(ExchangeApi, DownloadsCarryTheirTypeNameAndBytes) {
+  ServerUnderTest s;
+  add_two_videos(s);
+
+  auto csv = s.get("/api/export-csv");
+  ASSERT_TRUE(csv);
+  EXPECT_EQ(csv->status, 200);
+  EXPECT_EQ(csv->get_header_value("Content-Type"), "text/csv");
+  EXPECT_TRUE(std::regex_match(csv->get_header_value("Content-Disposition"),
+                               std::regex(R"(attachment; filename="Kestrava_Tags_\d{8}_\d{6}\.csv")")))
+      << csv->get_header_value("Content-Disposition");
+  EXPECT_EQ(csv->body,
+            "\xEF\xBB\xBF"
+            "ID,Filename,File Path,Tags,Star Count\r\n"
+            "1,a.mp4,C:\\v\\a.mp4,old,1\r\n"
+            "2,\"b,c.mp4\",\"C:\\v\\b,c.mp4\",\"x, y\",5\r\n");
+
+  auto db = s.get("/api/backup-db");
+  ASSERT_TRUE(db);
+  EXPECT_EQ(db->status, 200);
+  EXPECT_EQ(db->get_header_value("Content-Type"), "application/octet-stream");
+  EXPECT_TRUE(std::regex_search(db->get_header_value("Content-Disposition"),
+                                std::regex(R"(^attachment;.*filename="?Kestrava_backup_\d{8}_\d{6}\.db)")))
+      << db->get_header_value("Content-Disposition");
+  EXPECT_EQ(db->body, read_file(s.file("app.db")));
+}
+
+TEST(ExchangeApi, ImportsASpreadsheetsShiftJisFileAndRefusesAFormWithoutIt) {
+  ServerUnderTest s;
+  add_two_videos(s);
+
+  // No "file" part: refused before the handler, nothing changes.
+  httplib::MultipartFormDataItems other = {{"upload", "ID,Tags\r\n1,new\r\n", "t.csv", "text/csv"}};
+  auto refused = s.client().Post("/api/import-csv", other);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 422);
+  EXPECT_EQ(sql_text("SELECT tags FROM videos WHERE id = 1", s.file("app.db")), "old");
+
+  // As a spreadsheet saves it in Shift_JIS: no BOM, CR LF, quotes only where a comma stands;
+  // "アニメ, 実写〜" and half-width "ｶﾅ" as the C library's iconv writes them.
+  const std::string sjis =
+      "ID,Filename,File Path,Tags,Star Count\r\n"
+      "1,a.mp4,C:\\v\\a.mp4,\"\x83\x41\x83\x6A\x83\x81, \x8E\xC0\x8E\xCA\x81\x60\",7\r\n"
+      "2,\"b,c.mp4\",\"C:\\v\\b,c.mp4\",\xB6\xC5 ,\r\n";
+  auto r = s.post_file("/api/import-csv", "file", "Tags.csv", sjis);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200);
+  EXPECT_EQ(r->get_header_value("Content-Type"), "application/json");
+  EXPECT_EQ(r->body, R"({"status":"success","message":"2 件の動画情報を一括更新しました！"})");
+  EXPECT_EQ(sql_rows("SELECT tags, star_count FROM videos ORDER BY id", s.file("app.db")),
+            (std::vector<SqlRow>{{"アニメ, 実写〜", "5"}, {"ｶﾅ", "5"}}));
+}
+
+}  // namespace
+}  // namespace kestrava::testing
