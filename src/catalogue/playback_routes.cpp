@@ -33,16 +33,52 @@ void count_play(Video& v) {
   v.set_last_accessed(now_local());
 }
 
+// Paths are UTF-8 text throughout the program; std::filesystem's narrow strings are the
+// system code page on Windows, so conversions go through char8_t.
+std::filesystem::path fs_path(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+std::string utf8_text(const std::u8string& s) { return std::string(s.begin(), s.end()); }
+
+// A file URI for `path`: every byte but the unreserved characters, "/" and ":" percent-encoded.
+std::string file_uri(const std::string& path) {
+  std::string abs = utf8_text(std::filesystem::absolute(fs_path(path)).generic_u8string());
+  if (abs.empty() || abs.front() != '/') abs.insert(abs.begin(), '/');  // "C:/x" -> "/C:/x"
+  static const char* const kHex = "0123456789ABCDEF";
+  std::string uri = "file://";
+  for (unsigned char c : abs) {
+    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                            c == '-' || c == '.' || c == '_' || c == '~';
+    if (unreserved || c == '/' || c == ':') {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 0xF];
+    }
+  }
+  return uri;
+}
+
+// One playlist line. A path with a line break cannot stand on one line as it is: it would
+// split into two entries, and a file name could smuggle in a path or URL of its own for the
+// player to open. Such a path goes in as a file URI, which players open as the same file.
+// Every other path is written exactly as stored.
+std::string playlist_entry(const std::string& path) {
+  if (path.find_first_of("\r\n") == std::string::npos) return path;
+  return file_uri(path);
+}
+
 // UTF-8 without BOM: "#EXTM3U", then one path per line, the platform's line end after each.
 std::string playlist_text(const std::vector<std::string>& paths) {
   const std::string eol = native::line_end();
   std::string text = "#EXTM3U" + eol;
-  for (const auto& p : paths) text += p + eol;
+  for (const auto& p : paths) text += playlist_entry(p) + eol;
   return text;
 }
 
 void write_playlist(const std::string& path, const std::vector<std::string>& paths) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(fs_path(path), std::ios::binary | std::ios::trunc);
   if (!out) throw std::runtime_error("プレイリストを書き込めません: " + path);
   const std::string text = playlist_text(paths);
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -110,7 +146,7 @@ Json play_multiple_videos(const PlayMultipleRequest& body) {
       for (const auto& p : playable) open_or_throw(p);
       return Json::object({{"status", "playing_windows"}, {"count", count}});
     }
-    const std::string playlist = std::filesystem::absolute(kPlaylistFile).string();
+    const std::string playlist = utf8_text(std::filesystem::absolute(kPlaylistFile).u8string());
     {
       std::lock_guard lock(playlist_mu);
       write_playlist(playlist, playable);

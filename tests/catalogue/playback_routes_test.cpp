@@ -67,6 +67,54 @@ TEST_F(Playback, PlaylistListsPlayableRecordsInIdOrder) {
   EXPECT_EQ(calls[0].arg, fs::absolute(wd.file("temp_playlist.m3u8")).string());
 }
 
+TEST_F(Playback, APathWithALineBreakGoesIntoThePlaylistAsOneFileUri) {
+  // Written as it is, "two\nlines.mp4" would give the player two entries of which neither is
+  // the file; a name could bring in a URL of its own that way.
+  auto tricky = existing("a b;$(x) 'q'.mp4");
+  auto broken = existing("two\nlines%.mp4");
+  write_file(wd.file("rel\r.mp4"), "v");
+  auto relative = add_video("rel\r.mp4");  // against the working directory
+  ASSERT_EQ(play_multiple_videos({{tricky, broken, relative}, "playlist"}),
+            Json::object({{"status", "playing"}, {"count", 3}}));
+  const std::string dir = fs::absolute(wd.path()).generic_string();
+  ASSERT_EQ(dir.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._~/"),
+            std::string::npos) << dir;  // so that the URIs below hold it unencoded
+  EXPECT_EQ(playlist(), "#EXTM3U\n" + wd.file("a b;$(x) 'q'.mp4") + "\n" + "file://" + dir +
+                            "/two%0Alines%25.mp4\n" + "file://" + dir + "/rel%0D.mp4\n");
+}
+
+// Looks at the stored counters each time the player is started.
+class CountersAtOpen : public Desktop {
+ public:
+  explicit CountersAtOpen(std::vector<std::int64_t> ids) : ids_(std::move(ids)) {}
+  OsError open_path(const std::string&) override {
+    std::vector<std::int64_t> counts;
+    for (auto id : ids_) counts.push_back(stored(id)->play_count.value_or(-1));
+    seen.push_back(counts);
+    return std::nullopt;
+  }
+  void open_url(const std::string&) override {}
+  OsError reveal(const std::string&) override { return std::nullopt; }
+  FolderChoice choose_folder(const std::string&) override { return {}; }
+  std::vector<std::vector<std::int64_t>> seen;
+
+ private:
+  std::vector<std::int64_t> ids_;
+};
+
+TEST_F(Playback, CountersAreCommittedBeforeThePlayerStarts) {
+  auto a = existing("a.mp4");
+  auto b = existing("b.mp4");
+  CountersAtOpen counters({a, b});
+  set_desktop_for_tests(&counters);
+  play_video(a);
+  play_multiple_videos({{a, b}, "playlist"});
+  play_multiple_videos({{b, a}, "windows"});
+  set_desktop_for_tests(&desk.fake);
+  using Seen = std::vector<std::vector<std::int64_t>>;
+  EXPECT_EQ(counters.seen, (Seen{{1, 0}, {2, 1}, {3, 2}, {3, 2}}));
+}
+
 TEST_F(Playback, WindowsModeOpensEachPath) {
   auto a = existing("a.mp4");
   auto b = existing("b.mp4");

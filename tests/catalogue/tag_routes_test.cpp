@@ -48,13 +48,22 @@ TEST_F(TagRoutes, AddingAnEmptyTagAppendsAnEmptyItemOnce) {
   EXPECT_EQ(stored_tags(has_empty), "a,, b");
 }
 
-TEST_F(TagRoutes, AnIdInTwoSlicesIsHandledOncePerSlice) {
-  auto id = add_video("/v/1.mp4", "x, c, c, c");
-  IdList ids(901, 999999);
-  ids[0] = id;
-  ids[900] = id;  // the second slice names it again
-  bulk_remove_tags({ids, "c"});
-  EXPECT_EQ(stored_tags(id), "x, c");
+TEST_F(TagRoutes, AnIdIsHandledOncePerSliceOfNineHundred) {
+  const struct {
+    std::vector<std::size_t> positions;  // where the id stands in a list of 1,801 entries
+    const char* after;
+  } cases[] = {
+      {{0, 899}, "x, c, c"},      // one slice
+      {{0, 900}, "x, c"},         // entries 1 and 901: two slices
+      {{0, 900, 1800}, "x"},      // three slices, the last of one entry
+  };
+  for (const auto& c : cases) {
+    auto id = add_video("/v/" + std::to_string(c.positions.back()) + ".mp4", "x, c, c, c");
+    IdList ids(1801, 999999);
+    for (auto p : c.positions) ids[p] = id;
+    bulk_remove_tags({ids, "c"});
+    EXPECT_EQ(stored_tags(id), c.after) << c.positions.back();
+  }
 }
 
 TEST_F(TagRoutes, RemovingTakesTheFirstEqualItemOnly) {

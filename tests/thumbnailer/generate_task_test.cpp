@@ -187,5 +187,18 @@ TEST(GenerateTask, WidthZeroFailsAtTheFirstReadableFrameAfterCommittingTheTarget
   EXPECT_FALSE(global_status().snapshot().is_running);
 }
 
+TEST(GenerateTask, AFlagOfTheSelectionPassIsCommittedAtOnce) {
+  // The only target fails before any commit of its own: the flag must already be stored.
+  TempWorkdir wd;
+  add_videos({{test_videos().avi}, {test_videos().mp4}});
+  for (int n = 1; n <= 5; ++n) write_file(frame_image_path(1, n), std::string(n, 'x'));
+  set_thumb_size("-100");
+  generate_thumbnails_task();
+  ASSERT_EQ(logged_messages().size(), 2u);
+  EXPECT_EQ(logged_messages()[1].rfind("エラー: ", 0), 0u);
+  EXPECT_EQ(stored(1).has_thumbnail, true);
+  EXPECT_EQ(stored(2).has_thumbnail, false);
+}
+
 }  // namespace
 }  // namespace kestrava
