@@ -69,14 +69,13 @@ std::string lower(std::string_view s) {
   return out;
 }
 
-// application/json and application/*+json, parameters ignored.
+// application/json in any letter case, parameters ignored. Nothing else: a page of another
+// site can send text/plain, a form or multipart without asking first, never this type.
 bool is_json_media_type(std::string_view content_type) {
   std::string type = lower(content_type.substr(0, content_type.find(';')));
   type.erase(0, type.find_first_not_of(" \t"));
   type.erase(type.find_last_not_of(" \t") + 1);
-  if (!type.starts_with("application/")) return false;
-  const std::string subtype = type.substr(12);
-  return subtype == "json" || subtype.ends_with("+json");
+  return type == "application/json";
 }
 
 }  // namespace
@@ -148,8 +147,8 @@ bool read_json_body(const Request& request, Json& out, Faults& faults) {
     faults.push_back(input_fault("missing", {Json("body")}, "Field required", Json()));
     return false;
   }
-  if (!request.content_type.empty() && !is_json_media_type(request.content_type)) {
-    // Sent as something other than JSON: the body is text, and text is no object.
+  if (!is_json_media_type(request.content_type)) {
+    // Not sent as JSON (or with no type at all): the body is text, and text is no object.
     faults.push_back(input_fault("model_attributes_type", {Json("body")},
                                  "Input should be a valid dictionary or object to extract fields from", Json()));
     return false;

@@ -44,9 +44,9 @@ void bind_field(const Json& value, IdList& out, const Location& loc, Faults& fau
 void bind_field(const Json& value, JsonObject& out, const Location& loc, Faults& faults);
 
 // Reads the body as JSON into `out`; false with a fault added when there is none: an empty
-// body is "missing"; a body whose Content-Type is present but not JSON (application/json or
-// application/*+json) is plain text, which is no object; text that does not parse is
-// "json_invalid". A missing Content-Type is read as JSON.
+// body is "missing"; a body whose Content-Type is not application/json (any letter case,
+// parameters ignored), or that has none, is plain text, which is no object; text that does
+// not parse is "json_invalid".
 bool read_json_body(const Request& request, Json& out, Faults& faults);
 
 template <class Record, class Member>

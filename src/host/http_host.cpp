@@ -1,9 +1,12 @@
-// The HTTP host over the HTTP library: catch-all handlers that pass every request through
-// the request guard and the gate to our router or a static mount, and the server settings.
+// The HTTP host over the HTTP library: a screen that runs on the headers alone (the request
+// guard, the body caps), catch-all handlers that read a body within its cap and pass the
+// request through the gate to our router or a static mount, and the server settings.
 #include "host/http_host.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <utility>
 
 #include <httplib.h>
@@ -13,6 +16,7 @@
 #include "host/request_guard.h"
 #include "host/router.h"
 #include "host/static_files.h"
+#include "tasks/task_frame.h"
 
 namespace kestrava {
 namespace {
@@ -21,22 +25,40 @@ namespace {
 // outnumber what a page keeps open so that a heartbeat never waits.
 constexpr std::size_t kWorkerCount = 48;
 constexpr time_t kKeepAliveSeconds = 2;
+// Body caps: JSON bodies (a selection of 100,000 ids takes under 1 MiB) and the CSV upload.
+// A body over its cap is answered 413 without the rest being read.
+constexpr std::size_t kJsonBodyCap = std::size_t{8} << 20;
+constexpr std::size_t kUploadBodyCap = std::size_t{256} << 20;
 
 struct Mount {
   std::string prefix;
   std::string dir;
 };
 
+// Everything but the body, which the handlers read themselves.
 Request to_request(const httplib::Request& raw) {
   Request request;
   request.method = raw.method;
   request.path = raw.path;
   for (const auto& [name, value] : raw.params) request.query.emplace_back(name, value);
   request.content_type = raw.get_header_value("Content-Type");
-  request.body = raw.body;
-  for (const auto& [name, part] : raw.files)
-    request.uploads.push_back({part.name, part.filename, part.content_type, part.content});
   return request;
+}
+
+// A request without either header has no body (the library would wait for the connection
+// to end instead).
+bool announces_body(const httplib::Request& raw) {
+  return raw.has_header("Transfer-Encoding") || raw.get_header_value_count("Content-Length") > 0;
+}
+
+// The Content-Length header's value (saturating); nullopt when absent or not a decimal
+// number, which leaves the cap to the reading.
+std::optional<std::uint64_t> content_length(const httplib::Request& raw) {
+  if (!raw.has_header("Content-Length")) return std::nullopt;
+  const std::string text = raw.get_header_value("Content-Length");
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  if (text.size() > 19) return UINT64_MAX;
+  return std::stoull(text);
 }
 
 GuardInput guard_input(const httplib::Request& raw, int port) {
@@ -80,10 +102,104 @@ struct HttpHostImpl {
   std::function<void()> startup_hook;
   int port = 0;
 
-  void dispatch(const httplib::Request& raw, httplib::Response& res);
+  httplib::Server::HandlerResponse screen(const httplib::Request& raw, httplib::Response& res);
+  bool takes_upload(const httplib::Request& raw) const;
+  std::size_t body_cap(const httplib::Request& raw) const;
+  void dispatch_with_body(const httplib::Request& raw, httplib::Response& res, const httplib::ContentReader& reader);
+  void dispatch(const httplib::Request& raw, Request request, httplib::Response& res);
   bool serve_mount(const Request& request, httplib::Response& res);
   void fail(const httplib::Request& raw, httplib::Response& res, const char* what);
 };
+
+// Runs once the headers are read and before any body is: the guard, then the body cap as
+// far as Content-Length tells it. A refusal here leaves the body unread, so the connection
+// ends with the reply.
+httplib::Server::HandlerResponse HttpHostImpl::screen(const httplib::Request& raw, httplib::Response& res) {
+  // Launches held by an earlier request of this thread whose reply never reached the logger
+  // (it always should): its reply is over by now.
+  release_held_launches();
+  // The library compresses text and JSON replies whenever the client accepts it, brotli at
+  // its slowest setting: seconds for a large listing on a loopback link that gains nothing.
+  // The request object is the library's own non-const one, handed to us as const.
+  const_cast<httplib::Request&>(raw).headers.erase("Accept-Encoding");
+
+  const GuardVerdict verdict = check_request(guard_input(raw, port));
+  int refusal = verdict.status;
+  std::string reason = verdict.reason;
+  if (refusal == 0) {
+    const auto length = content_length(raw);
+    if (length && *length > body_cap(raw)) {
+      refusal = 413;
+      reason = reason_phrase(413);
+    }
+  }
+  if (refusal == 0) return httplib::Server::HandlerResponse::Unhandled;
+  write_detail(refusal, reason, res);
+  if (announces_body(raw)) close_after_reply(res);
+  return httplib::Server::HandlerResponse::Handled;
+}
+
+bool HttpHostImpl::takes_upload(const httplib::Request& raw) const {
+  const RouteMatch match = router.match(raw.method, raw.path);
+  return match.outcome == RouteMatch::Outcome::found && match.handler->body == BodyKind::multipart;
+}
+
+std::size_t HttpHostImpl::body_cap(const httplib::Request& raw) const {
+  return takes_upload(raw) ? kUploadBodyCap : kJsonBodyCap;
+}
+
+// Reads the body (the parts of a multipart form) up to the route's cap, counting the bytes
+// as they come out of any content coding, then dispatches.
+void HttpHostImpl::dispatch_with_body(const httplib::Request& raw, httplib::Response& res,
+                                      const httplib::ContentReader& reader) {
+  Request request = to_request(raw);
+  if (announces_body(raw) && raw.is_multipart_form_data() && !takes_upload(raw)) {
+    // A form where none is taken: no body fits, so none is read (the library would parse
+    // every part of it).
+    dispatch(raw, std::move(request), res);
+    close_after_reply(res);
+    return;
+  }
+  if (announces_body(raw)) {
+    const std::size_t cap = body_cap(raw);
+    std::size_t taken = 0;
+    bool over_cap = false;
+    auto within_cap = [&](std::size_t n) {
+      taken += n;
+      over_cap = taken > cap;
+      return !over_cap;
+    };
+    bool read = false;
+    if (raw.is_multipart_form_data()) {
+      // The library parses a multipart body itself; only the parts come out.
+      read = reader(
+          [&](const httplib::MultipartFormData& part) {
+            request.uploads.push_back({part.name, part.filename, part.content_type, {}});
+            return true;
+          },
+          [&](const char* data, std::size_t n) {
+            if (!within_cap(n)) return false;
+            request.uploads.back().content.append(data, n);
+            return true;
+          });
+    } else {
+      read = reader([&](const char* data, std::size_t n) {
+        if (!within_cap(n)) return false;
+        request.body.append(data, n);
+        return true;
+      });
+    }
+    if (!read) {
+      // Over the cap, or a body that broke off or does not parse: what is left of it stays
+      // unread.
+      const int status = over_cap ? 413 : 400;
+      write_detail(status, reason_phrase(status), res);
+      close_after_reply(res);
+      return;
+    }
+  }
+  dispatch(raw, std::move(request), res);
+}
 
 void HttpHostImpl::fail(const httplib::Request& raw, httplib::Response& res, const char* what) {
   std::fprintf(stderr, "Kestrava: %s %s failed: %s\n", raw.method.c_str(), raw.path.c_str(), what);
@@ -116,25 +232,17 @@ bool HttpHostImpl::serve_mount(const Request& request, httplib::Response& res) {
   return false;
 }
 
-void HttpHostImpl::dispatch(const httplib::Request& raw, httplib::Response& res) {
-  // The library compresses text and JSON replies whenever the client accepts it, brotli at
-  // its slowest setting: seconds for a large listing on a loopback link that gains nothing.
-  // The request object is the library's own non-const one, handed to us as const.
-  const_cast<httplib::Request&>(raw).headers.erase("Accept-Encoding");
-
-  const GuardVerdict verdict = check_request(guard_input(raw, port));
-  if (verdict.status != 0) {
-    write_detail(verdict.status, verdict.reason, res);
-    return;
-  }
+void HttpHostImpl::dispatch(const httplib::Request& raw, Request request, httplib::Response& res) {
   try {
-    Request request = to_request(raw);
     RouteMatch match = router.match(request.method, request.path);
     const bool exclusive = match.outcome == RouteMatch::Outcome::found && match.handler->exclusive;
     RequestGate::Pass pass = gate.enter(exclusive);
     switch (match.outcome) {
       case RouteMatch::Outcome::found:
         request.path_params = std::move(match.params);
+        // A task that the handler launches starts once its reply has been written (the
+        // logger below), so that nothing of it is seen before the reply.
+        hold_launches();
         write_reply(match.handler->call(request), res);
         return;
       case RouteMatch::Outcome::wrong_method:
@@ -163,13 +271,33 @@ HttpHost::HttpHost() : impl_(std::make_unique<HttpHostImpl>()) {
   for (const auto& [name, value] : security_headers()) defaults.emplace(name, value);
   server.set_default_headers(std::move(defaults));
 
-  auto handler = [impl = impl_.get()](const httplib::Request& req, httplib::Response& res) { impl->dispatch(req, res); };
+  HttpHostImpl* impl = impl_.get();
+  server.set_pre_routing_handler([impl](const httplib::Request& req, httplib::Response& res) { return impl->screen(req, res); });
+  // A client that waits for "100 Continue" before sending its body learns of a refusal
+  // instead, and sends nothing.
+  server.set_expect_100_continue_handler([impl](const httplib::Request& req, httplib::Response& res) {
+    return impl->screen(req, res) == httplib::Server::HandlerResponse::Handled ? res.status : 100;
+  });
+  // Methods without a body; the library reads none for them.
+  auto handler = [impl](const httplib::Request& req, httplib::Response& res) { impl->dispatch(req, to_request(req), res); };
   server.Get(".*", handler);
+  server.Options(".*", handler);
+  // Methods that may carry one: we read it ourselves, within its cap. (The library offers
+  // these requests to the handlers with a content reader first, body or not.)
+  auto with_body = [impl](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+    impl->dispatch_with_body(req, res, reader);
+  };
+  server.Post(".*", with_body);
+  server.Put(".*", with_body);
+  server.Delete(".*", with_body);
+  server.Patch(".*", with_body);
   server.Post(".*", handler);
   server.Put(".*", handler);
   server.Delete(".*", handler);
   server.Patch(".*", handler);
-  server.Options(".*", handler);
+  // Once a reply has been written, or its writing failed (the client went away): the
+  // launches its handler made start now, on their own threads.
+  server.set_logger([](const httplib::Request&, const httplib::Response&) { release_held_launches(); });
 
   // dispatch() catches everything; this is the net for what escapes the library's own code.
   server.set_exception_handler([impl = impl_.get()](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
@@ -184,7 +312,8 @@ HttpHost::HttpHost() : impl_(std::make_unique<HttpHostImpl>()) {
   });
   // Replies the library makes by itself (a malformed request, say) get a JSON body too.
   server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-    if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+    // Ours carry a Content-Type (a reply that closes the connection has its body elsewhere).
+    if (!res.body.empty() || res.has_header("Content-Type")) return httplib::Server::HandlerResponse::Unhandled;
     write_detail(res.status, reason_phrase(res.status), res);
     return httplib::Server::HandlerResponse::Handled;
   }));

@@ -1,4 +1,11 @@
 // The HTTP host: our router over the HTTP library, the static mounts, and serving.
+//
+// Every request meets the request guard (request_guard.h) before anything else. A body is
+// read only up to its cap, 256 MiB for the route that takes an upload and 8 MiB for all
+// others: over it the reply is 413 and the connection ends without the rest being read
+// (Content-Length is judged before reading, a chunked body as it comes). A request without
+// Content-Length or Transfer-Encoding has no body. Tasks that a handler launches start once
+// its reply has been written, or its writing has failed.
 #pragma once
 
 #include <functional>

@@ -2,6 +2,7 @@
 #include "host/replies.h"
 
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
@@ -46,6 +47,20 @@ void write_json(int status, const Json& body, httplib::Response& res) {
 
 void write_detail(int status, const std::string& text, httplib::Response& res) {
   write_json(status, Json::object({{"detail", Json(text)}}), res);
+}
+
+void close_after_reply(httplib::Response& res) {
+  auto body = std::make_shared<const std::string>(std::move(res.body));
+  res.body.clear();
+  const std::string content_type = res.get_header_value("Content-Type");
+  res.headers.erase("Content-Type");  // the provider sets it again
+  res.set_header("Connection", "close");
+  res.set_content_provider(
+      body->size(), content_type.empty() ? "text/plain" : content_type,
+      [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        sink.write(body->data() + offset, length);
+        return false;
+      });
 }
 
 void write_reply(Reply reply, httplib::Response& res) {

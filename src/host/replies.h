@@ -20,6 +20,12 @@ void write_json(int status, const Json& body, httplib::Response& res);
 // {"detail": text} with `status`, the form of the host's 404, 405 and 500 replies.
 void write_detail(int status, const std::string& text, httplib::Response& res);
 
+// Ends the connection once `res` (already filled) has been sent, so that the rest of a
+// request body we chose not to read is never read: the library keeps a connection open
+// unless writing the reply fails, so the body goes out through a provider that reports
+// failure after it has written every byte.
+void close_after_reply(httplib::Response& res);
+
 // The whole file at `path`; false when it cannot be read.
 bool read_whole_file(const std::string& path, std::string& out);
 

@@ -107,10 +107,13 @@ TEST(BodyBinder, CollectsEveryFaultWithItsPlace) {
       {"\xff\xfe", "application/json", {"json_invalid@body"}},
       {R"({"count":1,"ids":[]})", "text/plain", {"model_attributes_type@body"}},
       {R"({"count":1,"ids":[]})", "application/x-www-form-urlencoded", {"model_attributes_type@body"}},
-      // Read as JSON: no Content-Type, and the JSON types with parameters or a suffix.
-      {R"({"count":1,"ids":[]})", "", {}},
+      // Only application/json is read as JSON: no Content-Type is no JSON, and neither is a
+      // suffixed type.
+      {R"({"count":1,"ids":[]})", "", {"model_attributes_type@body"}},
+      {R"({"count":1,"ids":[]})", "application/vnd.kestrava+json", {"model_attributes_type@body"}},
+      {R"({"count":1,"ids":[]})", "multipart/form-data; boundary=x", {"model_attributes_type@body"}},
       {R"({"count":1,"ids":[]})", "Application/JSON; charset=utf-8", {}},
-      {R"({"count":1,"ids":[]})", "application/vnd.kestrava+json", {}},
+      {R"({"count":1,"ids":[]})", " application/json ;charset=utf-8", {}},
   };
   for (const auto& c : cases) {
     Faults faults;
