@@ -1,6 +1,7 @@
 // Kestrava's entry: the start-up steps in order, the route table, then serving.
 #include <cstdio>
 #include <exception>
+#include <thread>
 
 #include "catalogue/listing.h"
 #include "catalogue/playback_routes.h"
@@ -94,9 +95,12 @@ int start_and_serve() {
   const std::string url = "http://127.0.0.1:" + std::to_string(port);
   write_stdout_line(url);
   // 10. The browser opens 1.5 s later, whether or not the server listens yet.
-  open_browser_later(url, 1500);
-  // 11. Serve on 127.0.0.1 until the process ends.
-  return host.run("127.0.0.1", port) ? 0 : 1;
+  std::thread browser_timer = open_browser_later(url, 1500);
+  // 11. Serve on 127.0.0.1 until the process ends. When the port could not be bound the
+  // program still ends only after the timer has opened the browser.
+  const bool served = host.run("127.0.0.1", port);
+  browser_timer.join();
+  return served ? 0 : 1;
 }
 
 }  // namespace

@@ -10,12 +10,15 @@
 //                 saturate at INT64_MIN / INT64_MAX, so a clamp still gives the right bound
 //   bool          true or false
 //   std::string   a JSON string
+//   IntegerText   a JSON integer of any size (or a number with zero fraction) kept as its
+//                 decimal text, digit for digit, where the value is stored as text
 //   IdList        an array of integers; entries beyond 64 bits are dropped (no record has them)
 //   JsonObject    any JSON object, kept exactly (member order, big integers)
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -24,6 +27,11 @@
 namespace kestrava {
 
 using IdList = std::vector<std::int64_t>;
+struct IntegerText {
+  std::string digits;  // decimal: an optional "-" then digits without leading zeros
+  IntegerText() = default;
+  IntegerText(std::int64_t v) : digits(std::to_string(v)) {}
+};
 struct JsonObject {
   Json value;
 };

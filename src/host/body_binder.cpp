@@ -2,6 +2,7 @@
 #include "host/body_binder.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cctype>
 #include <cmath>
 #include <limits>
@@ -97,6 +98,22 @@ void bind_field(const Json& value, std::int64_t& out, const Location& loc, Fault
     out = *v;
   else
     add_integer_fault(fractional, loc, value, faults);
+}
+
+void bind_field(const Json& value, IntegerText& out, const Location& loc, Faults& faults) {
+  bool fractional = false;
+  if (!integral_value(value, fractional)) {
+    add_integer_fault(fractional, loc, value, faults);
+  } else if (value.kind() == Json::Kind::big_integer) {
+    out.digits = value.as_string();
+  } else if (value.kind() == Json::Kind::number) {
+    // A whole double written out exactly (1e30 is 1000000000000000019884624838656).
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.0f", value.as_number());
+    out.digits = std::string(buf) == "-0" ? "0" : buf;
+  } else {
+    out.digits = std::to_string(value.as_int());
+  }
 }
 
 void bind_field(const Json& value, bool& out, const Location& loc, Faults& faults) {

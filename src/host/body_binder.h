@@ -38,6 +38,7 @@ void reject_if_any(Faults& faults);
 
 // Field conversions; each leaves `out` as it is and adds a fault when `value` does not fit.
 void bind_field(const Json& value, std::int64_t& out, const Location& loc, Faults& faults);
+void bind_field(const Json& value, IntegerText& out, const Location& loc, Faults& faults);
 void bind_field(const Json& value, bool& out, const Location& loc, Faults& faults);
 void bind_field(const Json& value, std::string& out, const Location& loc, Faults& faults);
 void bind_field(const Json& value, IdList& out, const Location& loc, Faults& faults);

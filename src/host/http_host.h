@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/route.h"
@@ -44,7 +45,9 @@ int get_free_port();
 std::string get_resource_path(const std::string& relative_path);
 // Creates `dir` with any missing parents when it does not exist; throws on failure.
 void ensure_directory(const std::string& dir);
-// Opens `url` in the default browser on a one-shot timer thread after `delay_ms`.
-void open_browser_later(std::string url, int delay_ms);
+// Opens `url` in the default browser on a one-shot timer thread after `delay_ms`. The thread
+// is returned so that a program whose server could not start still opens the page before
+// it ends.
+std::thread open_browser_later(std::string url, int delay_ms);
 
 }  // namespace kestrava

@@ -49,10 +49,9 @@ RouteMatch Router::match(const std::string& method, const std::string& path) con
   RouteMatch result;
   if (path.empty() || path.front() != '/') return result;
   const std::vector<std::string> segments = split_path(path);
-  const std::string wanted = method == "HEAD" ? "GET" : method;
   for (const Entry& entry : entries_) {
     if (!segments_match(entry.segments, segments, nullptr)) continue;
-    if (entry.method == wanted) {
+    if (entry.method == method) {
       result.outcome = RouteMatch::Outcome::found;
       result.handler = &entry.handler;
       result.allowed.clear();

@@ -1,6 +1,7 @@
 // Finds the route for a method and a path: path patterns are split into segments, and a
 // segment written {name} matches any one non-empty segment, whose text becomes the path
-// parameter `name`. HEAD is served by the GET route of a path.
+// parameter `name`. A route answers its own method only (HEAD on a GET route is a 405;
+// the static mounts serve HEAD themselves).
 #pragma once
 
 #include <map>

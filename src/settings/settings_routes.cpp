@@ -25,7 +25,7 @@ Json get_settings() {
 Json update_settings(const SettingsUpdate& body) {
   UnitOfWork uow = SessionLocal();
   put_setting(uow, kVideoDirKey, body.video_dir);
-  put_setting(uow, kThumbSizeKey, std::to_string(body.thumb_size));
+  put_setting(uow, kThumbSizeKey, body.thumb_size.digits);
   uow.commit();
   uow.close();
   return Json::object({{"status", "success"}, {"message", "保存しました"}});

@@ -11,7 +11,7 @@ namespace kestrava {
 
 struct SettingsUpdate {
   std::string video_dir;
-  std::int64_t thumb_size = 640;
+  IntegerText thumb_size = 640;  // stored as sent, digit for digit
 };
 inline auto body_shape(const SettingsUpdate*) {
   return fields(required("video_dir", &SettingsUpdate::video_dir),

@@ -131,9 +131,10 @@ TEST(HostApi, ServesThePageUnchanged) {
   auto gz = s.client().Get("/", {{"Accept-Encoding", "gzip, deflate, br"}});
   EXPECT_EQ(gz->get_header_value("Content-Encoding"), "");
   EXPECT_EQ(gz->body, page);
-  auto head = s.head("/");
-  EXPECT_EQ(head->status, 200);
-  EXPECT_EQ(head->body, "");
+  // Routes answer their own method only; HEAD of a GET route must not run it.
+  EXPECT_EQ(s.head("/")->status, 405);
+  EXPECT_EQ(s.head("/api/shutdown")->status, 405);
+  EXPECT_EQ(s.get("/api/heartbeat")->status, 200);  // still alive
 }
 
 TEST(HostApi, StaticMountsServeTheirFilesAndNothingBeyond) {

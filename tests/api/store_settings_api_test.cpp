@@ -67,6 +67,25 @@ TEST(SettingsApi, SavesStoreExactlyWhatWasSent) {
   EXPECT_EQ(stored("THUMB_SIZE"), "640");
   EXPECT_EQ(s.get("/api/settings")->body, R"({"video_dir":"","thumb_size":640})");
 
+  // The width is stored digit for digit, whatever its size; one beyond 64 bits reads as 640.
+  const struct {
+    const char* sent;
+    const char* stored;
+    const char* replied;
+  } widths[] = {
+      {"99999999999999999999", "99999999999999999999", "640"},
+      {"-99999999999999999999", "-99999999999999999999", "640"},
+      {"320.0", "320", "320"},
+      {"-0", "0", "0"},
+  };
+  for (const auto& w : widths) {
+    ASSERT_EQ(s.post_json("/api/settings", std::string(R"({"video_dir":"","thumb_size":)") + w.sent + "}")->status, 200)
+        << w.sent;
+    EXPECT_EQ(stored("THUMB_SIZE"), w.stored) << w.sent;
+    EXPECT_EQ(s.get("/api/settings")->body, std::string(R"({"video_dir":"","thumb_size":)") + w.replied + "}") << w.sent;
+  }
+  EXPECT_EQ(s.post_json("/api/settings", R"({"video_dir":"","thumb_size":1.5})")->status, 422);
+
   const struct {
     const char* sent;
     const char* stored;

@@ -1,4 +1,4 @@
-// The router: exact segments, {video_id} segments, HEAD by GET, 405 against 404.
+// The router: exact segments, {video_id} segments, one method per route, 405 against 404.
 #include "host/router.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@ TEST(Router, MatchesByPathThenMethod) {
   Router router;
   for (auto [method, pattern] : std::vector<std::pair<std::string, std::string>>{
            {"GET", "/"},
+           {"GET", "/api/shutdown"},
            {"GET", "/api/videos"},
            {"GET", "/api/videos/incomplete_thumbs"},
            {"POST", "/api/videos/delete"},
@@ -34,7 +35,10 @@ TEST(Router, MatchesByPathThenMethod) {
     const char* video_id;
   } cases[] = {
       {"GET", "/", O::found, "GET /", nullptr},
-      {"HEAD", "/", O::found, "GET /", nullptr},
+      // A route answers its own method only: HEAD on a GET route would run it (and HEAD
+      // /api/shutdown would end the process), so it is a 405 like any other method.
+      {"HEAD", "/", O::wrong_method, "GET", nullptr},
+      {"HEAD", "/api/shutdown", O::wrong_method, "GET", nullptr},
       {"GET", "/api/videos", O::found, "GET /api/videos", nullptr},
       {"GET", "/api/videos/incomplete_thumbs", O::found, "GET /api/videos/incomplete_thumbs", nullptr},
       {"GET", "/api/play/12", O::found, "GET /api/play/{video_id}", "12"},
