@@ -1,0 +1,150 @@
+// The one module that talks to the server. Every call is same-origin; JSON goes out with
+// Content-Type: application/json. A reply that carries `error` (always sent with status 200)
+// becomes a thrown ApiError, so callers only ever see success values.
+
+export class ApiError extends Error {
+  /** kind: 'reply' (the server's own error text), 'http' (a status other than 200), 'network'. */
+  constructor(message, kind, status = 0) {
+    super(message);
+    this.name = 'ApiError';
+    this.kind = kind;
+    this.status = status;
+  }
+}
+
+const lostListeners = new Set();
+
+/** Called with no arguments whenever a request could not reach the server at all. */
+export function onConnectionLost(listener) {
+  lostListeners.add(listener);
+  return () => lostListeners.delete(listener);
+}
+
+function httpMessage(status) {
+  if (status === 404) return 'サーバーに該当する機能がありません (404)';
+  if (status === 405) return 'サーバーがこの操作を受け付けませんでした (405)';
+  if (status === 422) return '送信した内容の形式が正しくありません (422)';
+  if (status >= 500) return `サーバー内部でエラーが発生しました (${status})`;
+  return `サーバーが予期しない応答を返しました (${status})`;
+}
+
+async function send(path, init = {}) {
+  let response;
+  try {
+    response = await fetch(path, { ...init, credentials: 'same-origin', cache: 'no-store' });
+  } catch {
+    for (const listener of lostListeners) listener();
+    throw new ApiError('サーバーに接続できません', 'network');
+  }
+  if (response.status !== 200) throw new ApiError(httpMessage(response.status), 'http', response.status);
+  return response;
+}
+
+function failIfError(body) {
+  if (body && typeof body === 'object' && !Array.isArray(body) && 'error' in body) {
+    throw new ApiError(String(body.error), 'reply');
+  }
+  return body;
+}
+
+async function readJson(response) {
+  try {
+    return await response.json();
+  } catch {
+    throw new ApiError('サーバーの応答を読み取れませんでした', 'http', response.status);
+  }
+}
+
+async function getJson(path) {
+  return failIfError(await readJson(await send(path)));
+}
+
+async function postJson(path, body = {}) {
+  const response = await send(path, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify(body),
+  });
+  return failIfError(await readJson(response));
+}
+
+const videoPath = (id, rest) => `/api/videos/${encodeURIComponent(String(Math.trunc(id)))}/${rest}`;
+
+/** The file name of a Content-Disposition header, or the fallback. */
+function dispositionName(header, fallback) {
+  const star = /filename\*=UTF-8''([^;]+)/i.exec(header || '');
+  if (star) {
+    try { return decodeURIComponent(star[1]); } catch { /* fall through */ }
+  }
+  const plain = /filename="?([^";]+)"?/i.exec(header || '');
+  return plain ? plain[1] : fallback;
+}
+
+/** Fetches a download; an `error` reply in place of the file throws like any other. */
+async function download(path, fallbackName) {
+  const response = await send(path);
+  const type = response.headers.get('Content-Type') || '';
+  if (type.includes('application/json')) failIfError(await readJson(response));
+  const blob = await response.blob();
+  return { blob, name: dispositionName(response.headers.get('Content-Disposition'), fallbackName) };
+}
+
+/** A request whose reply may never come because the server ends itself on it. */
+async function fireAndForget(path) {
+  try {
+    await fetch(path, { credentials: 'same-origin', cache: 'no-store' });
+  } catch {
+    // The process ends before it replies; that is the expected outcome.
+  }
+}
+
+export const api = {
+  heartbeat: () => getJson('/api/heartbeat'),
+  videos: (showIgnored) => getJson(`/api/videos?show_ignored=${showIgnored ? 'true' : 'false'}`),
+
+  status: () => getJson('/api/status'),
+  logs: () => getJson('/api/logs'),
+  cancel: () => getJson('/api/cancel'),
+  startScan: () => getJson('/api/start-scan'),
+  startThumbnails: () => getJson('/api/start-thumbnails'),
+  updateMetadata: () => getJson('/api/update-metadata'),
+  cleanGhosts: () => getJson('/api/clean-ghosts'),
+  addFolderTags: () => getJson('/api/videos/add_folder_tags'),
+  incompleteThumbs: () => getJson('/api/videos/incomplete_thumbs'),
+  rebuildThumbnails: (ids, isRandom) =>
+    postJson('/api/videos/rebuild_thumbnails', { video_ids: ids, is_random: Boolean(isRandom) }),
+
+  play: (id) => getJson(`/api/play/${encodeURIComponent(String(Math.trunc(id)))}`),
+  playMultiple: (ids, mode) => postJson('/api/play_multiple', { video_ids: ids, mode }),
+  openFolder: (id) => postJson(videoPath(id, 'open_folder'), {}),
+
+  setStars: (id, stars) => postJson(videoPath(id, 'stars'), { star_count: stars }),
+  setTags: (id, tags) => postJson(videoPath(id, 'tags'), { tags }),
+  bulkAddTag: (ids, tag) => postJson('/api/videos/bulk_tags', { video_ids: ids, tag }),
+  bulkRemoveTag: (ids, tag) => postJson('/api/videos/bulk_remove_tags', { video_ids: ids, tag }),
+  renameTag: (oldTag, newTag) => postJson('/api/videos/rename_tag', { old_tag: oldTag, new_tag: newTag }),
+  clearAutoTags: (ids) => postJson('/api/videos/clear_auto_tags', { video_ids: ids }),
+  clearTags: (ids) => postJson('/api/videos/clear_tags', { video_ids: ids }),
+
+  deleteFiles: (ids) => postJson('/api/videos/delete', { video_ids: ids }),
+  hide: (ids) => postJson('/api/videos/remove_from_db', { video_ids: ids }),
+  restore: (ids) => postJson('/api/videos/restore_from_db', { video_ids: ids }),
+  unregister: (ids) => postJson('/api/videos/reset_registration', { video_ids: ids }),
+
+  settings: () => getJson('/api/settings'),
+  saveSettings: (videoDir, thumbSize) => postJson('/api/settings', { video_dir: videoDir, thumb_size: thumbSize }),
+  uiSettings: () => getJson('/api/ui-settings'),
+  saveUiSettings: (uiState) => postJson('/api/ui-settings', { ui_state: uiState }),
+  selectFolder: () => getJson('/api/select-folder'),
+
+  importCsv: async (file) => {
+    const form = new FormData();
+    form.append('file', file, file.name || 'tags.csv');
+    return failIfError(await readJson(await send('/api/import-csv', { method: 'POST', body: form })));
+  },
+  exportCsv: () => download('/api/export-csv', 'Kestrava_Tags.csv'),
+  backupDb: () => download('/api/backup-db', 'Kestrava_backup.db'),
+
+  shutdown: () => fireAndForget('/api/shutdown'),
+  restart: () => fireAndForget('/api/restart'),
+};

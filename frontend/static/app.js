@@ -1,0 +1,33 @@
+// Kestrava's page: starts every part, loads the preferences, then the listing.
+import { initKeyboard, showHelp } from './keyboard.js';
+import { prefetchListing, reloadListing } from './listing.js';
+import { initPrefs, loadPrefs } from './prefs.js';
+import { clearFilters, initResults } from './results.js';
+import { initSelectionBar } from './selection_bar.js';
+import { openSettings } from './settings_dialog.js';
+import { initTagTree } from './tag_tree.js';
+import { initTaskPanel, launchKind } from './task_panel.js';
+import { initToolbar } from './toolbar.js';
+import { onRecovered, startHeartbeat } from './heartbeat.js';
+
+async function start() {
+  prefetchListing();
+  startHeartbeat();
+  await loadPrefs();
+  initToolbar({
+    'open-settings': () => openSettings(),
+    'open-help': () => showHelp(),
+    'clear-filters': () => clearFilters(),
+    task: (button) => launchKind(button.dataset.task),
+  });
+  initTagTree();
+  initResults();
+  initSelectionBar();
+  initKeyboard();
+  initTaskPanel();
+  initPrefs();
+  onRecovered(() => reloadListing());
+  await reloadListing();
+}
+
+start();

@@ -1,0 +1,84 @@
+// The listing as the page holds it: records prepared once for searching and sorting, and
+// the view (filter, then sort) computed from them.
+import { matchesTagPath, visibleTags } from './tags.js';
+
+export const SORT_KEYS = {
+  name: { label: '名前', defaultDir: 'asc' },
+  added: { label: '追加日', field: 'added_at', defaultDir: 'desc' },
+  modified: { label: '更新日', field: 'file_mtime', defaultDir: 'desc' },
+  size: { label: 'サイズ', field: 'file_size', defaultDir: 'desc' },
+  duration: { label: '長さ', field: 'duration', defaultDir: 'desc' },
+  stars: { label: '評価', field: 'star_count', defaultDir: 'desc' },
+  plays: { label: '再生回数', field: 'play_count', defaultDir: 'desc' },
+  played: { label: '最終再生', field: 'last_accessed', defaultDir: 'desc' },
+};
+
+const NON_ASCII = /[^\x00-\x7f]/;
+
+/** Folds width and case, so that "ＡＢＣ" finds "abc" and the other way round. */
+export function foldForSearch(text) {
+  const s = String(text ?? '');
+  return (NON_ASCII.test(s) ? s.normalize('NFKC') : s).toLowerCase();
+}
+
+/** Adds the page's own derived fields (prefixed "_") to a record from the listing. */
+export function prepareRecord(record) {
+  record._tags = visibleTags(record.tags);
+  record._hay = undefined;
+  return record;
+}
+
+/** The folded text that search looks in, made at the first search that needs it. */
+function haystack(record) {
+  record._hay ??= foldForSearch(`${record.filename ?? ''}\n${record.file_path ?? ''}\n${record._tags.join('\n')}`);
+  return record._hay;
+}
+
+/** Call after a record's tags changed. */
+export function refreshRecordTags(record) {
+  return prepareRecord(record);
+}
+
+const collator = new Intl.Collator('ja', { numeric: true, sensitivity: 'base' });
+
+/** Gives every record a rank by file name, so that sorting by name compares integers. */
+export function rankByName(records) {
+  const order = records.slice().sort((a, b) => collator.compare(a.filename ?? '', b.filename ?? '') || a.id - b.id);
+  order.forEach((record, index) => { record._nameRank = index; });
+}
+
+function comparator(key, dir) {
+  const sign = dir === 'asc' ? 1 : -1;
+  if (key === 'name') return (a, b) => sign * (a._nameRank - b._nameRank);
+  const field = SORT_KEYS[key]?.field ?? 'added_at';
+  return (a, b) => {
+    const x = a[field] ?? '';
+    const y = b[field] ?? '';
+    if (x < y) return -sign;
+    if (x > y) return sign;
+    return a.id - b.id;
+  };
+}
+
+/**
+ * The records to show, in order.
+ * options: { query, tag (path or null), untaggedOnly, minStars, thumbs: 'all'|'with'|'without', sortKey, sortDir }
+ */
+export function computeView(records, options) {
+  const terms = foldForSearch(options.query || '').split(/\s+/).filter(Boolean);
+  const { tag, untaggedOnly, minStars, thumbs } = options;
+  const out = records.filter((r) => {
+    if (minStars > 0 && !((r.star_count ?? 0) >= minStars)) return false;
+    if (untaggedOnly && r._tags.length > 0) return false;
+    if (thumbs === 'with' && !r.has_thumbnail) return false;
+    if (thumbs === 'without' && r.has_thumbnail) return false;
+    if (tag != null && !matchesTagPath(r._tags, tag)) return false;
+    if (terms.length > 0) {
+      const hay = haystack(r);
+      for (const term of terms) if (!hay.includes(term)) return false;
+    }
+    return true;
+  });
+  if (options.sortKey === 'name' && records.length > 0 && records[0]._nameRank === undefined) rankByName(records);
+  return out.sort(comparator(options.sortKey, options.sortDir));
+}

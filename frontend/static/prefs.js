@@ -1,0 +1,73 @@
+// The page's preferences (sort, view, filters, panel sizes, card size), kept on the server
+// through /api/ui-settings and restored on load. Unknown or malformed values are ignored.
+import { api } from './api.js';
+import { SORT_KEYS } from './catalogue.js';
+import { state, subscribe } from './state.js';
+
+const SAVE_DELAY = 600;
+let timer = 0;
+let lastSaved = '';
+
+const clampInt = (value, min, max) => (Number.isInteger(value) && value >= min && value <= max ? value : undefined);
+
+/** The preferences object as stored. */
+export function collectPrefs() {
+  return {
+    version: 1,
+    sort: { key: state.sortKey, dir: state.sortDir },
+    view: state.view,
+    card_size: state.cardSize,
+    filters: { min_stars: state.minStars, thumbs: state.thumbs, untagged: state.untaggedOnly },
+    panels: { sidebar_width: state.sidebarWidth, log_height: state.logHeight, log_open: state.logOpen },
+  };
+}
+
+/** State changes for a stored preferences object; only sound values are taken. */
+export function readPrefs(saved) {
+  const out = {};
+  if (!saved || typeof saved !== 'object' || Array.isArray(saved)) return out;
+  const { sort = {}, filters = {}, panels = {} } = saved;
+  if (SORT_KEYS[sort.key]) out.sortKey = sort.key;
+  if (sort.dir === 'asc' || sort.dir === 'desc') out.sortDir = sort.dir;
+  if (saved.view === 'grid' || saved.view === 'list') out.view = saved.view;
+  out.cardSize = clampInt(saved.card_size, 150, 420);
+  out.minStars = clampInt(filters.min_stars, 0, 5);
+  if (['all', 'with', 'without'].includes(filters.thumbs)) out.thumbs = filters.thumbs;
+  if (typeof filters.untagged === 'boolean') out.untaggedOnly = filters.untagged;
+  out.sidebarWidth = clampInt(panels.sidebar_width, 180, 560);
+  out.logHeight = clampInt(panels.log_height, 80, 1200);
+  if (typeof panels.log_open === 'boolean') out.logOpen = panels.log_open;
+  for (const key of Object.keys(out)) if (out[key] === undefined) delete out[key];
+  return out;
+}
+
+async function save() {
+  const prefs = collectPrefs();
+  const text = JSON.stringify(prefs);
+  if (text === lastSaved) return;
+  try {
+    await api.saveUiSettings(prefs);
+    lastSaved = text;
+  } catch {
+    // Preferences are a convenience; a failed save is tried again at the next change.
+  }
+}
+
+/** Loads the stored preferences into the state (before the first listing is drawn). */
+export async function loadPrefs() {
+  try {
+    const saved = await api.uiSettings();
+    Object.assign(state, readPrefs(saved));
+  } catch {
+    // Defaults serve.
+  }
+  lastSaved = JSON.stringify(collectPrefs());
+}
+
+export function initPrefs() {
+  subscribe('prefs', () => {
+    clearTimeout(timer);
+    timer = setTimeout(save, SAVE_DELAY);
+  });
+  window.addEventListener('pagehide', () => { if (timer) save(); });
+}

@@ -1,0 +1,140 @@
+// The page's state in one place and a tiny change notification. Modules read `state`
+// directly and change it only through the functions here, which say what changed.
+import { computeView, prepareRecord, SORT_KEYS } from './catalogue.js';
+import { buildTagTree } from './tags.js';
+
+export const state = {
+  records: [],            // the listing in view (ordinary or hidden), prepared
+  byId: new Map(),
+  loaded: false,          // a listing has arrived at least once
+  showIgnored: false,
+  query: '',
+  tag: null,              // tag path filter, or null for all
+  untaggedOnly: false,
+  minStars: 0,
+  thumbs: 'all',
+  sortKey: 'added',
+  sortDir: 'desc',
+  view: 'grid',
+  cardSize: 220,
+  sidebarWidth: 260,
+  logHeight: 200,
+  logOpen: false,
+  visible: [],            // records after filter and sort
+  selection: new Set(),   // ids
+  anchorId: null,         // start of a shift range
+  focusId: null,
+  thumbVersion: 0,        // bumped when thumbnails may have changed on disk
+  tree: buildTagTree([]),
+};
+
+const listeners = new Map();
+
+/** topic: 'records' | 'view' | 'options' | 'selection' | 'focus' | 'prefs' | 'thumbs' | 'mode' */
+export function subscribe(topic, listener) {
+  if (!listeners.has(topic)) listeners.set(topic, new Set());
+  listeners.get(topic).add(listener);
+}
+
+export function emit(topic) {
+  for (const listener of listeners.get(topic) ?? []) listener();
+}
+
+function recomputeView() {
+  state.visible = computeView(state.records, state);
+  if (state.focusId != null && !state.byId.has(state.focusId)) state.focusId = null;
+  emit('view');
+}
+
+function recomputeTree() {
+  state.tree = buildTagTree(state.records);
+}
+
+export function setRecords(records, showIgnored) {
+  state.records = records.map(prepareRecord);
+  state.byId = new Map(state.records.map((r) => [r.id, r]));
+  state.showIgnored = showIgnored;
+  state.loaded = true;
+  for (const id of [...state.selection]) if (!state.byId.has(id)) state.selection.delete(id);
+  if (state.anchorId != null && !state.byId.has(state.anchorId)) state.anchorId = null;
+  recomputeTree();
+  emit('records');
+  recomputeView();
+  emit('selection');
+}
+
+/** After records were changed in place (stars, tags): the tree and the view follow. */
+export function recordsChanged({ tags = false } = {}) {
+  if (tags) {
+    recomputeTree();
+    if (state.tag != null && !state.tree.paths.has(state.tag)) state.tag = null;
+    emit('records');
+  }
+  recomputeView();
+}
+
+/** Takes records out of the page's listing (hidden, restored, unregistered, deleted). */
+export function removeRecords(ids) {
+  const gone = new Set(ids);
+  state.records = state.records.filter((r) => !gone.has(r.id));
+  for (const id of gone) { state.byId.delete(id); state.selection.delete(id); }
+  if (gone.has(state.anchorId)) state.anchorId = null;
+  recomputeTree();
+  if (state.tag != null && !state.tree.paths.has(state.tag)) state.tag = null;
+  emit('records');
+  recomputeView();
+  emit('selection');
+}
+
+/** Changes filter or sort options: { query, tag, untaggedOnly, minStars, thumbs, sortKey, sortDir }. */
+export function setViewOptions(changes) {
+  Object.assign(state, changes);
+  if (changes.sortKey && !changes.sortDir && SORT_KEYS[changes.sortKey]) {
+    state.sortDir = SORT_KEYS[changes.sortKey].defaultDir;
+  }
+  recomputeView();
+  emit('options');
+  emit('prefs');
+}
+
+/** Display preferences that do not change which records are in view. */
+export function setDisplay(changes) {
+  Object.assign(state, changes);
+  emit('prefs');
+}
+
+export function setSelection(ids, anchorId = state.anchorId) {
+  state.selection = new Set(ids);
+  state.anchorId = anchorId;
+  emit('selection');
+}
+
+export function setFocus(id) {
+  if (state.focusId === id) return;
+  state.focusId = id;
+  emit('focus');
+}
+
+export function bumpThumbnails() {
+  state.thumbVersion += 1;
+  emit('thumbs');
+}
+
+/** The ids an action on "the selection" applies to: the selection, else the focused video. */
+export function targetIds() {
+  if (state.selection.size > 0) {
+    const order = new Map(state.visible.map((r, i) => [r.id, i]));
+    return [...state.selection].sort((a, b) => (order.get(a) ?? 0) - (order.get(b) ?? 0));
+  }
+  return state.focusId != null ? [state.focusId] : [];
+}
+
+/** How many videos targetIds() would give, without building the list. */
+export function targetCount() {
+  return state.selection.size > 0 ? state.selection.size : state.focusId != null ? 1 : 0;
+}
+
+export function focusedIndex() {
+  if (state.focusId == null) return -1;
+  return state.visible.findIndex((r) => r.id === state.focusId);
+}

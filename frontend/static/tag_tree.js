@@ -1,0 +1,131 @@
+// The tag tree in the side panel: every tag in the listing, hierarchical by "/", with the
+// number of videos under each node. A click filters (a parent matches its sub-tags); the
+// pencil renames a tag with its sub-tags.
+import { el } from './dom.js';
+import { formatCount } from './format.js';
+import { foldForSearch } from './catalogue.js';
+import { setViewOptions, state, subscribe } from './state.js';
+import { renameTagDialog } from './tag_editor.js';
+
+const collator = new Intl.Collator('ja', { numeric: true, sensitivity: 'base' });
+const expanded = new Set();
+let filterText = '';
+let drawn = { records: null, tag: undefined, untagged: undefined, filter: undefined };
+
+function sortedChildren(node) {
+  return [...node.children.values()].sort((a, b) => collator.compare(a.name, b.name));
+}
+
+/** Paths to show under the tree filter: matching nodes and their ancestors. */
+function visiblePaths(query) {
+  if (!query) return null;
+  const keep = new Set();
+  for (const path of state.tree.paths.keys()) {
+    if (!foldForSearch(path).includes(query)) continue;
+    let at = path;
+    for (;;) {
+      keep.add(at);
+      const cut = at.lastIndexOf('/');
+      if (cut <= 0) break;
+      at = at.slice(0, cut);
+    }
+  }
+  return keep;
+}
+
+function row(label, count, { action, path, active, level = 0, toggle = null, rename = false }) {
+  const children = [];
+  children.push(toggle ?? el('span', { class: 'twisty-space', 'aria-hidden': 'true' }));
+  children.push(el('button', {
+    type: 'button', class: 'tree-label', dataset: { action, path: path ?? '' },
+    'aria-current': active ? 'true' : null, title: path || label,
+  }, el('span', { class: 'tree-name' }, label), el('span', { class: 'tree-count' }, formatCount(count))));
+  if (rename) {
+    children.push(el('button', {
+      type: 'button', class: 'tree-rename', dataset: { action: 'tree-rename', path },
+      'aria-label': `タグ「${path}」の名前を変更`, title: '名前を変更',
+    }, '✎'));
+  }
+  return el('div', { class: active ? 'tree-row active' : 'tree-row', style: `--level:${level}` }, children);
+}
+
+function branch(node, level, keep, forceOpen) {
+  const items = [];
+  for (const child of sortedChildren(node)) {
+    if (keep && !keep.has(child.path)) continue;
+    const hasChildren = child.children.size > 0;
+    const open = hasChildren && (forceOpen || expanded.has(child.path));
+    const toggle = hasChildren ? el('button', {
+      type: 'button', class: 'twisty', dataset: { action: 'tree-toggle', path: child.path },
+      'aria-expanded': open ? 'true' : 'false', 'aria-label': open ? `「${child.name}」を閉じる` : `「${child.name}」を開く`,
+    }, el('span', { 'aria-hidden': 'true' }, '▸')) : null;
+    const item = el('li', {}, row(child.name === '' ? '（空）' : child.name, child.count, {
+      action: 'tree-filter', path: child.path, active: state.tag === child.path, level, toggle, rename: true,
+    }));
+    if (open) item.append(branch(child, level + 1, keep, forceOpen));
+    items.push(item);
+  }
+  return el('ul', { class: 'tree-branch' }, items);
+}
+
+function render() {
+  const box = document.getElementById('tag-tree');
+  const keep = visiblePaths(filterText);
+  const top = el('div', { class: 'tree-fixed' },
+    row('すべての動画', state.records.length, { action: 'tree-all', active: state.tag == null && !state.untaggedOnly }),
+    row('タグなし', state.tree.untagged, { action: 'tree-untagged', active: state.untaggedOnly }));
+  const tree = state.tree.root.children.size > 0
+    ? branch(state.tree.root, 0, keep, Boolean(keep))
+    : el('p', { class: 'tree-empty' }, state.loaded ? 'タグはまだありません。' : '');
+  if (keep && keep.size === 0) tree.replaceChildren(el('li', { class: 'tree-empty' }, '一致するタグはありません。'));
+  const scroll = box.scrollTop;
+  box.replaceChildren(top, tree);
+  box.scrollTop = scroll;
+  drawn = { records: state.records, tag: state.tag, untagged: state.untaggedOnly, filter: filterText, tree: state.tree };
+}
+
+function renderIfChanged() {
+  if (drawn.tree === state.tree && drawn.tag === state.tag && drawn.untagged === state.untaggedOnly && drawn.filter === filterText && drawn.records === state.records) return;
+  render();
+}
+
+/** Opens every ancestor of a path, so that the active node can be seen. */
+function expandTo(path) {
+  let at = path;
+  for (let cut = at.lastIndexOf('/'); cut > 0; cut = at.lastIndexOf('/')) {
+    at = at.slice(0, cut);
+    expanded.add(at);
+  }
+}
+
+export function filterByTag(path) {
+  if (path != null) expandTo(path);
+  setViewOptions({ tag: path, untaggedOnly: false });
+}
+
+export function initTagTree() {
+  const box = document.getElementById('tag-tree');
+  box.addEventListener('click', (event) => {
+    const button = event.target.closest('button[data-action]');
+    if (!button) return;
+    const { action, path } = button.dataset;
+    if (action === 'tree-toggle') {
+      if (expanded.has(path)) expanded.delete(path); else expanded.add(path);
+      render();
+      box.querySelector(`button[data-action="tree-toggle"][data-path="${CSS.escape(path)}"]`)?.focus();
+    } else if (action === 'tree-filter') {
+      filterByTag(state.tag === path ? null : path);
+    } else if (action === 'tree-all') {
+      setViewOptions({ tag: null, untaggedOnly: false });
+    } else if (action === 'tree-untagged') {
+      setViewOptions({ tag: null, untaggedOnly: !state.untaggedOnly });
+    } else if (action === 'tree-rename') {
+      renameTagDialog(path);
+    }
+  });
+  const input = document.getElementById('tag-filter');
+  input.addEventListener('input', () => { filterText = foldForSearch(input.value.trim()); renderIfChanged(); });
+  subscribe('records', renderIfChanged);
+  subscribe('view', renderIfChanged);
+  render();
+}

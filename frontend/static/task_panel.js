@@ -1,0 +1,246 @@
+// The task dock: buttons that launch the background tasks, the running task's name, progress
+// text and bar from GET /api/status, a cancel button, and the activity log from GET /api/logs.
+// When a task ends the listing reloads by itself.
+import { api } from './api.js';
+import { confirmDialog } from './dialogs.js';
+import { el } from './dom.js';
+import { reloadListing } from './listing.js';
+import { isEndLine, linesAfter, messageOf } from './log_lines.js';
+import { bumpThumbnails, setDisplay, state, subscribe } from './state.js';
+import { guarded, toast } from './toast.js';
+
+const FAST_POLL = 700;
+const IDLE_POLL = 4000;
+const AWAIT_LIMIT = 15000;
+
+/** The tasks the dock can launch; `name` is the task name the server reports for it. */
+export const TASKS = {
+  scan: { label: 'スキャン', name: '動画スキャン', start: () => api.startScan() },
+  thumbnails: { label: 'サムネイル生成', name: 'サムネイル生成', start: () => api.startThumbnails() },
+  metadata: { label: '情報補完', name: '情報補完', start: () => api.updateMetadata() },
+  cleanup: { label: 'リンク切れ整理', name: 'リンク切れ整理', start: () => api.cleanGhosts() },
+  'folder-tags': { label: 'フォルダタグ', name: 'フォルダ構造タグ化', start: () => api.addFolderTags() },
+  incomplete: { label: '未完成サムネを再生成', name: 'サムネ再生成', start: null },
+};
+const THUMBNAIL_TASKS = new Set(['サムネイル生成', 'サムネ再生成']);
+
+let status = { is_running: false, task_name: '', progress_str: '', percent: 0, cancel_requested: false };
+let logLines = [];
+let logsKnown = false;
+let awaitingSince = 0;
+let timer = 0;
+let unread = false;
+let logWasOpen = false;
+
+const $ = (id) => document.getElementById(id);
+
+function busy() {
+  return status.is_running || (awaitingSince > 0 && Date.now() - awaitingSince < AWAIT_LIMIT);
+}
+
+/**
+ * Launches a task through `start` (a function returning the launch reply). While another task
+ * runs, asks first: tasks side by side share one status record.
+ */
+export async function launchTask(label, start) {
+  try {
+    status = await api.status();            // decide on the record as it is now, not as last polled
+    renderStatus();
+  } catch {
+    // Fall back to the last poll.
+  }
+  if (busy()) {
+    const running = status.task_name || 'タスク';
+    const ok = await confirmDialog({
+      title: '別のタスクを実行中です',
+      message: `「${running}」を実行中です。「${label}」も同時に開始しますか？`,
+      detail: '同時に動くタスクは進行状況の表示を共有するため、表示は最後に報告したタスクのものになります。',
+      confirmLabel: '同時に開始する',
+    });
+    if (!ok) return false;
+  }
+  const reply = await guarded(start);
+  if (!reply) return false;
+  awaitingSince = Date.now();
+  toast(`${label}: ${reply.message ?? '開始しました'}`, 'info');
+  if (!state.logOpen) setDisplay({ logOpen: true });
+  poll();
+  return true;
+}
+
+export async function launchKind(kind) {
+  const task = TASKS[kind];
+  if (kind === 'cleanup') {
+    const ok = await confirmDialog({
+      title: 'リンク切れ整理',
+      message: 'ファイルが見つからない動画の登録を、タグや評価ごと削除します。',
+      detail: '接続されていないドライブやネットワーク上の動画も「見つからない」とみなされます。ドライブを接続してから実行してください。',
+      confirmLabel: '整理する',
+      danger: true,
+    });
+    if (!ok) return;
+  }
+  if (kind === 'incomplete') {
+    const reply = await guarded(() => api.incompleteThumbs());
+    if (!reply) return;
+    const ids = Array.isArray(reply.ids) ? reply.ids : [];
+    if (ids.length === 0) { toast('サムネイルが未完成の動画はありません。', 'success'); return; }
+    const ok = await confirmDialog({
+      title: '未完成サムネイルの再生成',
+      message: `サムネイルが未完成の ${ids.length.toLocaleString('ja-JP')} 件を作り直します。`,
+      confirmLabel: '再生成する',
+    });
+    if (!ok) return;
+    await launchTask(task.label, () => api.rebuildThumbnails(ids, false));
+    return;
+  }
+  await launchTask(task.label, task.start);
+}
+
+function renderStatus() {
+  const running = status.is_running;
+  const name = status.task_name || '';
+  $('task-status').classList.toggle('running', running);
+  $('task-name').textContent = running ? name : name ? `${name}（終了）` : '待機中';
+  $('task-progress-text').textContent = running ? status.progress_str || '' : '';
+  const percent = Math.max(0, Math.min(100, Math.trunc(Number(status.percent) || 0)));
+  const bar = $('task-progress');
+  bar.hidden = !running;
+  bar.setAttribute('aria-valuenow', String(percent));
+  bar.setAttribute('aria-valuetext', `${percent}%`);
+  bar.firstElementChild.style.width = `${percent}%`;
+  $('task-percent').textContent = running ? `${percent}%` : '';
+  const cancel = $('cancel-task');
+  cancel.hidden = !running;
+  cancel.disabled = Boolean(status.cancel_requested);
+  cancel.textContent = status.cancel_requested ? '中止を要求済み' : '中止';
+  for (const button of document.querySelectorAll('[data-action="task"]')) {
+    const task = TASKS[button.dataset.task];
+    const mine = running && task.name === name;
+    button.classList.toggle('is-running', mine);
+    button.classList.toggle('is-blocked', running && !mine);
+    button.title = running
+      ? `「${name}」を実行中です。押すと確認してから開始します。`
+      : `${task.label}を開始します`;
+  }
+}
+
+function renderLogToggle() {
+  const toggle = document.querySelector('[data-action="toggle-log"]');
+  toggle.setAttribute('aria-expanded', state.logOpen ? 'true' : 'false');
+  toggle.classList.toggle('unread', unread && !state.logOpen);
+  const log = $('task-log');
+  log.hidden = !state.logOpen;
+  log.style.height = `${state.logHeight}px`;
+  $('dock-splitter').hidden = !state.logOpen;
+  if (state.logOpen && !logWasOpen) { unread = false; log.scrollTop = log.scrollHeight; }
+  logWasOpen = state.logOpen;
+}
+
+function logItem(line) {
+  const message = messageOf(line);
+  const time = line.slice(0, line.length - message.length).trim();
+  let kind = '';
+  if (message.startsWith('▶ ')) kind = 'start';
+  else if (message.startsWith('■ ')) kind = 'end';
+  else if (/エラー|⚠️|警告/.test(message)) kind = 'warn';
+  return el('li', { class: kind ? `log-${kind}` : null },
+    time ? el('time', {}, time) : null, el('span', {}, message));
+}
+
+function renderLog(fresh, replaceAll) {
+  const log = $('task-log');
+  const atBottom = log.scrollHeight - log.scrollTop - log.clientHeight < 24;
+  if (replaceAll) log.replaceChildren(...logLines.map(logItem));
+  else log.append(...fresh.map(logItem));
+  while (log.children.length > 300) log.firstElementChild.remove();
+  if (log.children.length === 0) log.append(el('li', { class: 'log-empty' }, 'ログはまだありません。'));
+  else log.querySelector('.log-empty')?.remove();
+  if (atBottom || replaceAll) log.scrollTop = log.scrollHeight;
+  if (fresh.length > 0 && !state.logOpen) { unread = true; renderLogToggle(); }
+}
+
+async function poll() {
+  clearTimeout(timer);
+  try {
+    const [next, logs] = await Promise.all([api.status(), api.logs()]);
+    const wasRunning = status.is_running;
+    status = next;
+    const lines = Array.isArray(logs.logs) ? logs.logs : [];
+    const fresh = logsKnown ? linesAfter(logLines, lines) : [];
+    const rolled = logsKnown && fresh.length === lines.length && logLines.length > 0;
+    logLines = lines;
+    renderLog(fresh, !logsKnown || rolled);
+    const ended = fresh.filter(isEndLine);
+    logsKnown = true;
+    if (status.is_running) awaitingSince = 0;
+    if ((wasRunning && !status.is_running) || ended.length > 0) {
+      if (!status.is_running) awaitingSince = 0;
+      taskEnded(ended.map(messageOf));
+    }
+    renderStatus();
+  } catch {
+    // A failed poll is the heartbeat's business (server gone); try again later.
+  }
+  timer = setTimeout(poll, busy() ? FAST_POLL : IDLE_POLL);
+}
+
+function taskEnded(endMessages) {
+  if (THUMBNAIL_TASKS.has(status.task_name) || endMessages.some((m) => m.includes('サムネ'))) bumpThumbnails();
+  reloadListing();
+}
+
+async function cancelTask() {
+  const reply = await guarded(() => api.cancel());
+  if (reply?.message) toast(reply.message, 'info');
+  poll();
+}
+
+function wireSplitter() {
+  const splitter = $('dock-splitter');
+  splitter.addEventListener('pointerdown', (event) => {
+    const startY = event.clientY;
+    const startHeight = state.logHeight;
+    splitter.setPointerCapture(event.pointerId);
+    const move = (e) => {
+      const height = Math.max(80, Math.min(window.innerHeight * 0.6, startHeight + (startY - e.clientY)));
+      $('task-log').style.height = `${height}px`;
+      state.logHeight = Math.round(height);
+    };
+    const up = () => {
+      splitter.removeEventListener('pointermove', move);
+      setDisplay({ logHeight: state.logHeight });
+    };
+    splitter.addEventListener('pointermove', move);
+    splitter.addEventListener('pointerup', up, { once: true });
+  });
+  splitter.addEventListener('keydown', (event) => {
+    const step = event.key === 'ArrowUp' ? 20 : event.key === 'ArrowDown' ? -20 : 0;
+    if (!step) return;
+    event.preventDefault();
+    setDisplay({ logHeight: Math.max(80, Math.min(window.innerHeight * 0.6, state.logHeight + step)) });
+  });
+}
+
+export function initTaskPanel() {
+  document.getElementById('task-dock').addEventListener('click', (event) => {
+    const button = event.target.closest('button[data-action]');
+    if (!button) return;
+    const action = button.dataset.action;
+    if (action === 'task') launchKind(button.dataset.task);
+    else if (action === 'cancel-task') cancelTask();
+    else if (action === 'toggle-log') setDisplay({ logOpen: !state.logOpen });
+  });
+  subscribe('prefs', renderLogToggle);
+  const dock = document.getElementById('task-dock');
+  new ResizeObserver(() => document.documentElement.style.setProperty('--dock-h', `${dock.offsetHeight}px`)).observe(dock);
+  wireSplitter();
+  renderStatus();
+  renderLogToggle();
+  poll();
+}
+
+/** Polls at once (after a launch elsewhere in the page). */
+export function pollTasks() {
+  poll();
+}

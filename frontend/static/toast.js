@@ -1,0 +1,33 @@
+// Short messages at the corner of the page. Errors stay longer and can be closed.
+import { el } from './dom.js';
+
+const LIFETIME = { info: 3500, success: 3500, error: 9000 };
+
+/** kind: 'info' | 'success' | 'error'. The message is inserted as text. */
+export function toast(message, kind = 'info') {
+  const box = document.getElementById('toasts');
+  const close = el('button', { type: 'button', class: 'toast-close', 'aria-label': '閉じる', dataset: { action: 'close-toast' } }, '×');
+  const item = el('div', { class: `toast toast-${kind}`, role: kind === 'error' ? 'alert' : 'status' },
+    el('span', { class: 'toast-text' }, String(message)), close);
+  const remove = () => item.remove();
+  close.addEventListener('click', remove);
+  box.append(item);
+  while (box.children.length > 5) box.firstElementChild.remove();
+  setTimeout(remove, LIFETIME[kind] ?? LIFETIME.info);
+  return item;
+}
+
+/** Shows an error as a toast; takes an ApiError or any Error. */
+export function toastError(error) {
+  toast(error?.message || String(error), 'error');
+}
+
+/** Runs an async step and turns its failure into an error toast; resolves to its result or undefined. */
+export async function guarded(step) {
+  try {
+    return await step();
+  } catch (error) {
+    toastError(error);
+    return undefined;
+  }
+}

@@ -1,0 +1,111 @@
+// Settings and preferences: the folder list with the folder chooser, the thumbnail width's
+// range, saving and reloading; the page's preferences across a reload; CSV import; shutdown.
+import assert from 'node:assert/strict';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { card, eventually, fillCatalogue, launchBrowser, openPage, startKestrava } from './harness.mjs';
+
+let server;
+let browser;
+let page;
+let listing;
+
+async function openSettings() {
+  await page.locator('[data-action="open-settings"]').click();
+  const dialog = page.locator('dialog.modal-settings[open]');
+  await dialog.waitFor();
+  return dialog;
+}
+
+before(async () => {
+  server = await startKestrava();
+  listing = await fillCatalogue(server);
+  browser = await launchBrowser();
+  page = await openPage(browser, server.url);
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+
+test('settings are saved, refused outside 16-3840, and shown again after a reload', async () => {
+  let dialog = await openSettings();
+  const folders = dialog.locator('#settings-folders');
+  assert.equal(await folders.inputValue(), server.videos);
+  await dialog.locator('button', { hasText: 'フォルダを選択' }).click();
+  const chosen = join(server.videos, '追加フォルダ');
+  await eventually(async () => assert.equal(await folders.inputValue(), `${server.videos}\n${chosen}`));
+
+  const width = dialog.locator('#settings-thumb-width');
+  for (const bad of ['0', '15', '3841', '-5']) {
+    await width.fill(bad);
+    await dialog.locator('.dialog-actions button', { hasText: '保存' }).click();
+    await eventually(async () => assert.match(await dialog.locator('#settings-thumb-error').textContent(), /16〜3840 の整数/));
+  }
+  assert.equal((await server.get('/api/settings')).thumb_size, 160, 'nothing was saved');
+
+  await width.fill('320');
+  await dialog.locator('.dialog-actions button', { hasText: '保存' }).click();
+  await page.locator('.toast', { hasText: '保存しました' }).waitFor();
+  await dialog.waitFor({ state: 'detached' });
+  assert.deepEqual(await server.get('/api/settings'), { video_dir: `${server.videos}\n${chosen}`, thumb_size: 320 });
+
+  await page.reload();
+  dialog = await openSettings();
+  assert.equal(await dialog.locator('#settings-folders').inputValue(), `${server.videos}\n${chosen}`);
+  assert.equal(await dialog.locator('#settings-thumb-width').inputValue(), '320');
+  await dialog.locator('.dialog-actions button', { hasText: 'キャンセル' }).click();
+});
+
+test('preferences survive a reload', async () => {
+  const saved = () => page.waitForResponse((r) => r.url().endsWith('/api/ui-settings') && r.request().method() === 'POST');
+  let done = saved();
+  await page.locator('[data-action="view-list"]').click();
+  await page.locator('#sort-key').selectOption('size');
+  await page.locator('[data-action="toggle-sort-dir"]').click();
+  await page.locator('#filter-stars').selectOption('2');
+  await page.locator('#filter-thumbs').selectOption('with');
+  await done;
+  await eventually(async () => assert.equal((await server.get('/api/ui-settings')).sort?.dir, 'asc'));
+
+  await page.reload();
+  await page.waitForSelector('#results-state[data-state]', { state: 'attached' });
+  assert.equal(await page.locator('[data-action="view-list"]').getAttribute('aria-pressed'), 'true');
+  assert.equal(await page.locator('#sort-key').inputValue(), 'size');
+  assert.equal(await page.locator('#sort-dir').getAttribute('title'), '昇順');
+  assert.equal(await page.locator('#filter-stars').inputValue(), '2');
+  assert.equal(await page.locator('#filter-thumbs').inputValue(), 'with');
+
+  done = saved();
+  await page.locator('#filter-stars').selectOption('0');
+  await page.locator('#filter-thumbs').selectOption('all');
+  await page.locator('[data-action="view-grid"]').click();
+  await done;
+});
+
+test("a CSV import shows the reply's message and its tags reach the cards", async () => {
+  const target = listing.find((r) => r.filename === '夏の海.mp4');
+  const dialog = await openSettings();
+  await dialog.locator('#settings-import-file').setInputFiles({
+    name: 'tags.csv',
+    mimeType: 'text/csv',
+    buffer: Buffer.from(`\ufeffID,Filename,File Path,Tags,Star Count\r\n${target.id},x,y,取り込み,3\r\n`, 'utf8'),
+  });
+  await page.locator('.toast', { hasText: '1 件の動画情報を一括更新しました！' }).waitFor();
+  await dialog.locator('.dialog-actions button', { hasText: 'キャンセル' }).click();
+  await eventually(async () => assert.deepEqual(await card(page, '夏の海.mp4').locator('.chip').allTextContents(), ['取り込み']));
+  assert.equal(await card(page, '夏の海.mp4').locator('.stars').textContent(), '★★★☆☆');
+});
+
+test('shutdown ends the server, and the page says it has ended', async () => {
+  const dialog = await openSettings();
+  await dialog.locator('button[data-action="shutdown"]').click();
+  const confirm = page.locator('dialog.modal-danger[open]');
+  assert.match(await confirm.textContent(), /Kestrava を終了します/);
+  await confirm.locator('.button-danger').click();
+  await page.locator('#app-state[data-state="shutdown"]', { hasText: 'Kestrava を終了しました' }).waitFor();
+  const { code, signal } = await server.exited;
+  assert.ok(signal === 'SIGTERM' || code === 15 || code === 143, `ended with ${code} ${signal}`);
+  assert.deepEqual(page.pageErrors, []);
+});

@@ -1,0 +1,73 @@
+// Background tasks from the task dock: an empty catalogue, a scan and a thumbnail run from
+// their buttons with the log and the grid reloading at the end, and the dock while a task runs.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { CARDS, CLIPS, eventually, launchBrowser, openPage, startKestrava, waitIdle } from './harness.mjs';
+
+let server;
+let browser;
+let page;
+
+const taskButton = (label) => page.locator('#task-dock .task-buttons button', { hasText: label });
+const logText = () => page.locator('#task-log').textContent();
+
+before(async () => {
+  server = await startKestrava();
+  await server.post('/api/settings', { video_dir: server.videos, thumb_size: 160 });
+  browser = await launchBrowser();
+  page = await openPage(browser, server.url);
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+
+test('an empty catalogue says so and offers settings and a scan', async () => {
+  const state = page.locator('#results-state');
+  assert.equal(await state.getAttribute('data-state'), 'empty');
+  assert.match(await state.textContent(), /まだ動画が登録されていません/);
+  assert.equal(await state.locator('button').count(), 2);
+});
+
+test('a scan from its button shows the task and its log, and the grid reloads when it ends', async () => {
+  await taskButton('スキャン').click();
+  await eventually(async () => assert.match(await logText(), /▶ スキャンを開始します\.\.\./));
+  await eventually(async () => assert.match(await logText(), new RegExp(`■ スキャン終了！ 新規追加: ${CLIPS.length}件`)), 20000);
+  assert.equal(await page.locator('#task-log').isVisible(), true);
+  await eventually(async () => assert.equal(await page.locator(CARDS).count(), CLIPS.length));
+  assert.match(await page.locator('#task-name').textContent(), /動画スキャン/);
+  // No thumbnails yet: every card shows the placeholder.
+  assert.equal(await page.locator(`${CARDS} .cover.no-cover`).count(), CLIPS.length);
+
+  await taskButton('サムネイル生成').click();
+  await eventually(async () => assert.match(await logText(), /■ サムネイル生成処理を終了しました。/), 30000);
+  await eventually(async () => assert.equal(await page.locator(`${CARDS} .cover:not(.no-cover) img[src^="/thumbnails/"]`).count(), CLIPS.length));
+});
+
+test('while a task runs, the dock shows its progress and asks before starting another', async () => {
+  await waitIdle(server);
+  const running = { is_running: true, task_name: 'サムネイル生成', progress_str: '2 / 4 件', percent: 25, cancel_requested: false };
+  await page.route('**/api/status', (route) => route.fulfill({ contentType: 'application/json', body: JSON.stringify(running) }));
+  const bar = page.locator('#task-progress');
+  await eventually(async () => assert.equal(await bar.getAttribute('aria-valuenow'), '25'));
+  assert.equal(await bar.isVisible(), true);
+  assert.equal(await page.locator('#task-progress-text').textContent(), '2 / 4 件');
+  assert.equal(await page.locator('#task-name').textContent(), 'サムネイル生成');
+  assert.match(await taskButton('サムネイル生成').getAttribute('class'), /is-running/);
+
+  await taskButton('情報補完').click();
+  const dialog = page.locator('dialog[open]');
+  assert.match(await dialog.textContent(), /「サムネイル生成」を実行中です/);
+  await dialog.locator('button', { hasText: 'キャンセル' }).click();
+  assert.ok(!(await server.logs()).some((l) => l.includes('情報補完を開始')), 'no task was started');
+
+  await page.locator('#cancel-task').click();      // the real server has nothing running
+  await page.locator('.toast', { hasText: '実行中のタスクはありません。' }).waitFor();
+
+  const reload = page.waitForRequest((r) => r.url().includes('/api/videos?'));
+  await page.unroute('**/api/status');
+  await reload;                                     // running -> idle reloads the listing
+  await eventually(async () => assert.equal(await bar.isVisible(), false));
+  assert.deepEqual(page.pageErrors, []);
+});
