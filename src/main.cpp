@@ -73,7 +73,13 @@ int start_and_serve() {
   open_app_database("app.db");
   // 2-4. The host with its start-up hook, the two directories, the static mounts.
   HttpHost host;
-  host.set_startup_hook(lifespan);
+  // The address line goes out once the port is bound, so a client that reads it can connect
+  // at once; then the hook starts the heartbeat watchdog.
+  std::string url;
+  host.set_startup_hook([&url] {
+    write_stdout_line(url);
+    lifespan();
+  });
   const std::string thumbnail_dir = "thumbnails";
   const std::string frontend_dir = get_resource_path("frontend");
   ensure_directory(thumbnail_dir);
@@ -92,8 +98,7 @@ int start_and_serve() {
   prepare_standard_streams();
   // 9. A free port.
   const int port = get_free_port();
-  const std::string url = "http://127.0.0.1:" + std::to_string(port);
-  write_stdout_line(url);
+  url = "http://127.0.0.1:" + std::to_string(port);
   // 10. The browser opens 1.5 s later, whether or not the server listens yet.
   std::thread browser_timer = open_browser_later(url, 1500);
   // 11. Serve on 127.0.0.1 until the process ends. When the port could not be bound the

@@ -97,7 +97,7 @@ export function generateCatalogue(count, seed = 7) {
 const LOOKS = 6;
 function makeJpegFrames() {
   const dir = join(here, 'output', 'mock-thumbs');
-  const sources = ['testsrc', 'testsrc2', 'smptehdbars', 'rgbtestsrc', 'yuvtestsrc', 'mandelbrot'];
+  const sources = ['testsrc', 'testsrc2', 'smptehdbars', 'rgbtestsrc', 'yuvtestsrc', 'pal100bars'];
   try {
     mkdirSync(dir, { recursive: true });
     const frames = [];
