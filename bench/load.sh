@@ -14,22 +14,15 @@ for tool in wrk curl ffmpeg; do
   command -v "$tool" >/dev/null || { echo "load: $tool is missing (make deps installs it)" >&2; exit 1; }
 done
 
-if [ ! -f "$tree.done" ]; then
-  echo "making the tree (once)..."
-  rm -rf "$tree"
-  for top in $(seq -w 0 19); do
-    for sub in $(seq -w 0 49); do
-      d="$tree/t$top/s$sub"
-      mkdir -p "$d"
-      (cd "$d" && touch f{00..49}.mp4)
-    done
-  done
+. "$here/tree.bash"
+make_video_tree "$tree" 20
+if [ ! -f "$tree/clips.done" ]; then
   mkdir -p "$tree/clips"
   for i in $(seq -w 0 11); do
     ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=640x360:rate=25" -t 10 \
       -c:v libx264 -preset veryfast -pix_fmt yuv420p "$tree/clips/clip_$i.mp4"
   done
-  : > "$tree.done"
+  : > "$tree/clips.done"
 fi
 
 run="$(mktemp -d)"

@@ -12,18 +12,8 @@ tree="$work/scan-tree"
 run="$work/scan-run"
 mkdir -p "$work"
 
-if [ ! -f "$tree.done" ]; then
-  echo "making the tree (once)..."
-  rm -rf "$tree"
-  for top in $(seq -w 0 39); do
-    for sub in $(seq -w 0 49); do
-      d="$tree/t$top/s$sub"
-      mkdir -p "$d"
-      (cd "$d" && touch f{00..49}.mp4)
-    done
-  done
-  : > "$tree.done"
-fi
+. "$here/tree.bash"
+make_video_tree "$tree" 40
 
 inserts="$work/scan-inserts.sql"
 selects="$work/scan-selects.sql"

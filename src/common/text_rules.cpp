@@ -95,4 +95,11 @@ std::int64_t clamp_int(std::int64_t v, std::int64_t lo, std::int64_t hi) {
   return std::max(lo, std::min(v, hi));
 }
 
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
 }  // namespace kestrava

@@ -34,4 +34,8 @@ int unicode_digit_value(char32_t c);
 
 std::int64_t clamp_int(std::int64_t v, std::int64_t lo, std::int64_t hi);
 
+// ASCII letters in lower case, every other byte unchanged (header names, media types,
+// file-name extensions: texts compared without regard to ASCII case).
+std::string ascii_lower(std::string_view text);
+
 }  // namespace kestrava

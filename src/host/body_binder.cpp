@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 
+#include "common/text_rules.h"
 #include "common/utf8.h"
 
 namespace kestrava {
@@ -64,16 +65,10 @@ void add_integer_fault(bool fractional, const Location& loc, const Json& value, 
     faults.push_back(input_fault("int_type", loc, "Input should be a valid integer", value));
 }
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
-
 // application/json in any letter case, parameters ignored. Nothing else: a page of another
 // site can send text/plain, a form or multipart without asking first, never this type.
 bool is_json_media_type(std::string_view content_type) {
-  std::string type = lower(content_type.substr(0, content_type.find(';')));
+  std::string type = ascii_lower(content_type.substr(0, content_type.find(';')));
   type.erase(0, type.find_first_not_of(" \t"));
   type.erase(type.find_last_not_of(" \t") + 1);
   return type == "application/json";

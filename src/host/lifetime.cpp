@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "common/text_rules.h"
 #include "platform/process.h"
 #include "tasks/activity_log.h"
 
@@ -67,8 +68,7 @@ Json shutdown_server() {
 
 bool is_development_launch(const std::string& start_path) {
   const std::size_t slash = start_path.find_last_of("/\\");
-  std::string name = slash == std::string::npos ? start_path : start_path.substr(slash + 1);
-  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string name = ascii_lower(slash == std::string::npos ? start_path : start_path.substr(slash + 1));
   return name != "kestrava" && name != "kestrava.exe";
 }
 

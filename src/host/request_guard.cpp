@@ -5,19 +5,15 @@
 #include <cctype>
 #include <optional>
 
+#include "common/text_rules.h"
+
 namespace kestrava {
 namespace {
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
 
 std::vector<std::string> header_values(const GuardInput& in, std::string_view name) {
   std::vector<std::string> values;
   for (const auto& [k, v] : in.headers)
-    if (lower(k) == name) values.push_back(v);
+    if (ascii_lower(k) == name) values.push_back(v);
   return values;
 }
 
@@ -49,7 +45,7 @@ GuardVerdict refuse(int status, std::string reason) { return {status, std::move(
 GuardVerdict check_request(const GuardInput& in) {
   auto hosts = header_values(in, "host");
   if (hosts.size() != 1) return refuse(400, hosts.empty() ? "missing Host header" : "repeated Host header");
-  const std::string host = lower(hosts.front());
+  const std::string host = ascii_lower(hosts.front());
   const std::string p = std::to_string(in.port);
   if (host != "127.0.0.1:" + p && host != "localhost:" + p) return refuse(403, "foreign Host header");
 
@@ -57,9 +53,9 @@ GuardVerdict check_request(const GuardInput& in) {
 
   auto site = single_header(in, "sec-fetch-site");
   if (site) {
-    const std::string s = lower(*site);
+    const std::string s = ascii_lower(*site);
     if (s != "same-origin" && s != "none") {
-      const bool navigation = lower(single_header(in, "sec-fetch-mode").value_or("")) == "navigate";
+      const bool navigation = ascii_lower(single_header(in, "sec-fetch-mode").value_or("")) == "navigate";
       const bool safe_method = in.method == "GET" || in.method == "HEAD";
       if (!(navigation && safe_method && is_page_path(in.path))) return refuse(403, "cross-site request");
     }

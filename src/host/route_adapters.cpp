@@ -6,14 +6,10 @@
 #include <cctype>
 #include <charconv>
 
+#include "common/text_rules.h"
+
 namespace kestrava {
 namespace {
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
 
 std::optional<std::int64_t> parse_decimal(std::string_view text) {
   if (!text.empty() && text.front() == '+') {
@@ -44,7 +40,7 @@ std::int64_t bind_path_int(const Request& request, const std::string& name, Faul
 std::optional<bool> parse_flag(std::string_view text) {
   static constexpr std::array<std::string_view, 6> yes = {"true", "1", "yes", "on", "t", "y"};
   static constexpr std::array<std::string_view, 6> no = {"false", "0", "no", "off", "f", "n"};
-  const std::string word = lower(text);
+  const std::string word = ascii_lower(text);
   if (std::find(yes.begin(), yes.end(), word) != yes.end()) return true;
   if (std::find(no.begin(), no.end(), word) != no.end()) return false;
   return std::nullopt;

@@ -6,6 +6,8 @@
 #include <cctype>
 #include <utility>
 
+#include "common/text_rules.h"
+
 namespace kestrava {
 namespace {
 
@@ -70,8 +72,7 @@ std::string content_type_for(std::string_view file_name) {
   const std::size_t dot = file_name.rfind('.');
   const std::size_t slash = file_name.find_last_of("/\\");
   if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return "application/octet-stream";
-  std::string ext(file_name.substr(dot + 1));
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string ext = ascii_lower(file_name.substr(dot + 1));
   for (const auto& [known, type] : types)
     if (known == ext) return std::string(type);
   return "application/octet-stream";
