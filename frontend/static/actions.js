@@ -11,14 +11,6 @@ import { launchTask } from './task_panel.js';
 import { addTagToText, clearAutoTagsInText, removeTagFromText, renameTagInText } from './tags.js';
 import { guarded, toast, toastError } from './toast.js';
 
-const CHUNK = 900;
-
-function chunks(ids) {
-  const out = [];
-  for (let i = 0; i < ids.length; i += CHUNK) out.push(ids.slice(i, i + CHUNK));
-  return out;
-}
-
 function records(ids) {
   return ids.map((id) => state.byId.get(id)).filter(Boolean);
 }
@@ -100,12 +92,12 @@ function focusAfterRemoval(previousIndex) {
 }
 
 /**
- * Runs a list operation in slices and tells which ids failed, from the log lines
+ * Runs a list operation (one request, one commit on the server) and tells which ids failed, from the log lines
  * "{word} (ID:{id}): ..." that the server writes for records it could not handle.
  */
 async function listOperation(ids, word, call) {
   const before = (await guarded(() => api.logs()))?.logs ?? [];
-  for (const part of chunks(ids)) await call(part);
+  await call(ids);
   const after = (await guarded(() => api.logs()))?.logs ?? [];
   const fresh = linesAfter(before, after);
   const failedLines = [];
@@ -198,13 +190,13 @@ export async function saveTags(id, text) {
 }
 
 export async function bulkAddTag(ids, tag) {
-  for (const part of chunks(ids)) await api.bulkAddTag(part, tag);
+  await api.bulkAddTag(ids, tag);
   applyTags(ids, (text) => addTagToText(text, tag));
   toast(`${countText(ids)}にタグ「${tag}」を追加しました`, 'success');
 }
 
 export async function bulkRemoveTag(ids, tag) {
-  for (const part of chunks(ids)) await api.bulkRemoveTag(part, tag);
+  await api.bulkRemoveTag(ids, tag);
   applyTags(ids, (text) => removeTagFromText(text, tag));
   toast(`${countText(ids)}からタグ「${tag}」を外しました`, 'success');
 }
@@ -227,7 +219,7 @@ export async function clearAutoTags(ids) {
     confirmLabel: '自動タグを消去',
   });
   if (!ok) return;
-  const done = await guarded(async () => { for (const part of chunks(ids)) await api.clearAutoTags(part); return true; });
+  const done = await guarded(async () => { await api.clearAutoTags(ids); return true; });
   if (!done) return;
   applyTags(ids, clearAutoTagsInText);
   toast(`${countText(ids)}の自動タグを消去しました`, 'success');
@@ -243,7 +235,7 @@ export async function clearAllTags(ids) {
     danger: true,
   });
   if (!ok) return;
-  const done = await guarded(async () => { for (const part of chunks(ids)) await api.clearTags(part); return true; });
+  const done = await guarded(async () => { await api.clearTags(ids); return true; });
   if (!done) return;
   applyTags(ids, () => '');
   toast(`${countText(ids)}のタグを消去しました`, 'success');
