@@ -7,7 +7,7 @@ level="${1:-build}"
 build_pkgs=(g++ cmake ninja-build pkg-config make
   libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libopencv-videoio-dev
-  xdg-utils)
+  xdg-utils zenity)
 test_pkgs=(libgtest-dev ffmpeg sqlite3 chromium fonts-noto-cjk nodejs npm clang)
 bench_pkgs=(wrk ffmpegthumbnailer time)
 windows_pkgs=(g++-mingw-w64-x86-64-posix)
