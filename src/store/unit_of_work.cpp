@@ -127,6 +127,19 @@ void overlay_pending(SettingRow& fresh, SettingRow& held, std::uint32_t dirty) {
   held = std::move(fresh);
 }
 
+void read_row(const Statement& q, VideoRow& r) { read_video(q, r); }
+void read_row(const Statement& q, SettingRow& r) { read_setting(q, r); }
+
+// Takes the current row of `q` into a loaded record: the stored values, with the record's
+// own pending changes laid over them.
+template <class State>
+void take_row(const Statement& q, State& s, std::uint64_t generation) {
+  decltype(s.row) row;
+  read_row(q, row);
+  overlay_pending(row, s.row, s.dirty);
+  s.generation = generation;
+}
+
 // ---- binding: BOOLEAN as 1/0, FLOAT always as a double, DATETIME in the stored text form.
 
 void bind_value(Statement& s, int i, const std::optional<std::string>& v) {
@@ -259,13 +272,7 @@ struct UnitOfWorkImpl {
     const std::int64_t id = q.column_int64(0);
     auto it = videos.find(id);
     if (it != videos.end()) {
-      VideoState& s = *it->second;
-      if (s.stale()) {
-        VideoRow row;
-        read_video(q, row);
-        overlay_pending(row, s.row, s.dirty);
-        s.generation = core->generation;
-      }
+      if (it->second->stale()) take_row(q, *it->second, core->generation);
       return it->second;
     }
     auto s = std::make_shared<VideoState>();
@@ -303,13 +310,7 @@ struct UnitOfWorkImpl {
     const std::int64_t id = q->column_int64(0);
     auto it = settings.find(id);
     if (it != settings.end()) {
-      SettingState& s = *it->second;
-      if (s.stale()) {
-        SettingRow row;
-        read_setting(*q, row);
-        overlay_pending(row, s.row, s.dirty);
-        s.generation = core->generation;
-      }
+      if (it->second->stale()) take_row(*q, *it->second, core->generation);
       return Setting(it->second);
     }
     auto s = std::make_shared<SettingState>();
@@ -322,30 +323,24 @@ struct UnitOfWorkImpl {
 
   void refresh(VideoState& s) {
     static const std::string sql = with(kSelectVideos, "WHERE id = ?");
-    StatementUse q(conn().cached(sql));
-    q->bind(1, s.row.id);
-    if (!q->step()) {
-      throw RecordGone("Video " + std::to_string(s.row.id) +
-                       " has been deleted, or its row is otherwise not present.");
-    }
-    VideoRow row;
-    read_video(*q, row);
-    overlay_pending(row, s.row, s.dirty);
-    s.generation = core->generation;
+    reread(s, sql, "Video");
   }
 
   void refresh(SettingState& s) {
     static const std::string sql = with(kSelectSettings, "WHERE id = ?");
+    reread(s, sql, "Setting");
+  }
+
+  // Reads a stale record's row again; throws RecordGone when the row is gone.
+  template <class State>
+  void reread(State& s, const std::string& sql, const char* what) {
     StatementUse q(conn().cached(sql));
     q->bind(1, s.row.id);
     if (!q->step()) {
-      throw RecordGone("Setting " + std::to_string(s.row.id) +
+      throw RecordGone(std::string(what) + " " + std::to_string(s.row.id) +
                        " has been deleted, or its row is otherwise not present.");
     }
-    SettingRow row;
-    read_setting(*q, row);
-    overlay_pending(row, s.row, s.dirty);
-    s.generation = core->generation;
+    take_row(*q, s, core->generation);
   }
 
   // ---- commit
