@@ -3,6 +3,8 @@
 #include <exception>
 #include <thread>
 
+#include "catalogue/duplicate_groups.h"
+#include "catalogue/duplicate_routes.h"
 #include "catalogue/listing.h"
 #include "catalogue/playback_routes.h"
 #include "catalogue/rating_routes.h"
@@ -20,6 +22,7 @@
 #include "tasks/activity_log.h"
 #include "tasks/task_routes.h"
 #include "tasks/task_status.h"
+#include "thumbnailer/hash_task.h"
 #include "thumbnailer/thumbnail_routes.h"
 
 using namespace kestrava;
@@ -65,6 +68,9 @@ std::vector<RouteRow> route_table() {
       {"POST", "/api/videos/restore_from_db", route(restore_from_db)},
       {"POST", "/api/videos/reset_registration", route(reset_registration)},
       {"GET", "/api/videos/incomplete_thumbs", route(get_incomplete_thumbs)},
+      {"GET", "/api/duplicates", query_int_route("distance", kDefaultDuplicateDistance, 0, kMaxDuplicateDistance, get_duplicates)},
+      {"GET", "/api/start-hashes", route(start_hashes)},
+      {"GET", "/api/videos/media", route(get_video_media)},
   };
 }
 

@@ -7,6 +7,8 @@
 
 #include "store/sqlite.h"
 #include "store/unit_of_work.h"
+#include "store/video_hashes.h"
+#include "store/video_media.h"
 
 namespace kestrava {
 
@@ -38,6 +40,8 @@ void create_missing_tables(Connection& conn) {
   try {
     if (!conn.table_exists("videos")) conn.exec(kCreateVideos);
     if (!conn.table_exists("settings")) conn.exec(kCreateSettings);
+    create_video_hashes_table(conn);
+    create_video_media_table(conn);
     conn.exec("COMMIT");
   } catch (...) {
     if (conn.in_transaction()) conn.exec("ROLLBACK");

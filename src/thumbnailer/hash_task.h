@@ -1,0 +1,17 @@
+// The hash task: frame hashes for the videos whose sets were made before the duplicate finder
+// existed, taken from their stored frame images.
+#pragma once
+
+#include "common/json.h"
+
+namespace kestrava {
+
+// GET /api/start-hashes: launches hash_stored_sets_task and replies {"message": "開始しました"}.
+Json start_hashes();
+
+// In the task frame: every video with a complete set flag and no hash row, in ascending id
+// order; one commit per video; the cancel flag read before each; a video whose images are
+// missing or unreadable is passed over ("ハッシュ計算スキップ (ID:{id})" in the log).
+void hash_stored_sets_task();
+
+}  // namespace kestrava
