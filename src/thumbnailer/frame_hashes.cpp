@@ -31,7 +31,9 @@ void FrameHashCollector::save(Database& db, std::int64_t video_id, std::optional
 std::optional<std::array<std::uint64_t, 5>> hashes_of_stored_set(std::int64_t video_id) {
   std::array<std::uint64_t, 5> out{};
   for (int n = 1; n <= 5; ++n) {
-    const cv::Mat image = cv::imread(frame_image_path(video_id, n), cv::IMREAD_COLOR);
+    // Decoded at a quarter of its size by the JPEG decoder itself: the hash looks at 32 x 32
+    // averages only, and this is four times cheaper than the whole picture.
+    const cv::Mat image = cv::imread(frame_image_path(video_id, n), cv::IMREAD_REDUCED_COLOR_4);
     if (image.empty()) return std::nullopt;
     out[n - 1] = perceptual_hash(image);
   }
