@@ -3,6 +3,7 @@
 
 #include <bit>
 
+#include "store/bind_optional.h"
 #include "store/database.h"
 #include "store/sqlite.h"
 
@@ -30,7 +31,7 @@ void save_frame_hashes(Database& db, const FrameHashes& hashes) {
       "VALUES (?, ?, ?, ?, ?, ?, ?)"));
   q->bind(1, hashes.video_id);
   for (int i = 0; i < 5; ++i) q->bind(i + 2, to_column(hashes.frames[i]));
-  if (hashes.duration) q->bind(7, *hashes.duration); else q->bind_null(7);
+  bind_optional(*q, 7, hashes.duration);
   q->run();
 }
 

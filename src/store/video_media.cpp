@@ -1,6 +1,7 @@
 // The video_media table.
 #include "store/video_media.h"
 
+#include "store/bind_optional.h"
 #include "store/database.h"
 #include "store/sqlite.h"
 
@@ -19,11 +20,11 @@ void save_media_info(Database& db, const MediaInfo& info) {
       "INSERT OR REPLACE INTO video_media (video_id, width, height, fps, codec, bit_rate) "
       "VALUES (?, ?, ?, ?, ?, ?)"));
   q->bind(1, info.video_id);
-  if (info.width) q->bind(2, *info.width); else q->bind_null(2);
-  if (info.height) q->bind(3, *info.height); else q->bind_null(3);
-  if (info.fps) q->bind(4, *info.fps); else q->bind_null(4);
-  if (info.codec) q->bind(5, *info.codec); else q->bind_null(5);
-  if (info.bit_rate) q->bind(6, *info.bit_rate); else q->bind_null(6);
+  bind_optional(*q, 2, info.width);
+  bind_optional(*q, 3, info.height);
+  bind_optional(*q, 4, info.fps);
+  bind_optional(*q, 5, info.codec);
+  bind_optional(*q, 6, info.bit_rate);
   q->run();
 }
 
