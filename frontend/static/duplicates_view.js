@@ -7,17 +7,8 @@ import { confirmDialog, openDialog } from './dialogs.js';
 import { el } from './dom.js';
 import { formatCount, formatDuration, formatSize, formatStars } from './format.js';
 import { reloadListing } from './listing.js';
+import { resolutionText } from './media_info.js';
 import { guarded, toast } from './toast.js';
-
-const RESOLUTION_CLASSES = [[2160, '4K'], [1080, '1080p'], [720, '720p'], [0, 'SD']];
-
-/** "1920×1080 (1080p)" from a media row, or "—" when the size is not known. */
-export function resolutionText(media) {
-  if (!media || !media.width || !media.height) return '—';
-  const short = Math.min(media.width, media.height);
-  const label = RESOLUTION_CLASSES.find(([min]) => short >= min)[1];
-  return `${media.width}×${media.height} (${label})`;
-}
 
 /** The index of the copy to suggest keeping in a group of videos with their media rows. */
 export function suggestedKeep(videos, mediaById) {
