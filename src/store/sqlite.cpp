@@ -69,7 +69,15 @@ void Statement::reset() {
   sqlite3_clear_bindings(stmt_);
 }
 
-int Statement::column_type(int c) const { return sqlite3_column_type(stmt_, c); }
+ValueType Statement::column_type(int c) const {
+  switch (sqlite3_column_type(stmt_, c)) {
+    case SQLITE_INTEGER: return ValueType::integer;
+    case SQLITE_FLOAT: return ValueType::real;
+    case SQLITE_TEXT: return ValueType::text;
+    case SQLITE_BLOB: return ValueType::blob;
+    default: return ValueType::null;
+  }
+}
 bool Statement::is_null(int c) const { return sqlite3_column_type(stmt_, c) == SQLITE_NULL; }
 std::int64_t Statement::column_int64(int c) const { return sqlite3_column_int64(stmt_, c); }
 double Statement::column_double(int c) const { return sqlite3_column_double(stmt_, c); }

@@ -17,6 +17,9 @@ namespace kestrava {
 
 class Connection;
 
+// The storage class of one value of a result row.
+enum class ValueType { integer, real, text, blob, null };
+
 class Statement {
  public:
   Statement(Connection& conn, std::string_view sql);
@@ -40,9 +43,8 @@ class Statement {
   // Ready to run again with fresh bindings.
   void reset();
 
-  // Columns are numbered from 0. column_type is SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT,
-  // SQLITE_BLOB or SQLITE_NULL of the current row.
-  int column_type(int c) const;
+  // Columns are numbered from 0; column_type is the storage class of the current row's value.
+  ValueType column_type(int c) const;
   bool is_null(int c) const;
   std::int64_t column_int64(int c) const;
   double column_double(int c) const;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <limits>
 #include <thread>
 
 #include "store/database.h"
@@ -144,6 +145,30 @@ TEST(DatabaseTest, ReadsIntegersInFloatColumnsAndNullsAsAbsent) {
   EXPECT_FALSE(r.has_thumbnail);
   EXPECT_FALSE(r.last_accessed);
   EXPECT_FALSE(r.comment3);
+}
+
+// Another program may store any REAL in an integer column: it is truncated toward zero and
+// saturates beyond 64 bits instead of overflowing.
+TEST(DatabaseTest, RealsInIntegerColumnsTruncateAndSaturate) {
+  TempWorkdir dir;
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  const struct {
+    const char* stored;
+    std::int64_t read;
+  } cases[] = {
+      {"2.9", 2}, {"-2.9", -2}, {"7", 7}, {"1e19", kMax}, {"9223372036854775808.0", kMax},
+      {"-1e300", kMin}, {"1e308 * 10", kMax},  // the last is +Inf
+  };
+  int id = 0;
+  for (const auto& c : cases) {
+    sql_exec("INSERT INTO videos (id, star_count) VALUES (" + std::to_string(++id) + ", " + c.stored + ")");
+  }
+  UnitOfWork uow = SessionLocal();
+  id = 0;
+  for (const auto& c : cases) {
+    EXPECT_EQ(uow.find_video(++id)->star_count(), c.read) << c.stored;
+  }
 }
 
 TEST(DatabaseTest, TheHighestIdIsReusedAfterItsDeletionButGapsStay) {
