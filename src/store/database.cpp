@@ -17,6 +17,8 @@ namespace {
 constexpr std::size_t kMaxIdle = 16;
 
 void create_missing_tables(Connection& conn) {
+  // A file with both tables needs no write: it opens while read-only or locked by a writer.
+  if (conn.table_exists("videos") && conn.table_exists("settings")) return;
   // One write transaction, so that two programs starting on a new file cannot both create.
   conn.exec("BEGIN IMMEDIATE");
   try {
@@ -56,6 +58,8 @@ Database::Lease& Database::Lease::operator=(Lease&& o) noexcept {
 Database::Lease::~Lease() {
   if (owner) owner->give_back(conn);
 }
+
+bool Database::writable() { return !acquire()->read_only(); }
 
 Database::Lease Database::acquire() {
   {

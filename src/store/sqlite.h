@@ -1,6 +1,8 @@
 // A thin RAII layer over the SQLite C API: a connection, prepared statements and the
 // statement cache of a connection. Every failure throws std::runtime_error carrying
-// SQLite's own message ("UNIQUE constraint failed: videos.file_path").
+// SQLite's own message ("UNIQUE constraint failed: videos.file_path"), except the faults the
+// user can act on: a file that cannot be written, or a lock held by another program past the
+// busy timeout, throw StoreFault (store/store_fault.h) naming the file.
 #pragma once
 
 #include <cstdint>
@@ -95,10 +97,15 @@ class Connection {
   bool table_exists(std::string_view name);
   // SQLite's message for the latest failure on this connection.
   std::string error_message() const;
+  // True when the file was opened read-only: its attributes or the medium forbid writing.
+  bool read_only() const;
+  // The file as given when opening.
+  const std::string& path() const { return path_; }
 
   sqlite3* handle() const { return db_; }
 
  private:
+  std::string path_;
   sqlite3* db_ = nullptr;
   std::unordered_map<std::string, std::unique_ptr<Statement>> cache_;
 };
