@@ -1,5 +1,7 @@
 // Handing freed heap memory back on POSIX systems: glibc keeps freed small blocks in its
 // arenas until it is told to return whole free pages.
+#ifndef _WIN32
+
 #include "platform/memory.h"
 
 #include <cstdlib>  // defines __GLIBC__ where the C library is glibc
@@ -17,3 +19,5 @@ void release_free_memory() {
 }
 
 }  // namespace kestrava
+
+#endif  // !_WIN32

@@ -211,9 +211,14 @@ struct UnitOfWorkImpl {
 
   template <class Row>
   void write_updates(Connection& c, Tracked<Row>& t) {
+    // One statement per set of changed columns, its text built once per commit rather than
+    // once per record (an import changes the same two columns of 100,000 records).
+    std::unordered_map<std::uint32_t, Statement*> by_columns;
     for (auto* s : t.changed) {
       if (s->marked_for_delete || s->status != RecordStatus::persistent || !s->dirty) continue;
-      StatementUse q(c.cached(update_sql<Row>(s->dirty)));
+      Statement*& update = by_columns[s->dirty];
+      if (!update) update = &c.cached(update_sql<Row>(s->dirty));
+      StatementUse q(*update);
       const int param = bind_fields(*q, s->row, s->dirty);
       q->bind(param, s->row.id);
       q->run();
