@@ -17,6 +17,7 @@
 #include "platform/process.h"
 #include "settings/settings_routes.h"
 #include "store/database.h"
+#include "store/store_fault.h"
 #include "tasks/activity_log.h"
 #include "tasks/task_routes.h"
 #include "tasks/task_status.h"
@@ -71,6 +72,7 @@ std::vector<RouteRow> route_table() {
 int start_and_serve() {
   // 1. The database file and any missing table.
   open_app_database("app.db");
+  if (!app_database().writable()) std::fprintf(stderr, "警告: %s\n", read_only_message(app_database().path()).c_str());
   // 2-4. The host with its start-up hook, the two directories, the static mounts.
   HttpHost host;
   // The address line goes out once the port is bound, so a client that reads it can connect

@@ -16,6 +16,7 @@
 #include "host/request_guard.h"
 #include "host/router.h"
 #include "host/static_files.h"
+#include "host/store_fault_reply.h"
 #include "tasks/task_frame.h"
 
 namespace kestrava {
@@ -255,6 +256,8 @@ void HttpHostImpl::dispatch(const httplib::Request& raw, Request request, httpli
     }
   } catch (const InputRejected& rejected) {
     write_json(422, Json::object({{"detail", Json::array(rejected.faults)}}), res);
+  } catch (const StoreFault& fault) {
+    write_reply(store_fault_reply(fault), res);
   } catch (const std::exception& e) {
     fail(raw, res, e.what());
   } catch (...) {

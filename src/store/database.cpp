@@ -5,6 +5,7 @@
 #include <utility>
 #include <stdexcept>
 
+#include "store/row_codec.h"
 #include "store/sqlite.h"
 #include "store/unit_of_work.h"
 
@@ -12,32 +13,18 @@ namespace kestrava {
 
 namespace {
 
-// The declarations are part of the file format: other copies and tools read these tables.
-constexpr const char* kCreateVideos =
-    "CREATE TABLE videos (id INTEGER NOT NULL, filename VARCHAR, file_path VARCHAR, "
-    "has_thumbnail BOOLEAN, tags VARCHAR, star_count INTEGER, score INTEGER, "
-    "play_count INTEGER, file_size FLOAT, duration FLOAT, added_at DATETIME, "
-    "last_accessed DATETIME, file_mtime DATETIME, comment1 VARCHAR, comment2 VARCHAR, "
-    "comment3 VARCHAR, PRIMARY KEY (id));"
-    "CREATE INDEX ix_videos_id ON videos (id);"
-    "CREATE INDEX ix_videos_filename ON videos (filename);"
-    "CREATE UNIQUE INDEX ix_videos_file_path ON videos (file_path);";
-
-constexpr const char* kCreateSettings =
-    "CREATE TABLE settings (id INTEGER NOT NULL, \"key\" VARCHAR, value VARCHAR, "
-    "PRIMARY KEY (id));"
-    "CREATE INDEX ix_settings_id ON settings (id);"
-    "CREATE UNIQUE INDEX ix_settings_key ON settings (\"key\");";
-
 // Idle connections kept for reuse; more are opened under load and closed when given back.
 constexpr std::size_t kMaxIdle = 16;
 
 void create_missing_tables(Connection& conn) {
+  // A file with both tables needs no write: it opens while read-only or locked by a writer.
+  if (conn.table_exists("videos") && conn.table_exists("settings")) return;
   // One write transaction, so that two programs starting on a new file cannot both create.
   conn.exec("BEGIN IMMEDIATE");
   try {
-    if (!conn.table_exists("videos")) conn.exec(kCreateVideos);
-    if (!conn.table_exists("settings")) conn.exec(kCreateSettings);
+    // The declarations are part of the file format: other copies and tools read these tables.
+    if (!conn.table_exists("videos")) conn.exec(create_table_sql<VideoRow>().c_str());
+    if (!conn.table_exists("settings")) conn.exec(create_table_sql<SettingRow>().c_str());
     conn.exec("COMMIT");
   } catch (...) {
     if (conn.in_transaction()) conn.exec("ROLLBACK");
@@ -71,6 +58,8 @@ Database::Lease& Database::Lease::operator=(Lease&& o) noexcept {
 Database::Lease::~Lease() {
   if (owner) owner->give_back(conn);
 }
+
+bool Database::writable() { return !acquire()->read_only(); }
 
 Database::Lease Database::acquire() {
   {

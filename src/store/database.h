@@ -24,6 +24,9 @@ class Database {
   Database& operator=(const Database&) = delete;
 
   const std::string& path() const { return path_; }
+  // False when the file could only be opened for reading (a read-only file or medium): the
+  // listing still reads, every change fails with StoreFault::Kind::read_only.
+  bool writable();
 
   // A connection of the pool, returned to the pool when the handle is destroyed.
   // Each has a busy timeout of 5 s.

@@ -4,10 +4,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <limits>
 #include <thread>
 
 #include "store/database.h"
 #include "store/sqlite.h"
+#include "store/store_fault.h"
 #include "store/unit_of_work.h"
 #include "support/raw_sql.h"
 #include "support/test_env.h"
@@ -146,6 +149,30 @@ TEST(DatabaseTest, ReadsIntegersInFloatColumnsAndNullsAsAbsent) {
   EXPECT_FALSE(r.comment3);
 }
 
+// Another program may store any REAL in an integer column: it is truncated toward zero and
+// saturates beyond 64 bits instead of overflowing.
+TEST(DatabaseTest, RealsInIntegerColumnsTruncateAndSaturate) {
+  TempWorkdir dir;
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  const struct {
+    const char* stored;
+    std::int64_t read;
+  } cases[] = {
+      {"2.9", 2}, {"-2.9", -2}, {"7", 7}, {"1e19", kMax}, {"9223372036854775808.0", kMax},
+      {"-1e300", kMin}, {"1e308 * 10", kMax},  // the last is +Inf
+  };
+  int id = 0;
+  for (const auto& c : cases) {
+    sql_exec("INSERT INTO videos (id, star_count) VALUES (" + std::to_string(++id) + ", " + c.stored + ")");
+  }
+  UnitOfWork uow = SessionLocal();
+  id = 0;
+  for (const auto& c : cases) {
+    EXPECT_EQ(uow.find_video(++id)->star_count(), c.read) << c.stored;
+  }
+}
+
 TEST(DatabaseTest, TheHighestIdIsReusedAfterItsDeletionButGapsStay) {
   TempWorkdir dir;
   UnitOfWork uow = SessionLocal();
@@ -206,6 +233,60 @@ TEST(DatabaseTest, ACommitWaitsForAnotherWritersLock) {
   EXPECT_NO_THROW(uow.commit());
   release.join();
   EXPECT_EQ(sql_text("SELECT file_path FROM videos"), "waited");
+}
+
+// chattr +i for a scope: unwritable even for root, whom permission bits do not stop.
+struct Immutable {
+  explicit Immutable(std::string p) : path(std::move(p)) {
+    made = std::system(("chattr +i '" + path + "' 2>/dev/null").c_str()) == 0;
+  }
+  ~Immutable() {
+    if (made) (void)std::system(("chattr -i '" + path + "'").c_str());
+  }
+  std::string path;
+  bool made = false;
+};
+
+// The faults the user can act on come as StoreFault of their kind, naming the file; the
+// start of a read-only file that has its tables needs no write.
+TEST(DatabaseTest, UnwritableAndLockedFilesRaiseTheirStoreFault) {
+  TempWorkdir dir;
+  std::filesystem::create_directory("sub");
+  { Database made("sub/lib.db"); }
+  struct Case {
+    const char* what;
+    const char* immutable;  // made immutable for the case
+    bool writable;
+  } cases[] = {{"read-only file", "sub/lib.db", false}, {"read-only folder", "sub", true}};
+  for (const Case& c : cases) {
+    Immutable unwritable(c.immutable);
+    if (!unwritable.made) GTEST_SKIP() << "chattr +i is not available here, and root writes past permission bits";
+    try {
+      Database db("sub/lib.db");
+      EXPECT_EQ(db.writable(), c.writable) << c.what;
+      UnitOfWork uow(db);
+      EXPECT_TRUE(uow.all_videos().empty()) << c.what;
+      uow.add_video().set_file_path("x");
+      uow.commit();
+      ADD_FAILURE() << c.what << ": the commit did not fail";
+    } catch (const StoreFault& f) {
+      EXPECT_EQ(f.kind, StoreFault::Kind::read_only) << c.what;
+      EXPECT_EQ(f.what(), read_only_message("sub/lib.db")) << c.what;
+    }
+  }
+
+  Connection holder("sub/lib.db");
+  holder.exec("BEGIN IMMEDIATE");
+  Connection waiter("sub/lib.db", 50);
+  try {
+    waiter.exec("INSERT INTO settings (value) VALUES ('x')");
+    ADD_FAILURE() << "the write did not wait for the lock";
+  } catch (const StoreFault& f) {
+    EXPECT_EQ(f.kind, StoreFault::Kind::locked);
+    EXPECT_EQ(f.what(), locked_message("sub/lib.db"));
+  }
+  EXPECT_NO_THROW(Database("sub/lib.db"));  // its tables exist: no write at start
+  holder.exec("ROLLBACK");
 }
 
 TEST(DatabaseTest, ReopeningKeepsUnitsOfWorkOnTheOldFileWorking) {

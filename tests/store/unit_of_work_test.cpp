@@ -161,6 +161,45 @@ TEST(UnitOfWorkTest, AfterCloseReadValuesStayAndExpiredOnesFail) {
   EXPECT_THROW(committed.row(), DetachedRecord);
 }
 
+// A closed unit of work never silently starts again, and a change set on one of its records
+// fails at once instead of being lost at a commit that cannot come.
+TEST(UnitOfWorkTest, AClosedUnitAndItsRecordsRefuseEveryChange) {
+  TempWorkdir dir;
+  seed();
+  UnitOfWork uow = SessionLocal();
+  Video loaded = *uow.find_video(1);
+  Video added = uow.add_video();
+  Setting setting = uow.add_setting("K", "V");
+  uow.close();
+  uow.close();  // a second close does nothing
+
+  EXPECT_THROW(uow.find_video(1), UnitOfWorkClosed);
+  EXPECT_THROW(uow.find_video_by_path("p1"), UnitOfWorkClosed);
+  EXPECT_THROW(uow.find_setting("K"), UnitOfWorkClosed);
+  EXPECT_THROW(uow.all_videos(), UnitOfWorkClosed);
+  EXPECT_THROW(uow.videos_by_ids({1}), UnitOfWorkClosed);
+  EXPECT_THROW(uow.videos_by_marker(false), UnitOfWorkClosed);
+  EXPECT_THROW(uow.videos_with_tags_like("t"), UnitOfWorkClosed);
+  EXPECT_THROW(uow.add_video(), UnitOfWorkClosed);
+  EXPECT_THROW(uow.add_setting("A", "B"), UnitOfWorkClosed);
+  EXPECT_THROW(uow.remove(loaded), UnitOfWorkClosed);
+  EXPECT_THROW(uow.commit(), UnitOfWorkClosed);
+
+  EXPECT_THROW(loaded.set_tags("lost"), DetachedRecord);
+  EXPECT_THROW(added.set_file_path("lost"), DetachedRecord);
+  EXPECT_THROW(setting.set_value("lost"), DetachedRecord);
+  EXPECT_EQ(loaded.tags(), "t1");  // the refused value was not taken either
+  EXPECT_EQ(added.file_path(), std::nullopt);
+  EXPECT_EQ(setting.value(), "V");
+
+  UnitOfWork moved = SessionLocal();
+  UnitOfWork taker = std::move(moved);
+  EXPECT_THROW(moved.all_videos(), UnitOfWorkClosed);
+  EXPECT_EQ(taker.all_videos().size(), 3u);
+  EXPECT_EQ(sql_text("SELECT group_concat(tags, ',') FROM videos"), "t1,t2,t3");
+  EXPECT_EQ(sql_text("SELECT count(*) FROM settings"), "0");
+}
+
 TEST(UnitOfWorkTest, InsertDefaultsAreTakenAtTheCommit) {
   TempWorkdir dir;
   const LocalDateTime made{2024, 1, 1, 0, 0, 0, 0}, committed{2024, 1, 1, 0, 5, 0, 123};
