@@ -19,6 +19,7 @@
 #include "store/database.h"
 #include "tasks/activity_log.h"
 #include "tasks/task_routes.h"
+#include "tasks/task_runner.h"
 #include "tasks/task_status.h"
 #include "thumbnailer/thumbnail_routes.h"
 
@@ -72,7 +73,9 @@ int start_and_serve() {
   // 1. The database file and any missing table.
   open_app_database("app.db");
   // 2-4. The host with its start-up hook, the two directories, the static mounts.
+  TaskRunner tasks;
   HttpHost host;
+  host.set_launcher([&tasks](std::function<void()> job) { tasks.submit(std::move(job)); });
   // The address line goes out once the port is bound, so a client that reads it can connect
   // at once; then the hook starts the heartbeat watchdog.
   std::string url;

@@ -1,28 +1,16 @@
-// Launch routes of the maintenance tasks: each hands its task to the background and replies.
+// Launch routes of the maintenance tasks: each replies and hands its task to the background.
 #include "maintenance/maintenance_routes.h"
 
 #include "tasks/task_frame.h"
 
 namespace kestrava {
 
-Json start_scan() {
-  launch_task(scan_directory_task);
-  return started_reply();
-}
+LaunchReply start_scan() { return {started_reply(), scan_directory_task}; }
 
-Json clean_ghosts() {
-  launch_task(clean_ghost_data_task);
-  return started_reply();
-}
+LaunchReply clean_ghosts() { return {started_reply(), clean_ghost_data_task}; }
 
-Json update_metadata() {
-  launch_task(update_metadata_task);
-  return started_reply();
-}
+LaunchReply update_metadata() { return {started_reply(), update_metadata_task}; }
 
-Json add_folder_tags() {
-  launch_task(add_folder_tags_task);
-  return started_reply();
-}
+LaunchReply add_folder_tags() { return {started_reply(), add_folder_tags_task}; }
 
 }  // namespace kestrava

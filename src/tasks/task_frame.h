@@ -1,4 +1,4 @@
-// The frame every background task runs in, and how routes launch tasks.
+// The frame every background task runs in, and the reply of a route that launches one.
 #pragma once
 
 #include <functional>
@@ -22,20 +22,7 @@ struct TaskStart {
 // 6. in every case set_status(false) and close the unit of work.
 void run_task_frame(const TaskStart& start, const std::function<void(UnitOfWork&)>& body);
 
-// Runs `job` on a background thread of its own, after the launching request has replied.
-// Tasks launched together run side by side.
-void launch_task(std::function<void()> job);
-
-// The host's side of "after the reply": once a thread calls hold_launches(), its
-// launch_task() calls are held until it calls release_held_launches() (when the reply has
-// been sent), which starts them and ends the holding. Without holding, a launch starts at once.
-void hold_launches();
-void release_held_launches();
-
 // {"message": "開始しました"}
 Json started_reply();
-
-// Tests only: waits until every launched task has finished.
-void wait_for_tasks();
 
 }  // namespace kestrava

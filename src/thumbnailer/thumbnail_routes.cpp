@@ -10,14 +10,12 @@
 
 namespace kestrava {
 
-Json start_thumbnails() {
-  launch_task([] { generate_thumbnails_task(); });
-  return started_reply();
+LaunchReply start_thumbnails() {
+  return {started_reply(), [] { generate_thumbnails_task(); }};
 }
 
-Json rebuild_thumbnails(const RebuildThumbnailsRequest& body) {
-  launch_task([ids = body.video_ids, is_random = body.is_random] { rebuild_thumbnails_task(ids, is_random); });
-  return started_reply();
+LaunchReply rebuild_thumbnails(const RebuildThumbnailsRequest& body) {
+  return {started_reply(), [ids = body.video_ids, is_random = body.is_random] { rebuild_thumbnails_task(ids, is_random); }};
 }
 
 Json get_incomplete_thumbs() {

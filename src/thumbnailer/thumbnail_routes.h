@@ -3,6 +3,7 @@
 
 #include "common/body_shape.h"
 #include "common/json.h"
+#include "common/reply.h"
 
 namespace kestrava {
 
@@ -15,8 +16,8 @@ inline auto body_shape(const RebuildThumbnailsRequest*) {
                 with_default("is_random", &RebuildThumbnailsRequest::is_random, false));
 }
 
-Json start_thumbnails();                                      // GET /api/start-thumbnails
-Json rebuild_thumbnails(const RebuildThumbnailsRequest& body); // POST /api/videos/rebuild_thumbnails
+LaunchReply start_thumbnails();                                      // GET /api/start-thumbnails
+LaunchReply rebuild_thumbnails(const RebuildThumbnailsRequest& body); // POST /api/videos/rebuild_thumbnails
 Json get_incomplete_thumbs();                                 // GET /api/videos/incomplete_thumbs
 
 void generate_thumbnails_task();

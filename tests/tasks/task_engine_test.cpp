@@ -2,12 +2,14 @@
 // with a small probe task that works through items and tests the cancel flag before each.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "tasks/activity_log.h"
 #include "tasks/task_frame.h"
 #include "tasks/task_routes.h"
+#include "tasks/task_runner.h"
 #include "tasks/task_status.h"
 
 namespace kestrava {
@@ -203,31 +206,61 @@ TEST(TaskFrame, CancelWhileIdleDoesNotStopALaterTask) {
   EXPECT_EQ(p.done, 3);
 }
 
-TEST(LaunchTask, TwoLaunchesRunSideBySide) {
-  testing::TempWorkdir wd;
-  // Each task waits for the other to have started: they can only both finish side by side.
-  Signal a_started, b_started;
-  bool a_saw_b = false, b_saw_a = false;
-  launch_task([&] { a_started.raise(); a_saw_b = b_started.wait(); });
-  launch_task([&] { b_started.raise(); b_saw_a = a_started.wait(); });
-  wait_for_tasks();
-  EXPECT_TRUE(a_saw_b);
-  EXPECT_TRUE(b_saw_a);
+TEST(TaskRunner, JobsSubmittedTogetherRunSideBySide) {
+  TaskRunner runner;
+  // Each job waits for the others to have started: they can only all finish side by side.
+  constexpr int kJobs = 4;
+  Signal started[kJobs];
+  bool saw_all[kJobs] = {};
+  for (int i = 0; i < kJobs; ++i) {
+    runner.submit([&, i] {
+      started[i].raise();
+      bool all = true;
+      for (int k = 0; k < kJobs; ++k) all = started[k].wait() && all;
+      saw_all[i] = all;
+    });
+  }
+  runner.wait_idle();
+  for (int i = 0; i < kJobs; ++i) EXPECT_TRUE(saw_all[i]) << i;
 }
 
-TEST(LaunchTask, HeldLaunchesStartOnlyWhenReleased) {
-  testing::TempWorkdir wd;
+TEST(TaskRunner, ReusesAFreeThreadAndOutlivesAFailingJob) {
+  int threads_started = 0;
+  TaskRunner runner(64, [&](std::function<void()> body) {
+    ++threads_started;
+    return std::thread(std::move(body));
+  });
+  int ran = 0;
+  runner.submit([] { throw std::runtime_error("a job that fails"); });
+  runner.wait_idle();
+  for (int i = 0; i < 3; ++i) {
+    runner.submit([&] { ++ran; });
+    runner.wait_idle();
+  }
+  EXPECT_EQ(ran, 3);
+  EXPECT_EQ(threads_started, 1);
+}
+
+TEST(TaskRunner, AThreadThatCannotStartIsReportedAndNeverThrown) {
+  TaskRunner runner(64, [](std::function<void()>) -> std::thread {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  });
   bool ran = false;
-  hold_launches();
-  launch_task([&] { ran = true; });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ::testing::internal::CaptureStderr();
+  EXPECT_NO_THROW(runner.submit([&] { ran = true; }));
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  runner.wait_idle();  // the dropped job does not count as waiting
   EXPECT_FALSE(ran);
-  release_held_launches();
-  wait_for_tasks();
-  EXPECT_TRUE(ran);
-  launch_task([&] { ran = false; });  // no longer held
-  wait_for_tasks();
-  EXPECT_FALSE(ran);
+  EXPECT_EQ(said.rfind("Kestrava: cannot start a background task: ", 0), 0u) << said;
+}
+
+TEST(TaskRunner, EndingRunsWhatWasSubmitted) {
+  std::atomic<int> ran{0};
+  {
+    TaskRunner runner(1);
+    for (int i = 0; i < 5; ++i) runner.submit([&] { ++ran; });
+  }
+  EXPECT_EQ(ran.load(), 5);
 }
 
 }  // namespace

@@ -106,10 +106,12 @@ TEST(RebuildTask, RandomPositionsOverAnEmptyRangeEndTheTask) {
 
 TEST(ThumbnailRoutes, LaunchBothTasksAndReplyAtOnce) {
   TempWorkdir wd;
-  EXPECT_EQ(start_thumbnails(), started_reply());
-  wait_for_tasks();
-  EXPECT_EQ(rebuild_thumbnails({{}, true}), started_reply());
-  wait_for_tasks();
+  LaunchReply generate = start_thumbnails();
+  EXPECT_EQ(generate.body, started_reply());
+  generate.job();
+  LaunchReply rebuild = rebuild_thumbnails({{}, true});
+  EXPECT_EQ(rebuild.body, started_reply());
+  rebuild.job();
   EXPECT_EQ(logged_messages(), (std::vector<std::string>{"▶ サムネイルの作成を開始します...",
                                                           "■ 生成が必要な動画はありませんでした。",
                                                           "▶ 0件のサムネイル再生成を開始します...", kEnd}));
