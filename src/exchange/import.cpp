@@ -87,8 +87,8 @@ std::vector<Update> read_updates(CsvReader& reader, const Columns& cols) {
 }
 
 // Applies the updates in one unit of work and one commit; the number of records that matched.
-std::int64_t apply_updates(std::vector<Update>& updates) {
-  UnitOfWork uow = SessionLocal();
+std::int64_t apply_updates(Database& db, std::vector<Update>& updates) {
+  UnitOfWork uow(db);
   std::vector<std::int64_t> ids;
   ids.reserve(updates.size());
   for (const Update& u : updates) ids.push_back(u.id);
@@ -110,7 +110,7 @@ std::int64_t apply_updates(std::vector<Update>& updates) {
 
 }  // namespace
 
-Json import_csv(const Upload& upload) {
+Json import_csv(const Context& ctx, const Upload& upload) {
   std::string converted;
   const std::optional<std::string_view> text = decode_text(upload.content, converted);
   if (!text) return error_reply(kEncodingError);
@@ -128,7 +128,7 @@ Json import_csv(const Upload& upload) {
   // From here on every failure ends the import with nothing stored: the only commit is last.
   try {
     std::vector<Update> updates = read_updates(reader, *cols);
-    const std::int64_t count = apply_updates(updates);
+    const std::int64_t count = apply_updates(ctx.db, updates);
     return Json::object({{"status", "success"},
                          {"message", Json(std::to_string(count) + " 件の動画情報を一括更新しました！")}});
   } catch (const std::exception& e) {

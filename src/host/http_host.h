@@ -18,6 +18,7 @@
 
 namespace kestrava {
 
+class Desktop;
 struct HttpHostImpl;
 
 class HttpHost {
@@ -48,9 +49,9 @@ int get_free_port();
 std::string get_resource_path(const std::string& relative_path);
 // Creates `dir` with any missing parents when it does not exist; throws on failure.
 void ensure_directory(const std::string& dir);
-// Opens `url` in the default browser on a one-shot timer thread after `delay_ms`. The thread
+// Opens `url` in `desktop`'s default browser on a one-shot timer thread after `delay_ms`. The thread
 // is returned so that a program whose server could not start still opens the page before
 // it ends.
-std::thread open_browser_later(std::string url, int delay_ms);
+std::thread open_browser_later(Desktop& desktop, std::string url, int delay_ms);
 
 }  // namespace kestrava

@@ -5,12 +5,12 @@
 
 namespace kestrava {
 
-LaunchReply start_scan() { return {started_reply(), scan_directory_task}; }
+LaunchReply start_scan(const Context& ctx) { return {started_reply(), [ctx] { scan_directory_task(ctx); }}; }
 
-LaunchReply clean_ghosts() { return {started_reply(), clean_ghost_data_task}; }
+LaunchReply clean_ghosts(const Context& ctx) { return {started_reply(), [ctx] { clean_ghost_data_task(ctx); }}; }
 
-LaunchReply update_metadata() { return {started_reply(), update_metadata_task}; }
+LaunchReply update_metadata(const Context& ctx) { return {started_reply(), [ctx] { update_metadata_task(ctx); }}; }
 
-LaunchReply add_folder_tags() { return {started_reply(), add_folder_tags_task}; }
+LaunchReply add_folder_tags(const Context& ctx) { return {started_reply(), [ctx] { add_folder_tags_task(ctx); }}; }
 
 }  // namespace kestrava

@@ -373,7 +373,7 @@ struct UnitOfWorkImpl {
   void write_inserts(Connection& c, std::vector<std::int64_t>& video_ids,
                      std::vector<std::int64_t>& setting_ids) {
     if (!added_videos.empty()) {
-      const LocalDateTime now = now_local();  // one insert time for the whole commit
+      const LocalDateTime now = db->clock().now();  // one insert time for the whole commit
       Statement& ins = c.cached(
           "INSERT INTO videos (filename, file_path, has_thumbnail, tags, star_count, score, "
           "play_count, file_size, duration, added_at, last_accessed, file_mtime, comment1, "

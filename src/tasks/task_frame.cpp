@@ -7,16 +7,17 @@
 #include "store/database.h"
 #include "store/unit_of_work.h"
 #include "tasks/activity_log.h"
+#include "tasks/context.h"
 #include "tasks/task_status.h"
 
 namespace kestrava {
 
-void run_task_frame(const TaskStart& start, const std::function<void(UnitOfWork&)>& body) {
+void run_task_frame(const Context& ctx, const TaskStart& start, const std::function<void(UnitOfWork&)>& body) {
   set_status(true, start.name, start.progress, start.percent);
   if (!start.start_line.empty()) log_msg(start.start_line);
   std::optional<UnitOfWork> uow;
   try {
-    uow.emplace(SessionLocal());
+    uow.emplace(ctx.db);
     body(*uow);
   } catch (const std::exception& e) {
     log_msg(std::string("エラー: ") + e.what());

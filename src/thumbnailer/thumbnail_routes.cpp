@@ -10,18 +10,20 @@
 
 namespace kestrava {
 
-LaunchReply start_thumbnails() {
-  return {started_reply(), [] { generate_thumbnails_task(); }};
+LaunchReply start_thumbnails(const Context& ctx) {
+  return {started_reply(), [ctx] { generate_thumbnails_task(ctx); }};
 }
 
-LaunchReply rebuild_thumbnails(const RebuildThumbnailsRequest& body) {
-  return {started_reply(), [ids = body.video_ids, is_random = body.is_random] { rebuild_thumbnails_task(ids, is_random); }};
+LaunchReply rebuild_thumbnails(const Context& ctx, const RebuildThumbnailsRequest& body) {
+  return {started_reply(), [ctx, ids = body.video_ids, is_random = body.is_random] {
+            rebuild_thumbnails_task(ctx, ids, is_random);
+          }};
 }
 
-Json get_incomplete_thumbs() {
+Json get_incomplete_thumbs(const Context& ctx) {
   std::vector<Json> ids;
   {
-    UnitOfWork uow = SessionLocal();
+    UnitOfWork uow(ctx.db);
     // Hidden records are left out; an undecided set is left out without a word.
     for (const Video& v : uow.videos_by_marker(false)) {
       const std::int64_t id = v.id();

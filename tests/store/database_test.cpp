@@ -106,9 +106,9 @@ TEST(DatabaseTest, AFileThatCannotBeOpenedThrows) {
 
 TEST(DatabaseTest, StoresTheDocumentedForms) {
   TempWorkdir dir;
-  set_fixed_clock(LocalDateTime{2024, 5, 1, 9, 8, 7, 654321});
+  testing::test_clock().fix(LocalDateTime{2024, 5, 1, 9, 8, 7, 654321});
   {
-    UnitOfWork uow = SessionLocal();
+    UnitOfWork uow(testing::test_db());
     Video a = uow.add_video();
     a.set_file_path("a");
     a.set_file_size(512.0);
@@ -118,7 +118,7 @@ TEST(DatabaseTest, StoresTheDocumentedForms) {
     b.set_file_path("b");
     uow.commit();
   }
-  set_fixed_clock(std::nullopt);
+  testing::test_clock().release();
   auto rows = sql_rows(
       "SELECT typeof(file_size), file_size, typeof(duration), has_thumbnail, typeof(has_thumbnail), "
       "file_mtime, added_at, filename IS NULL, tags, comment3 FROM videos ORDER BY id");
@@ -135,7 +135,7 @@ TEST(DatabaseTest, ReadsIntegersInFloatColumnsAndNullsAsAbsent) {
   TempWorkdir dir;
   sql_exec("INSERT INTO videos (id, file_size, duration, added_at) "
            "VALUES (1, 512, 2.5, '2024-01-02 03:04:05')");
-  UnitOfWork uow = SessionLocal();
+  UnitOfWork uow(testing::test_db());
   const VideoRow r = uow.find_video(1)->row();
   EXPECT_EQ(r.file_size, 512.0);
   EXPECT_EQ(r.duration, 2.5);
@@ -148,7 +148,7 @@ TEST(DatabaseTest, ReadsIntegersInFloatColumnsAndNullsAsAbsent) {
 
 TEST(DatabaseTest, TheHighestIdIsReusedAfterItsDeletionButGapsStay) {
   TempWorkdir dir;
-  UnitOfWork uow = SessionLocal();
+  UnitOfWork uow(testing::test_db());
   for (const char* p : {"1", "2", "3"}) insert_video(uow, p);
   uow.remove(*uow.find_video(3));
   uow.commit();
@@ -160,7 +160,7 @@ TEST(DatabaseTest, TheHighestIdIsReusedAfterItsDeletionButGapsStay) {
 
 TEST(DatabaseTest, PathsDifferingInLetterCaseAreDistinct) {
   TempWorkdir dir;
-  UnitOfWork uow = SessionLocal();
+  UnitOfWork uow(testing::test_db());
   insert_video(uow, "C:\\Videos\\Movie.mp4");
   insert_video(uow, "C:\\videos\\movie.MP4");
   EXPECT_EQ(uow.all_videos().size(), 2u);
@@ -176,7 +176,7 @@ TEST(DatabaseTest, UnitsOfWorkOnManyThreadsAllCommit) {
     threads.emplace_back([t, &failures] {
       try {
         for (int i = 0; i < 4; ++i) {
-          UnitOfWork uow = SessionLocal();
+          UnitOfWork uow(testing::test_db());
           uow.all_videos();
           Video v = uow.add_video();
           v.set_file_path(std::to_string(t) + "/" + std::to_string(i));
@@ -200,7 +200,7 @@ TEST(DatabaseTest, ACommitWaitsForAnotherWritersLock) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     other.exec("COMMIT");
   });
-  UnitOfWork uow = SessionLocal();
+  UnitOfWork uow(testing::test_db());
   Video v = uow.add_video();
   v.set_file_path("waited");
   EXPECT_NO_THROW(uow.commit());
@@ -210,11 +210,11 @@ TEST(DatabaseTest, ACommitWaitsForAnotherWritersLock) {
 
 TEST(DatabaseTest, ReopeningKeepsUnitsOfWorkOnTheOldFileWorking) {
   TempWorkdir first;
-  UnitOfWork old_uow = SessionLocal();
+  UnitOfWork old_uow(testing::test_db());
   insert_video(old_uow, "first");
   {
     TempWorkdir second;  // opens its own app.db as the process's database
-    UnitOfWork uow = SessionLocal();
+    UnitOfWork uow(testing::test_db());
     EXPECT_TRUE(uow.all_videos().empty());
     EXPECT_EQ(old_uow.all_videos().size(), 1u);
     insert_video(old_uow, "first again");

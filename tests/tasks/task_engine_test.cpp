@@ -57,7 +57,7 @@ struct Probe {
   std::function<void()> after_last_test = [] {};
 
   void run() {
-    run_task_frame({"テスト", "準備中", 0, "▶ テストを開始します"}, [this](UnitOfWork&) {
+    run_task_frame(testing::test_ctx(), {"テスト", "準備中", 0, "▶ テストを開始します"}, [this](UnitOfWork&) {
       for (int i = 0; i < total; ++i) {
         if (cancel_requested()) {
           log_msg("■ 中止しました");
@@ -122,9 +122,7 @@ TEST(TaskRoutes, ReplyShapes) {
 
 TEST(ActivityLog, LineFormatAndRingOf300) {
   testing::TempWorkdir wd;
-  set_fixed_clock(LocalDateTime{2024, 5, 6, 7, 8, 9, 999999});
-  for (int i = 1; i <= 301; ++i) log_msg("line " + std::to_string(i));
-  set_fixed_clock(std::nullopt);
+  for (int i = 1; i <= 301; ++i) log_msg_at(LocalDateTime{2024, 5, 6, 7, 8, 9, 999999}, "line " + std::to_string(i));
   std::vector<std::string> lines = app_logs().lines();
   ASSERT_EQ(lines.size(), 300u);
   EXPECT_EQ(lines.front(), "[07:08:09] line 2");
@@ -147,21 +145,21 @@ TEST(TaskFrame, NormalRunLeavesTheLastReportOnAnIdleRecord) {
 
 TEST(TaskFrame, FailureBecomesOneLogLineAndAnIdleRecord) {
   testing::TempWorkdir wd;
-  run_task_frame({"テスト", "", 0, ""}, [](UnitOfWork&) { throw std::runtime_error("ディスクがいっぱいです"); });
-  run_task_frame({"テスト", "", 0, ""}, [](UnitOfWork&) { throw 42; });
+  run_task_frame(testing::test_ctx(), {"テスト", "", 0, ""}, [](UnitOfWork&) { throw std::runtime_error("ディスクがいっぱいです"); });
+  run_task_frame(testing::test_ctx(), {"テスト", "", 0, ""}, [](UnitOfWork&) { throw 42; });
   EXPECT_EQ(messages(), (std::vector<std::string>{"エラー: ディスクがいっぱいです", "エラー: 不明なエラー"}));
   EXPECT_FALSE(global_status().snapshot().is_running);
 }
 
 TEST(TaskFrame, UncommittedChangesAreDiscardedCommittedOnesKept) {
   testing::TempWorkdir wd;
-  run_task_frame({"テスト", "", 0, ""}, [](UnitOfWork& uow) {
+  run_task_frame(testing::test_ctx(), {"テスト", "", 0, ""}, [](UnitOfWork& uow) {
     put_setting(uow, "KEPT", "1");
     uow.commit();
     put_setting(uow, "LOST", "1");
     throw std::runtime_error("stop");
   });
-  UnitOfWork uow = SessionLocal();
+  UnitOfWork uow(testing::test_db());
   EXPECT_TRUE(uow.find_setting("KEPT").has_value());
   EXPECT_FALSE(uow.find_setting("LOST").has_value());
 }
