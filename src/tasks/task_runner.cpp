@@ -10,6 +10,8 @@ namespace kestrava {
 TaskRunner::TaskRunner(std::size_t max_threads, ThreadStarter start_thread)
     : max_threads_(max_threads == 0 ? 1 : max_threads), start_thread_(std::move(start_thread)) {
   if (!start_thread_) start_thread_ = [](std::function<void()> body) { return std::thread(std::move(body)); };
+  // Adding a started thread to the list must not fail, or its handle would die joinable.
+  threads_.reserve(max_threads_);
 }
 
 TaskRunner::~TaskRunner() {

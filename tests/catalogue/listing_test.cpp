@@ -17,9 +17,9 @@ std::string listing(bool show_ignored) { return to_reply_json(get_videos(testing
 
 TEST(ListingTest, WritesEachRecordInItsExactForm) {
   TempWorkdir dir;
-  testing::test_clock().fix(LocalDateTime{2024, 5, 1, 12, 34, 56, 500000});
+  dir.clock.fix(LocalDateTime{2024, 5, 1, 12, 34, 56, 500000});
   {
-    UnitOfWork uow(testing::test_db());
+    UnitOfWork uow(dir.db());
     Video v = uow.add_video();
     v.set_filename("夏 \"1\".mp4");
     v.set_file_path("C:\\Videos\\夏 \"1\".mp4");
@@ -31,7 +31,7 @@ TEST(ListingTest, WritesEachRecordInItsExactForm) {
     v.set_star_count(4);
     uow.commit();
   }
-  testing::test_clock().release();
+  dir.clock.release();
   EXPECT_EQ(listing(false),
             "[{\"id\":1,\"filename\":\"夏 \\\"1\\\".mp4\",\"file_path\":\"C:\\\\Videos\\\\夏 \\\"1\\\".mp4\","
             "\"has_thumbnail\":true,\"tags\":\"人物_A, ジャンル/アニメ\",\"star_count\":4,\"score\":0,"
@@ -73,7 +73,7 @@ TEST(ListingTest, ATableLackingAColumnFailsTheListing) {
            "last_accessed DATETIME, file_mtime DATETIME, comment1 VARCHAR, comment2 VARCHAR, "
            "PRIMARY KEY (id))");
   dir.reopen_database();
-  EXPECT_THROW(get_videos(testing::test_ctx(), false), std::runtime_error);
+  EXPECT_THROW(get_videos(dir.ctx(), false), std::runtime_error);
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ class Playback : public ::testing::Test {
 
 TEST_F(Playback, PlayOneCountsThenOpens) {
   auto id = existing("a b;$(x).mp4");
-  EXPECT_EQ(play_video(testing::test_ctx(), id), Json::object({{"status", "playing"}}));
+  EXPECT_EQ(play_video(wd.ctx(), id), Json::object({{"status", "playing"}}));
   EXPECT_EQ(stored(id)->play_count, 1);
   auto calls = wd.desktop.calls();
   ASSERT_EQ(calls.size(), 1u);
@@ -40,13 +40,13 @@ TEST_F(Playback, PlayOneCountsThenOpens) {
 
 TEST_F(Playback, PlayOneErrors) {
   auto missing = add_video(wd.file("gone.mp4"));
-  EXPECT_EQ(play_video(testing::test_ctx(), 999), error_reply("DBに存在しません。"));
-  EXPECT_EQ(play_video(testing::test_ctx(), missing), error_reply("ファイルが見つかりません。"));
+  EXPECT_EQ(play_video(wd.ctx(), 999), error_reply("DBに存在しません。"));
+  EXPECT_EQ(play_video(wd.ctx(), missing), error_reply("ファイルが見つかりません。"));
   EXPECT_EQ(stored(missing)->play_count, 0);
 
   auto id = existing("a.mp4");
   wd.desktop.next_error = "no player";
-  EXPECT_EQ(play_video(testing::test_ctx(), id), error_reply("再生エラー: no player"));
+  EXPECT_EQ(play_video(wd.ctx(), id), error_reply("再生エラー: no player"));
   EXPECT_EQ(stored(id)->play_count, 1);  // counted all the same
 }
 
@@ -56,7 +56,7 @@ TEST_F(Playback, PlaylistListsPlayableRecordsInIdOrder) {
   auto gone = add_video(wd.file("gone.mp4"));
   fs::create_directory(wd.file("folder"));
   auto dir = add_video(wd.file("folder"));  // a directory counts as playable
-  auto reply = play_multiple_videos(testing::test_ctx(), {{dir, b, gone, a, b}, "Windows"});
+  auto reply = play_multiple_videos(wd.ctx(), {{dir, b, gone, a, b}, "Windows"});
   EXPECT_EQ(reply, Json::object({{"status", "playing"}, {"count", 3}}));
   EXPECT_EQ(playlist(), "#EXTM3U\n" + wd.file("a.mp4") + "\n" + wd.file("b.mp4") + "\n" + wd.file("folder") + "\n");
   EXPECT_EQ(stored(b)->play_count, 1);
@@ -73,7 +73,7 @@ TEST_F(Playback, APathWithALineBreakGoesIntoThePlaylistAsOneFileUri) {
   auto broken = existing("two\nlines%.mp4");
   write_file(wd.file("rel\r.mp4"), "v");
   auto relative = add_video("rel\r.mp4");  // against the working directory
-  ASSERT_EQ(play_multiple_videos(testing::test_ctx(), {{tricky, broken, relative}, "playlist"}),
+  ASSERT_EQ(play_multiple_videos(wd.ctx(), {{tricky, broken, relative}, "playlist"}),
             Json::object({{"status", "playing"}, {"count", 3}}));
   const std::string dir = fs::absolute(wd.path()).generic_string();
   ASSERT_EQ(dir.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._~/"),
@@ -116,7 +116,7 @@ TEST_F(Playback, CountersAreCommittedBeforeThePlayerStarts) {
 TEST_F(Playback, WindowsModeOpensEachPath) {
   auto a = existing("a.mp4");
   auto b = existing("b.mp4");
-  EXPECT_EQ(play_multiple_videos(testing::test_ctx(), {{b, a}, "windows"}), Json::object({{"status", "playing_windows"}, {"count", 2}}));
+  EXPECT_EQ(play_multiple_videos(wd.ctx(), {{b, a}, "windows"}), Json::object({{"status", "playing_windows"}, {"count", 2}}));
   auto calls = wd.desktop.calls();
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].arg, wd.file("a.mp4"));
@@ -126,21 +126,21 @@ TEST_F(Playback, WindowsModeOpensEachPath) {
 
 TEST_F(Playback, PlayMultipleErrors) {
   auto gone = add_video(wd.file("gone.mp4"));
-  EXPECT_EQ(play_multiple_videos(testing::test_ctx(), {{}, "playlist"}), error_reply("動画が見つかりません。"));
-  EXPECT_EQ(play_multiple_videos(testing::test_ctx(), {{555}, "playlist"}), error_reply("動画が見つかりません。"));
-  EXPECT_EQ(play_multiple_videos(testing::test_ctx(), {{gone}, "playlist"}), error_reply("再生可能なファイルが見つかりません。"));
+  EXPECT_EQ(play_multiple_videos(wd.ctx(), {{}, "playlist"}), error_reply("動画が見つかりません。"));
+  EXPECT_EQ(play_multiple_videos(wd.ctx(), {{555}, "playlist"}), error_reply("動画が見つかりません。"));
+  EXPECT_EQ(play_multiple_videos(wd.ctx(), {{gone}, "playlist"}), error_reply("再生可能なファイルが見つかりません。"));
   auto a = existing("a.mp4");
   wd.desktop.next_error = "boom";
-  EXPECT_EQ(play_multiple_videos(testing::test_ctx(), {{a}, "playlist"}), error_reply("再生エラー: boom"));
+  EXPECT_EQ(play_multiple_videos(wd.ctx(), {{a}, "playlist"}), error_reply("再生エラー: boom"));
   EXPECT_EQ(stored(a)->play_count, 1);
 }
 
 TEST_F(Playback, RevealChangesNoRecord) {
   auto id = existing("a.mp4");
   auto gone = add_video(wd.file("gone.mp4"));
-  EXPECT_EQ(open_folder(testing::test_ctx(), id), success_reply());
-  EXPECT_EQ(open_folder(testing::test_ctx(), gone), error_reply("ファイルが見つかりません。"));
-  EXPECT_EQ(open_folder(testing::test_ctx(), 12345), error_reply("ファイルが見つかりません。"));
+  EXPECT_EQ(open_folder(wd.ctx(), id), success_reply());
+  EXPECT_EQ(open_folder(wd.ctx(), gone), error_reply("ファイルが見つかりません。"));
+  EXPECT_EQ(open_folder(wd.ctx(), 12345), error_reply("ファイルが見つかりません。"));
   EXPECT_EQ(stored(id)->play_count, 0);
   auto calls = wd.desktop.calls();
   ASSERT_EQ(calls.size(), 1u);

@@ -44,7 +44,7 @@ TEST(MissingFileCleanup, RemovesRecordsOfMissingFilesWithTheirFrameImagesButNotT
   fs::remove(frame_image_path(ids[3], 2));
   write_file(fs::path(frame_image_path(ids[3], 2)) / "inside", "");
 
-  clean_ghost_data_task(testing::test_ctx());
+  clean_ghost_data_task(wd.ctx());
 
   const Lines lines = log_messages();
   ASSERT_EQ(lines.size(), 3u);
@@ -75,7 +75,7 @@ TEST(MissingFileCleanup, ReportsEveryHundredthRecord) {
   }
   add_records(records);
 
-  clean_ghost_data_task(testing::test_ctx());
+  clean_ghost_data_task(wd.ctx());
 
   EXPECT_EQ(log_messages(), (Lines{kStart, end_line(1)}));
   const TaskStatus st = global_status().snapshot();
@@ -92,7 +92,7 @@ TEST(MissingFileCleanup, FailingCommitKeepsEveryRecordButNotTheFrameImages) {
   write_thumbnail_set(ids[0]);
   testing::sql_exec("CREATE TRIGGER refuse BEFORE DELETE ON videos BEGIN SELECT RAISE(ABORT, 'locked'); END");
 
-  clean_ghost_data_task(testing::test_ctx());
+  clean_ghost_data_task(wd.ctx());
 
   const Lines lines = log_messages();
   ASSERT_EQ(lines.size(), 2u);

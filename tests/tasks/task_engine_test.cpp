@@ -145,21 +145,21 @@ TEST(TaskFrame, NormalRunLeavesTheLastReportOnAnIdleRecord) {
 
 TEST(TaskFrame, FailureBecomesOneLogLineAndAnIdleRecord) {
   testing::TempWorkdir wd;
-  run_task_frame(testing::test_ctx(), {"テスト", "", 0, ""}, [](UnitOfWork&) { throw std::runtime_error("ディスクがいっぱいです"); });
-  run_task_frame(testing::test_ctx(), {"テスト", "", 0, ""}, [](UnitOfWork&) { throw 42; });
+  run_task_frame(wd.ctx(), {"テスト", "", 0, ""}, [](UnitOfWork&) { throw std::runtime_error("ディスクがいっぱいです"); });
+  run_task_frame(wd.ctx(), {"テスト", "", 0, ""}, [](UnitOfWork&) { throw 42; });
   EXPECT_EQ(messages(), (std::vector<std::string>{"エラー: ディスクがいっぱいです", "エラー: 不明なエラー"}));
   EXPECT_FALSE(global_status().snapshot().is_running);
 }
 
 TEST(TaskFrame, UncommittedChangesAreDiscardedCommittedOnesKept) {
   testing::TempWorkdir wd;
-  run_task_frame(testing::test_ctx(), {"テスト", "", 0, ""}, [](UnitOfWork& uow) {
+  run_task_frame(wd.ctx(), {"テスト", "", 0, ""}, [](UnitOfWork& uow) {
     put_setting(uow, "KEPT", "1");
     uow.commit();
     put_setting(uow, "LOST", "1");
     throw std::runtime_error("stop");
   });
-  UnitOfWork uow(testing::test_db());
+  UnitOfWork uow(wd.db());
   EXPECT_TRUE(uow.find_setting("KEPT").has_value());
   EXPECT_FALSE(uow.find_setting("LOST").has_value());
 }
