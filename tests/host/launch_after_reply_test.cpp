@@ -120,6 +120,23 @@ TEST(LaunchAfterReply, TaskStartsWhenTheClientLeftBeforeTheReply) {
   host.tasks().wait_idle();  // and counted as ended
 }
 
+TEST(LaunchAfterReply, TheReplyOfALaunchIsByteForByteThatOfItsJson) {
+  ServingHost host({{"GET", "/json", route([] { return started_reply(); })},
+                    {"GET", "/launch", route([] { return LaunchReply{started_reply(), [] {}}; })}});
+  auto fetch = [&](const std::string& path) {
+    const int fd = connect_to(host.port());
+    EXPECT_GE(fd, 0);
+    send_get(fd, path, host.port());
+    std::string reply = read_all(fd);
+    ::close(fd);
+    return reply;
+  };
+  const std::string plain = fetch("/json");
+  EXPECT_TRUE(plain.starts_with("HTTP/1.1 200")) << plain;
+  EXPECT_EQ(fetch("/launch"), plain);
+  host.tasks().wait_idle();
+}
+
 TEST(LaunchAfterReply, AHandlerThatThrowsAfterBuildingItsLaunchStartsNothing) {
   std::atomic<bool> ran{false};
   ServingHost host({{"GET", "/launch", route([&]() -> LaunchReply {
