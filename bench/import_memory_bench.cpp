@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_context.h"
 #include "common/json.h"
 #include "common/reply.h"
 #include "exchange/csv.h"
@@ -36,10 +37,10 @@ long resident_kb() {
 }
 
 int make_csv(const std::string& catalogue, const std::string& out, long mib) {
-  open_app_database(catalogue);
+  BenchContext bench(catalogue);
   std::vector<std::int64_t> ids;
   {
-    UnitOfWork uow = SessionLocal();
+    UnitOfWork uow(bench.db);
     for (const Video& v : uow.all_videos()) ids.push_back(v.id());
   }
   const std::size_t target = static_cast<std::size_t>(mib) << 20;
@@ -69,7 +70,7 @@ int run(const std::string& catalogue, const std::string& csv, int runs, const fs
   fs::create_directories(dir);
   fs::copy_file(catalogue, dir / "app.db", fs::copy_options::overwrite_existing);
   fs::current_path(dir);
-  open_app_database("app.db");
+  BenchContext bench("app.db");
   Upload upload{"import.csv", {}};
   {
     std::ifstream in(csv, std::ios::binary);
@@ -79,7 +80,7 @@ int run(const std::string& catalogue, const std::string& csv, int runs, const fs
   }
   std::cout << "upload_bytes=" << upload.content.size() << "\nbaseline_kb=" << resident_kb() << std::endl;
   for (int r = 0; r < runs; ++r) {
-    Json reply = import_csv(upload);
+    Json reply = import_csv(bench.ctx, upload);
     std::cout << "reply=" << to_reply_json(reply) << "\nrss_after_kb=" << resident_kb() << std::endl;
   }
   return 0;

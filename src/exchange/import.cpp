@@ -105,8 +105,8 @@ std::vector<std::int64_t> named_ids(CsvReader reader, const Columns& cols) {
 // that matched. The text is read twice instead of being held as rows: the first pass names
 // the videos to load, the second sets their fields, so that an id named many times holds one
 // pending change (its last), and nothing but the loaded records grows with the file.
-std::int64_t apply_updates(CsvReader reader, const Columns& cols) {
-  UnitOfWork uow = SessionLocal();
+std::int64_t apply_updates(Database& db, CsvReader reader, const Columns& cols) {
+  UnitOfWork uow(db);
   std::unordered_map<std::int64_t, Video> by_id;
   {
     // One look-up for the whole file instead of one per record.
@@ -128,7 +128,7 @@ std::int64_t apply_updates(CsvReader reader, const Columns& cols) {
   return count;
 }
 
-Json run_import(const Upload& upload) {
+Json run_import(Database& db, const Upload& upload) {
   std::string converted;
   const std::optional<std::string_view> text = decode_text(upload.content, converted);
   if (!text) return error_reply(kEncodingError);
@@ -145,7 +145,7 @@ Json run_import(const Upload& upload) {
 
   // From here on every failure ends the import with nothing stored: the only commit is last.
   try {
-    const std::int64_t count = apply_updates(reader, *cols);
+    const std::int64_t count = apply_updates(db, reader, *cols);
     return Json::object({{"status", "success"},
                          {"message", Json(std::to_string(count) + " 件の動画情報を一括更新しました！")}});
   } catch (const std::exception& e) {
@@ -155,8 +155,8 @@ Json run_import(const Upload& upload) {
 
 }  // namespace
 
-Json import_csv(const Upload& upload) {
-  Json reply = run_import(upload);
+Json import_csv(const Context& ctx, const Upload& upload) {
+  Json reply = run_import(ctx.db, upload);
   // The records, their pending changes and any converted text are gone now; what the heap
   // keeps of them goes back to the system instead of staying with the process.
   release_free_memory();

@@ -1,13 +1,11 @@
 // The library database file, its two tables, and the pool of connections.
 #include "store/database.h"
 
-#include <atomic>
 #include <utility>
 #include <stdexcept>
 
 #include "store/row_codec.h"
 #include "store/sqlite.h"
-#include "store/unit_of_work.h"
 
 namespace kestrava {
 
@@ -32,13 +30,9 @@ void create_missing_tables(Connection& conn) {
   }
 }
 
-std::mutex g_mu;
-std::vector<std::unique_ptr<Database>> g_databases;  // guarded by g_mu; never shrinks
-std::atomic<Database*> g_current{nullptr};
-
 }  // namespace
 
-Database::Database(std::string path) : path_(std::move(path)) {
+Database::Database(std::string path, const Clock& clock) : path_(std::move(path)), clock_(clock) {
   auto first = std::make_unique<Connection>(path_);
   create_missing_tables(*first);
   idle_.push_back(std::move(first));
@@ -96,21 +90,5 @@ void Database::retire() {
     closing.swap(idle_);
   }
 }
-
-void open_app_database(const std::string& path) {
-  auto db = std::make_unique<Database>(path);
-  std::lock_guard<std::mutex> lock(g_mu);
-  if (Database* old = g_current.load()) old->retire();
-  g_current.store(db.get());
-  g_databases.push_back(std::move(db));
-}
-
-Database& app_database() {
-  Database* db = g_current.load();
-  if (!db) throw std::logic_error("the database has not been opened");
-  return *db;
-}
-
-UnitOfWork SessionLocal() { return UnitOfWork(app_database()); }
 
 }  // namespace kestrava

@@ -182,7 +182,7 @@ struct UnitOfWorkImpl {
     Connection& c = conn();
     try {
       StatementUse(c.cached("BEGIN IMMEDIATE"))->run();
-      const LocalDateTime now = now_local();  // one insert time for the whole commit
+      const LocalDateTime now = db->clock().now();  // one insert time for the whole commit
       for_each_kind([&](auto& t) { write_inserts(c, t, now); });
       for_each_kind([&](auto& t) { write_updates(c, t); });
       for_each_kind([&](auto& t) { write_deletes(c, t); });

@@ -109,9 +109,9 @@ TEST(DatabaseTest, AFileThatCannotBeOpenedThrows) {
 
 TEST(DatabaseTest, StoresTheDocumentedForms) {
   TempWorkdir dir;
-  set_fixed_clock(LocalDateTime{2024, 5, 1, 9, 8, 7, 654321});
+  dir.clock.fix(LocalDateTime{2024, 5, 1, 9, 8, 7, 654321});
   {
-    UnitOfWork uow = SessionLocal();
+    UnitOfWork uow(dir.db());
     Video a = uow.add_video();
     a.set_file_path("a");
     a.set_file_size(512.0);
@@ -121,7 +121,7 @@ TEST(DatabaseTest, StoresTheDocumentedForms) {
     b.set_file_path("b");
     uow.commit();
   }
-  set_fixed_clock(std::nullopt);
+  dir.clock.release();
   auto rows = sql_rows(
       "SELECT typeof(file_size), file_size, typeof(duration), has_thumbnail, typeof(has_thumbnail), "
       "file_mtime, added_at, filename IS NULL, tags, comment3 FROM videos ORDER BY id");
@@ -138,7 +138,7 @@ TEST(DatabaseTest, ReadsIntegersInFloatColumnsAndNullsAsAbsent) {
   TempWorkdir dir;
   sql_exec("INSERT INTO videos (id, file_size, duration, added_at) "
            "VALUES (1, 512, 2.5, '2024-01-02 03:04:05')");
-  UnitOfWork uow = SessionLocal();
+  UnitOfWork uow(dir.db());
   const VideoRow r = uow.find_video(1)->row();
   EXPECT_EQ(r.file_size, 512.0);
   EXPECT_EQ(r.duration, 2.5);
@@ -166,7 +166,7 @@ TEST(DatabaseTest, RealsInIntegerColumnsTruncateAndSaturate) {
   for (const auto& c : cases) {
     sql_exec("INSERT INTO videos (id, star_count) VALUES (" + std::to_string(++id) + ", " + c.stored + ")");
   }
-  UnitOfWork uow = SessionLocal();
+  UnitOfWork uow(dir.db());
   id = 0;
   for (const auto& c : cases) {
     EXPECT_EQ(uow.find_video(++id)->star_count(), c.read) << c.stored;
@@ -175,7 +175,7 @@ TEST(DatabaseTest, RealsInIntegerColumnsTruncateAndSaturate) {
 
 TEST(DatabaseTest, TheHighestIdIsReusedAfterItsDeletionButGapsStay) {
   TempWorkdir dir;
-  UnitOfWork uow = SessionLocal();
+  UnitOfWork uow(dir.db());
   for (const char* p : {"1", "2", "3"}) insert_video(uow, p);
   uow.remove(*uow.find_video(3));
   uow.commit();
@@ -187,7 +187,7 @@ TEST(DatabaseTest, TheHighestIdIsReusedAfterItsDeletionButGapsStay) {
 
 TEST(DatabaseTest, PathsDifferingInLetterCaseAreDistinct) {
   TempWorkdir dir;
-  UnitOfWork uow = SessionLocal();
+  UnitOfWork uow(dir.db());
   insert_video(uow, "C:\\Videos\\Movie.mp4");
   insert_video(uow, "C:\\videos\\movie.MP4");
   EXPECT_EQ(uow.all_videos().size(), 2u);
@@ -200,10 +200,10 @@ TEST(DatabaseTest, UnitsOfWorkOnManyThreadsAllCommit) {
   std::vector<std::thread> threads;
   std::atomic<int> failures{0};
   for (int t = 0; t < 6; ++t) {
-    threads.emplace_back([t, &failures] {
+    threads.emplace_back([t, &failures, &dir] {
       try {
         for (int i = 0; i < 4; ++i) {
-          UnitOfWork uow = SessionLocal();
+          UnitOfWork uow(dir.db());
           uow.all_videos();
           Video v = uow.add_video();
           v.set_file_path(std::to_string(t) + "/" + std::to_string(i));
@@ -227,7 +227,7 @@ TEST(DatabaseTest, ACommitWaitsForAnotherWritersLock) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     other.exec("COMMIT");
   });
-  UnitOfWork uow = SessionLocal();
+  UnitOfWork uow(dir.db());
   Video v = uow.add_video();
   v.set_file_path("waited");
   EXPECT_NO_THROW(uow.commit());
@@ -289,13 +289,13 @@ TEST(DatabaseTest, UnwritableAndLockedFilesRaiseTheirStoreFault) {
   holder.exec("ROLLBACK");
 }
 
-TEST(DatabaseTest, ReopeningKeepsUnitsOfWorkOnTheOldFileWorking) {
+TEST(DatabaseTest, TwoDatabasesOpenSideBySideKeepTheirOwnRecords) {
   TempWorkdir first;
-  UnitOfWork old_uow = SessionLocal();
+  UnitOfWork old_uow(first.db());
   insert_video(old_uow, "first");
   {
-    TempWorkdir second;  // opens its own app.db as the process's database
-    UnitOfWork uow = SessionLocal();
+    TempWorkdir second;  // opens an app.db of its own while the first stays open
+    UnitOfWork uow(second.db());
     EXPECT_TRUE(uow.all_videos().empty());
     EXPECT_EQ(old_uow.all_videos().size(), 1u);
     insert_video(old_uow, "first again");
