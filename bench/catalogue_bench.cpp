@@ -7,6 +7,7 @@
 
 #include "catalogue/rating_routes.h"
 #include "catalogue/tag_routes.h"
+#include "bench_context.h"
 #include "store/database.h"
 #include "store/unit_of_work.h"
 
@@ -28,21 +29,22 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: catalogue_bench DB\n");
     return 2;
   }
-  open_app_database(argv[1]);
+  BenchContext bench(argv[1]);
+  const Context& ctx = bench.ctx;
   IdList all, even, odd;
   {
-    UnitOfWork uow = SessionLocal();
+    UnitOfWork uow(ctx.db);
     for (Video& v : uow.all_videos()) {
       all.push_back(v.id());
       (v.id() % 2 == 0 ? even : odd).push_back(v.id());
     }
   }
   std::printf("records=%zu\n", all.size());
-  std::printf("add_tag_ms=%lld\n", time_ms([&] { bulk_update_tags({all, "ベンチ"}); }));
-  std::printf("remove_tag_ms=%lld\n", time_ms([&] { bulk_remove_tags({all, "ベンチ"}); }));
-  bulk_update_tags({even, "改名前/子"});  // the tag the rename moves, on half the catalogue
-  std::printf("rename_tag_ms=%lld\n", time_ms([&] { rename_tag({"改名前", "改名後"}); }));
-  std::printf("hide_ms=%lld\n", time_ms([&] { remove_from_db({odd}); }));
-  std::printf("restore_ms=%lld\n", time_ms([&] { restore_from_db({odd}); }));
+  std::printf("add_tag_ms=%lld\n", time_ms([&] { bulk_update_tags(ctx, {all, "ベンチ"}); }));
+  std::printf("remove_tag_ms=%lld\n", time_ms([&] { bulk_remove_tags(ctx, {all, "ベンチ"}); }));
+  bulk_update_tags(ctx, {even, "改名前/子"});  // the tag the rename moves, on half the catalogue
+  std::printf("rename_tag_ms=%lld\n", time_ms([&] { rename_tag(ctx, {"改名前", "改名後"}); }));
+  std::printf("hide_ms=%lld\n", time_ms([&] { remove_from_db(ctx, {odd}); }));
+  std::printf("restore_ms=%lld\n", time_ms([&] { restore_from_db(ctx, {odd}); }));
   return 0;
 }

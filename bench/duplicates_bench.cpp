@@ -12,6 +12,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "bench_context.h"
 #include "catalogue/duplicate_groups.h"
 #include "catalogue/duplicate_routes.h"
 #include "store/database.h"
@@ -83,16 +84,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: duplicates_bench DB\n");
     return 2;
   }
-  open_app_database(argv[1]);
+  BenchContext bench(argv[1]);
   std::vector<std::int64_t> ids;
   {
-    UnitOfWork uow = SessionLocal();
+    UnitOfWork uow(bench.db);
     for (Video& v : uow.all_videos()) ids.push_back(v.id());
   }
-  seed_hashes(app_database(), ids);
+  seed_hashes(bench.db, ids);
   std::printf("records=%zu\n", ids.size());
   std::size_t groups = 0;
-  std::printf("query_ms=%.0f\n", time_ms([&] { groups = get_duplicates(kDefaultDuplicateDistance).find("groups")->items().size(); }));
+  std::printf("query_ms=%.0f\n", time_ms([&] { groups = get_duplicates(bench.ctx, kDefaultDuplicateDistance).find("groups")->items().size(); }));
   std::printf("groups=%zu\n", groups);
   const double per_set = hash_pass_ms_per_set(200);
   std::printf("hash_set_ms=%.2f\n", per_set);

@@ -16,6 +16,7 @@
 #include "common/reply.h"
 #include "exchange/csv.h"
 #include "exchange/exchange_routes.h"
+#include "bench_context.h"
 #include "store/database.h"
 #include "store/unit_of_work.h"
 
@@ -43,8 +44,8 @@ std::string read_text(const fs::path& p) {
 
 int make_catalogue(const std::string& out, long count) {
   fs::remove(out);
-  open_app_database(out);
-  UnitOfWork uow = SessionLocal();
+  BenchContext bench(out);
+  UnitOfWork uow(bench.ctx.db);
   for (long i = 1; i <= count; ++i) {
     Video v = uow.add_video();
     const std::string name = "video_" + std::to_string(i) + ".mp4";
@@ -82,9 +83,9 @@ double best_import(const fs::path& catalogue, const fs::path& dir, const std::st
   double best = 1e300;
   for (int r = 0; r < kRuns; ++r) {
     fs::copy_file(catalogue, dir / "app.db", fs::copy_options::overwrite_existing);
-    open_app_database((dir / "app.db").string());
+    BenchContext bench((dir / "app.db").string());
     const auto t0 = std::chrono::steady_clock::now();
-    reply = import_csv(Upload{"import.csv", bytes});
+    reply = import_csv(bench.ctx, Upload{"import.csv", bytes});
     best = std::min(best, ms_since(t0));
   }
   return best;
@@ -94,15 +95,16 @@ int run(const fs::path& catalogue, const fs::path& dir) {
   fs::create_directories(dir);
   fs::current_path(dir);  // the handlers work on ./app.db
   fs::copy_file(catalogue, "app.db", fs::copy_options::overwrite_existing);
-  open_app_database("app.db");
-
   std::string exported;
   double export_ms = 1e300;
-  for (int r = 0; r < kRuns; ++r) {
-    const auto t0 = std::chrono::steady_clock::now();
-    Reply reply = export_csv();
-    export_ms = std::min(export_ms, ms_since(t0));
-    exported = std::move(std::get<BytesReply>(reply).body);
+  {
+    BenchContext bench("app.db");  // closed before the imports copy the catalogue over it
+    for (int r = 0; r < kRuns; ++r) {
+      const auto t0 = std::chrono::steady_clock::now();
+      Reply reply = export_csv(bench.ctx);
+      export_ms = std::min(export_ms, ms_since(t0));
+      exported = std::move(std::get<BytesReply>(reply).body);
+    }
   }
   write_text("export.csv", exported);
 

@@ -1,5 +1,5 @@
 // Times the catalogue listing in process: listing_bench DB [RUNS].
-// Each run is get_videos(false) plus writing the reply text, as the route does. Prints the
+// Each run is get_videos(bench.ctx, false) plus writing the reply text, as the route does. Prints the
 // best time, the reply size and the process's peak resident memory against that size.
 #include <sys/resource.h>
 
@@ -11,6 +11,7 @@
 
 #include "catalogue/listing.h"
 #include "common/json.h"
+#include "bench_context.h"
 #include "store/database.h"
 
 using namespace kestrava;
@@ -31,14 +32,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
-  open_app_database(argv[1]);
+  BenchContext bench(argv[1]);
   const long before = peak_rss_bytes();
 
   double best_ms = 1e300;
   std::size_t reply_bytes = 0, records = 0;
   for (int i = 0; i < runs; ++i) {
     const auto t0 = std::chrono::steady_clock::now();
-    const std::string reply = to_reply_json(get_videos(false));
+    const std::string reply = to_reply_json(get_videos(bench.ctx, false));
     const auto t1 = std::chrono::steady_clock::now();
     best_ms = std::min(best_ms, std::chrono::duration<double, std::milli>(t1 - t0).count());
     reply_bytes = reply.size();

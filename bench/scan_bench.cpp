@@ -8,6 +8,7 @@
 #include <string>
 
 #include "maintenance/maintenance_routes.h"
+#include "bench_context.h"
 #include "store/database.h"
 #include "store/settings.h"
 #include "store/unit_of_work.h"
@@ -16,9 +17,9 @@ using namespace kestrava;
 
 namespace {
 
-double seconds_of(void (*task)()) {
+double seconds_of(void (*task)(const Context&), const Context& ctx) {
   const auto start = std::chrono::steady_clock::now();
-  task();
+  task(ctx);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -34,17 +35,17 @@ int main(int argc, char** argv) {
   std::filesystem::current_path(argv[2]);
   std::filesystem::remove("app.db");
   std::filesystem::remove("app.db-journal");
-  open_app_database("app.db");
+  BenchContext bench("app.db");
   {
-    UnitOfWork uow = SessionLocal();
+    UnitOfWork uow(bench.ctx.db);
     put_setting(uow, kVideoDirKey, tree);
     uow.commit();
   }
-  const double first = seconds_of(scan_directory_task);
-  const double again = seconds_of(scan_directory_task);
+  const double first = seconds_of(scan_directory_task, bench.ctx);
+  const double again = seconds_of(scan_directory_task, bench.ctx);
   std::size_t records = 0;
   {
-    UnitOfWork uow = SessionLocal();
+    UnitOfWork uow(bench.ctx.db);
     records = uow.all_videos().size();
   }
   std::fprintf(stderr, "first_scan_s %.3f\nrescan_s %.3f\nrecords %zu\n", first, again, records);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/fs_check.h"
+#include "bench_context.h"
 #include "store/database.h"
 #include "store/unit_of_work.h"
 #include "thumbnailer/target_selection.h"
@@ -35,20 +36,20 @@ void fresh_workdir(const std::string& dir) {
   fs::remove_all(dir);
   fs::create_directories(fs::path(dir) / "thumbnails");
   fs::current_path(dir);
-  open_app_database("app.db");
 }
 
 int generate(int argc, char** argv) {
   std::vector<std::string> videos;
   for (int a = 3; a < argc; ++a) videos.push_back(fs::absolute(argv[a]).string());
   fresh_workdir(argv[2]);
+  BenchContext bench("app.db");
   {
-    UnitOfWork uow = SessionLocal();
+    UnitOfWork uow(bench.ctx.db);
     for (const std::string& v : videos) uow.add_video().set_file_path(v);
     uow.commit();
   }
   const auto start = std::chrono::steady_clock::now();
-  generate_thumbnails_task();
+  generate_thumbnails_task(bench.ctx);
   std::fprintf(stderr, "seconds %.6f\n", seconds_since(start));
   return 0;
 }
@@ -57,10 +58,11 @@ int selection(char** argv) {
   const long count = std::atol(argv[3]);
   const bool empty_files = std::string(argv[4]) == "empty";
   fresh_workdir(argv[2]);
+  BenchContext bench("app.db");
   fs::create_directory("videos");
   std::vector<std::string> paths;
   {
-    UnitOfWork uow = SessionLocal();
+    UnitOfWork uow(bench.ctx.db);
     for (long i = 0; i < count; ++i) {
       paths.push_back((fs::current_path() / "videos" / ("v" + std::to_string(i) + ".mp4")).string());
       if (empty_files) std::ofstream{paths.back()};
@@ -72,7 +74,7 @@ int selection(char** argv) {
   std::size_t targets = 0;
   for (int run = 0; run < 2; ++run) {
     {
-      UnitOfWork uow = SessionLocal();
+      UnitOfWork uow(bench.ctx.db);
       const auto start = std::chrono::steady_clock::now();
       uow.all_videos();
       load = seconds_since(start);
@@ -88,7 +90,7 @@ int selection(char** argv) {
       if (found) std::fprintf(stderr, "unexpected frame images: %zu\n", found);
     }
     {
-      UnitOfWork uow = SessionLocal();
+      UnitOfWork uow(bench.ctx.db);
       const auto start = std::chrono::steady_clock::now();
       targets = select_generation_targets(uow).size();
       pass = seconds_since(start);

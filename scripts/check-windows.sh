@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
   set_start_path(argv[0]);
   write_stdout_line(winpath::normalize("C:/Videos/Anime/") + " " + native::join("a", "b") + executable_dir());
   if (argc > 5) {
-    Desktop& d = desktop();
+    Desktop& d = system_desktop();
     d.open_path("x");
     d.open_url("http://127.0.0.1:1");
     d.reveal("C:\\x\\y.mp4");

@@ -9,7 +9,7 @@ build_pkgs=(g++ cmake ninja-build pkg-config make
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libopencv-videoio-dev
   xdg-utils zenity)
 test_pkgs=(libgtest-dev ffmpeg sqlite3 chromium fonts-noto-cjk nodejs npm clang)
-bench_pkgs=(wrk ffmpegthumbnailer time)
+bench_pkgs=(wrk ffmpegthumbnailer time curl)
 windows_pkgs=(g++-mingw-w64-x86-64-posix)
 
 wanted=("${build_pkgs[@]}")

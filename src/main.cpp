@@ -1,6 +1,8 @@
-// Kestrava's entry: the start-up steps in order, the route table, then serving.
+// Kestrava's entry: the context, the host and its route table, then serving.
 #include <cstdio>
 #include <exception>
+#include <functional>
+#include <string>
 #include <thread>
 
 #include "catalogue/duplicate_groups.h"
@@ -9,6 +11,7 @@
 #include "catalogue/playback_routes.h"
 #include "catalogue/rating_routes.h"
 #include "catalogue/tag_routes.h"
+#include "common/clock.h"
 #include "exchange/exchange_routes.h"
 #include "host/http_host.h"
 #include "host/index_page.h"
@@ -19,8 +22,11 @@
 #include "platform/process.h"
 #include "settings/settings_routes.h"
 #include "store/database.h"
+#include "store/store_fault.h"
 #include "tasks/activity_log.h"
+#include "tasks/context.h"
 #include "tasks/task_routes.h"
+#include "tasks/task_runner.h"
 #include "tasks/task_status.h"
 #include "thumbnailer/hash_task.h"
 #include "thumbnailer/thumbnail_routes.h"
@@ -29,56 +35,64 @@ using namespace kestrava;
 
 namespace {
 
-std::vector<RouteRow> route_table() {
+std::vector<RouteRow> route_table(const Context& ctx) {
   return {
       {"GET", "/api/heartbeat", route(heartbeat)},
       {"GET", "/", route(serve_index)},
-      {"GET", "/api/select-folder", route(select_folder)},
+      {"GET", "/api/select-folder", route(ctx, select_folder)},
       {"GET", "/api/status", route(get_system_status)},
       {"GET", "/api/cancel", route(cancel_task)},
       {"GET", "/api/shutdown", route(shutdown_server)},
       {"GET", "/api/restart", route(restart_server)},
-      {"GET", "/api/backup-db", route(backup_db)},
-      {"GET", "/api/export-csv", route(export_csv)},
-      {"POST", "/api/import-csv", exclusive(upload_route("file", import_csv))},
-      {"GET", "/api/ui-settings", route(get_ui_settings)},
-      {"POST", "/api/ui-settings", route(update_ui_settings)},
-      {"GET", "/api/settings", route(get_settings)},
-      {"POST", "/api/settings", route(update_settings)},
-      {"GET", "/api/start-scan", route(start_scan)},
-      {"GET", "/api/clean-ghosts", route(clean_ghosts)},
-      {"GET", "/api/start-thumbnails", route(start_thumbnails)},
-      {"GET", "/api/update-metadata", route(update_metadata)},
-      {"GET", "/api/videos/add_folder_tags", route(add_folder_tags)},
-      {"GET", "/api/videos", query_flag_route("show_ignored", false, get_videos)},
+      {"GET", "/api/backup-db", route(ctx, backup_db)},
+      {"GET", "/api/export-csv", route(ctx, export_csv)},
+      {"POST", "/api/import-csv", exclusive(upload_route(ctx, "file", import_csv))},
+      {"GET", "/api/ui-settings", route(ctx, get_ui_settings)},
+      {"POST", "/api/ui-settings", route(ctx, update_ui_settings)},
+      {"GET", "/api/settings", route(ctx, get_settings)},
+      {"POST", "/api/settings", route(ctx, update_settings)},
+      {"GET", "/api/start-scan", route(ctx, start_scan)},
+      {"GET", "/api/clean-ghosts", route(ctx, clean_ghosts)},
+      {"GET", "/api/start-thumbnails", route(ctx, start_thumbnails)},
+      {"GET", "/api/update-metadata", route(ctx, update_metadata)},
+      {"GET", "/api/videos/add_folder_tags", route(ctx, add_folder_tags)},
+      {"GET", "/api/videos", query_flag_route(ctx, "show_ignored", false, get_videos)},
       {"GET", "/api/logs", route(get_logs)},
-      {"GET", "/api/play/{video_id}", route(play_video)},
-      {"POST", "/api/videos/{video_id}/open_folder", route(open_folder)},
-      {"POST", "/api/play_multiple", route(play_multiple_videos)},
-      {"POST", "/api/videos/rebuild_thumbnails", route(rebuild_thumbnails)},
-      {"POST", "/api/videos/{video_id}/tags", route(update_tags)},
-      {"POST", "/api/videos/bulk_tags", route(bulk_update_tags)},
-      {"POST", "/api/videos/bulk_remove_tags", route(bulk_remove_tags)},
-      {"POST", "/api/videos/rename_tag", route(rename_tag)},
-      {"POST", "/api/videos/clear_auto_tags", route(clear_auto_tags)},
-      {"POST", "/api/videos/clear_tags", route(clear_all_tags)},
-      {"POST", "/api/videos/{video_id}/stars", route(update_stars)},
-      {"POST", "/api/videos/delete", route(delete_videos)},
-      {"POST", "/api/videos/remove_from_db", route(remove_from_db)},
-      {"POST", "/api/videos/restore_from_db", route(restore_from_db)},
-      {"POST", "/api/videos/reset_registration", route(reset_registration)},
-      {"GET", "/api/videos/incomplete_thumbs", route(get_incomplete_thumbs)},
-      {"GET", "/api/duplicates", query_int_route("distance", kDefaultDuplicateDistance, 0, kMaxDuplicateDistance, get_duplicates)},
-      {"GET", "/api/start-hashes", route(start_hashes)},
-      {"GET", "/api/videos/media", route(get_video_media)},
+      {"GET", "/api/play/{video_id}", route(ctx, play_video)},
+      {"POST", "/api/videos/{video_id}/open_folder", route(ctx, open_folder)},
+      {"POST", "/api/play_multiple", route(ctx, play_multiple_videos)},
+      {"POST", "/api/videos/rebuild_thumbnails", route(ctx, rebuild_thumbnails)},
+      {"POST", "/api/videos/{video_id}/tags", route(ctx, update_tags)},
+      {"POST", "/api/videos/bulk_tags", route(ctx, bulk_update_tags)},
+      {"POST", "/api/videos/bulk_remove_tags", route(ctx, bulk_remove_tags)},
+      {"POST", "/api/videos/rename_tag", route(ctx, rename_tag)},
+      {"POST", "/api/videos/clear_auto_tags", route(ctx, clear_auto_tags)},
+      {"POST", "/api/videos/clear_tags", route(ctx, clear_all_tags)},
+      {"POST", "/api/videos/{video_id}/stars", route(ctx, update_stars)},
+      {"POST", "/api/videos/delete", route(ctx, delete_videos)},
+      {"POST", "/api/videos/remove_from_db", route(ctx, remove_from_db)},
+      {"POST", "/api/videos/restore_from_db", route(ctx, restore_from_db)},
+      {"POST", "/api/videos/reset_registration", route(ctx, reset_registration)},
+      {"GET", "/api/videos/incomplete_thumbs", route(ctx, get_incomplete_thumbs)},
+      {"GET", "/api/duplicates", query_int_route(ctx, "distance", kDefaultDuplicateDistance, 0, kMaxDuplicateDistance, get_duplicates)},
+      {"GET", "/api/start-hashes", route(ctx, start_hashes)},
+      {"GET", "/api/videos/media", route(ctx, get_video_media)},
   };
 }
 
 int start_and_serve() {
-  // 1. The database file and any missing table.
-  open_app_database("app.db");
-  // 2-4. The host with its start-up hook, the two directories, the static mounts.
+  // The catalogue in the working directory, with any missing table created before the first
+  // request can need it.
+  Database db("app.db");
+  // Background tasks run on a pool the program owns: declared before the host, it outlives
+  // every request that can launch a task, and its threads are joined when serving ends.
+  TaskRunner tasks;
+  const Context ctx{db, system_desktop(), system_clock(), tasks};
+
+  if (!db.writable()) std::fprintf(stderr, "警告: %s\n", read_only_message(db.path()).c_str());
+
   HttpHost host;
+  host.set_launcher([&tasks](std::function<void()> job) { tasks.submit(std::move(job)); });
   // The address line goes out once the port is bound, so a client that reads it can connect
   // at once; then the hook starts the heartbeat watchdog.
   std::string url;
@@ -86,6 +100,8 @@ int start_and_serve() {
     write_stdout_line(url);
     lifespan();
   });
+  // Thumbnails are written below the working directory and the page is served from the
+  // resource directory: both must exist before they are mounted.
   const std::string thumbnail_dir = "thumbnails";
   const std::string frontend_dir = get_resource_path("frontend");
   ensure_directory(thumbnail_dir);
@@ -93,22 +109,20 @@ int start_and_serve() {
   set_frontend_dir(frontend_dir);
   host.mount("/static", frontend_dir);
   host.mount("/thumbnails", thumbnail_dir);
-  // 5. The status record and the empty activity log.
+  // A fresh run shows no task and no log lines of its own yet.
   global_status().reset();
   app_logs().clear();
-  // 6. The heartbeat clock starts now.
+  // The watchdog counts from the start, so a page that never comes still ends the program.
   record_heartbeat();
-  // 7. The routes.
-  host.set_routes(route_table());
-  // 8. Standard streams that never fail.
+  host.set_routes(route_table(ctx));
+  // Without a console (or with a closed one) writing the log must not fail the program.
   prepare_standard_streams();
-  // 9. A free port.
   const int port = get_free_port();
   url = "http://127.0.0.1:" + std::to_string(port);
-  // 10. The browser opens 1.5 s later, whether or not the server listens yet.
-  std::thread browser_timer = open_browser_later(url, 1500);
-  // 11. Serve on 127.0.0.1 until the process ends. When the port could not be bound the
-  // program still ends only after the timer has opened the browser.
+  // The page opens in the browser 1.5 s later, whether or not the server listens yet.
+  std::thread browser_timer = open_browser_later(ctx.desktop, url, 1500);
+  // Serve on the loopback address only until the process ends. When the port could not be
+  // bound the program still ends only after the timer has opened the browser.
   const bool served = host.run("127.0.0.1", port);
   browser_timer.join();
   return served ? 0 : 1;

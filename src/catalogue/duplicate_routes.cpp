@@ -28,8 +28,8 @@ Json video_summary(const Video& v) {
 
 }  // namespace
 
-Json get_duplicates(std::int64_t distance) {
-  Database& db = app_database();
+Json get_duplicates(const Context& ctx, std::int64_t distance) {
+  Database& db = ctx.db;
   const auto groups = duplicate_groups(load_catalogue_hashes(db), static_cast<int>(distance));
   std::vector<std::int64_t> ids;
   for (const auto& g : groups) ids.insert(ids.end(), g.begin(), g.end());
@@ -50,9 +50,9 @@ Json get_duplicates(std::int64_t distance) {
   return Json::object({{"groups", Json::array(std::move(out))}});
 }
 
-Json get_video_media() {
+Json get_video_media(const Context& ctx) {
   std::vector<Json> rows;
-  for (const MediaInfo& m : load_media_infos(app_database())) {
+  for (const MediaInfo& m : load_media_infos(ctx.db)) {
     rows.push_back(Json::object({{"id", Json(static_cast<long long>(m.video_id))},
                                  {"width", optional_json(m.width)},
                                  {"height", optional_json(m.height)},

@@ -116,10 +116,10 @@ void append_video_json(std::string& out, const VideoRow& r) {
   out += '}';
 }
 
-Json get_videos(bool show_ignored) {
+Json get_videos(const Context& ctx, bool show_ignored) {
   std::vector<Video> videos;
   {
-    UnitOfWork uow = SessionLocal();
+    UnitOfWork uow(ctx.db);
     videos = uow.videos_by_marker(show_ignored);
     uow.close();
   }

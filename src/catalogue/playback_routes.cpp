@@ -28,9 +28,9 @@ constexpr const char* kPlaylistFile = "temp_playlist.m3u8";
 // one step, so two requests at the same moment never mix their lines.
 std::mutex playlist_mu;
 
-void count_play(Video& v) {
+void count_play(Video& v, const Clock& clock) {
   v.set_play_count(v.play_count().value_or(0) + 1);
-  v.set_last_accessed(now_local());
+  v.set_last_accessed(clock.now());
 }
 
 // Paths are UTF-8 text throughout the program; std::filesystem's narrow strings are the
@@ -86,71 +86,71 @@ void write_playlist(const std::string& path, const std::vector<std::string>& pat
   if (!out) throw std::runtime_error("プレイリストを書き込めません: " + path);
 }
 
-void open_or_throw(const std::string& path) {
-  if (OsError err = desktop().open_path(path)) throw std::runtime_error(*err);
+void open_or_throw(Desktop& desktop, const std::string& path) {
+  if (OsError err = desktop.open_path(path)) throw std::runtime_error(*err);
 }
 
 }  // namespace
 
-Json play_video(std::int64_t video_id) {
+Json play_video(const Context& ctx, std::int64_t video_id) {
   std::string path;
   try {
-    UnitOfWork uow = SessionLocal();
+    UnitOfWork uow(ctx.db);
     auto v = uow.find_video(video_id);
     if (!v) return error_reply("DBに存在しません。");
     path = v->file_path().value_or("");
     if (!path_exists(path)) return error_reply("ファイルが見つかりません。");
-    count_play(*v);
+    count_play(*v, ctx.clock);
     uow.commit();
   } catch (const std::exception& e) {
     return error_reply(e.what());
   }
-  if (OsError err = desktop().open_path(path)) return error_reply("再生エラー: " + *err);
+  if (OsError err = ctx.desktop.open_path(path)) return error_reply("再生エラー: " + *err);
   return Json::object({{"status", "playing"}});
 }
 
-Json open_folder(std::int64_t video_id) {
+Json open_folder(const Context& ctx, std::int64_t video_id) {
   try {
     std::string path;
     {
-      UnitOfWork uow = SessionLocal();
+      UnitOfWork uow(ctx.db);
       auto v = uow.find_video(video_id);
       if (!v || !path_exists(v->file_path().value_or(""))) return error_reply("ファイルが見つかりません。");
       path = *v->file_path();
     }
-    if (OsError err = desktop().reveal(path)) return error_reply(*err);
+    if (OsError err = ctx.desktop.reveal(path)) return error_reply(*err);
     return success_reply();
   } catch (const std::exception& e) {
     return error_reply(e.what());
   }
 }
 
-Json play_multiple_videos(const PlayMultipleRequest& body) {
+Json play_multiple_videos(const Context& ctx, const PlayMultipleRequest& body) {
   try {
     std::vector<std::string> playable;
     {
-      UnitOfWork uow = SessionLocal();
+      UnitOfWork uow(ctx.db);
       std::vector<Video> videos = uow.videos_by_ids(body.video_ids);
       if (videos.empty()) return error_reply("動画が見つかりません。");
       for (Video& v : videos) {
         const std::string path = v.file_path().value_or("");
         if (!v.file_path() || !path_exists(path)) continue;
         playable.push_back(path);
-        count_play(v);
+        count_play(v, ctx.clock);
       }
       uow.commit();
     }
     if (playable.empty()) return error_reply("再生可能なファイルが見つかりません。");
     const auto count = static_cast<std::int64_t>(playable.size());
     if (body.mode == "windows") {
-      for (const auto& p : playable) open_or_throw(p);
+      for (const auto& p : playable) open_or_throw(ctx.desktop, p);
       return Json::object({{"status", "playing_windows"}, {"count", count}});
     }
     const std::string playlist = utf8_text(std::filesystem::absolute(kPlaylistFile).u8string());
     {
       std::lock_guard lock(playlist_mu);
       write_playlist(playlist, playable);
-      open_or_throw(playlist);
+      open_or_throw(ctx.desktop, playlist);
     }
     return Json::object({{"status", "playing"}, {"count", count}});
   } catch (const std::exception& e) {

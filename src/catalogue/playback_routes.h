@@ -5,11 +5,12 @@
 
 #include "catalogue/requests.h"
 #include "common/json.h"
+#include "tasks/context.h"
 
 namespace kestrava {
 
-Json play_video(std::int64_t video_id);                     // GET /api/play/{video_id}
-Json open_folder(std::int64_t video_id);                    // POST /api/videos/{video_id}/open_folder
-Json play_multiple_videos(const PlayMultipleRequest& body); // POST /api/play_multiple
+Json play_video(const Context& ctx, std::int64_t video_id);                     // GET /api/play/{video_id}
+Json open_folder(const Context& ctx, std::int64_t video_id);                    // POST /api/videos/{video_id}/open_folder
+Json play_multiple_videos(const Context& ctx, const PlayMultipleRequest& body); // POST /api/play_multiple
 
 }  // namespace kestrava

@@ -20,8 +20,8 @@ namespace {
 
 // Handles every record named by `ids` under a guard of its own: a failure logs
 // "{word}エラー (ID:{id}): {error}" and the next record goes on. One commit at the end.
-void for_each_named_video(const IdList& ids, const char* word, const std::function<void(UnitOfWork&, Video&)>& handle) {
-  UnitOfWork uow = SessionLocal();
+void for_each_named_video(Database& db, const IdList& ids, const char* word, const std::function<void(UnitOfWork&, Video&)>& handle) {
+  UnitOfWork uow(db);
   for (Video& v : uow.videos_by_ids(ids)) {
     try {
       handle(uow, v);
@@ -40,8 +40,8 @@ void remove_video_file(const std::string& path) {
 
 }  // namespace
 
-Json update_stars(std::int64_t video_id, const StarUpdate& body) {
-  UnitOfWork uow = SessionLocal();
+Json update_stars(const Context& ctx, std::int64_t video_id, const StarUpdate& body) {
+  UnitOfWork uow(ctx.db);
   if (auto v = uow.find_video(video_id)) {
     v->set_star_count(clamp_int(body.star_count, 0, 5));
     uow.commit();
@@ -49,8 +49,8 @@ Json update_stars(std::int64_t video_id, const StarUpdate& body) {
   return success_reply();
 }
 
-Json delete_videos(const DeleteRequest& body) {
-  for_each_named_video(body.video_ids, "削除", [](UnitOfWork& uow, Video& v) {
+Json delete_videos(const Context& ctx, const DeleteRequest& body) {
+  for_each_named_video(ctx.db, body.video_ids, "削除", [](UnitOfWork& uow, Video& v) {
     remove_video_file(v.file_path().value_or(""));
     remove_frame_images(v.id());
     uow.remove(v);
@@ -58,8 +58,8 @@ Json delete_videos(const DeleteRequest& body) {
   return success_reply();
 }
 
-Json remove_from_db(const DeleteRequest& body) {
-  for_each_named_video(body.video_ids, "除外", [](UnitOfWork&, Video& v) {
+Json remove_from_db(const Context& ctx, const DeleteRequest& body) {
+  for_each_named_video(ctx.db, body.video_ids, "除外", [](UnitOfWork&, Video& v) {
     remove_frame_images(v.id());
     v.set_comment3(std::string(kIgnoredMarker));
     v.set_has_thumbnail(false);
@@ -67,15 +67,15 @@ Json remove_from_db(const DeleteRequest& body) {
   return success_reply();
 }
 
-Json restore_from_db(const DeleteRequest& body) {
-  UnitOfWork uow = SessionLocal();
+Json restore_from_db(const Context& ctx, const DeleteRequest& body) {
+  UnitOfWork uow(ctx.db);
   for (Video& v : uow.videos_by_ids(body.video_ids)) v.set_comment3(std::string());
   uow.commit();
   return success_reply();
 }
 
-Json reset_registration(const DeleteRequest& body) {
-  for_each_named_video(body.video_ids, "登録解除", [](UnitOfWork& uow, Video& v) {
+Json reset_registration(const Context& ctx, const DeleteRequest& body) {
+  for_each_named_video(ctx.db, body.video_ids, "登録解除", [](UnitOfWork& uow, Video& v) {
     remove_frame_images(v.id());
     uow.remove(v);
   });

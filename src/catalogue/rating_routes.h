@@ -5,13 +5,14 @@
 
 #include "catalogue/requests.h"
 #include "common/json.h"
+#include "tasks/context.h"
 
 namespace kestrava {
 
-Json update_stars(std::int64_t video_id, const StarUpdate& body);  // POST /api/videos/{video_id}/stars
-Json delete_videos(const DeleteRequest& body);                      // POST /api/videos/delete
-Json remove_from_db(const DeleteRequest& body);                     // POST /api/videos/remove_from_db
-Json restore_from_db(const DeleteRequest& body);                    // POST /api/videos/restore_from_db
-Json reset_registration(const DeleteRequest& body);                 // POST /api/videos/reset_registration
+Json update_stars(const Context& ctx, std::int64_t video_id, const StarUpdate& body); // POST /api/videos/{video_id}/stars
+Json delete_videos(const Context& ctx, const DeleteRequest& body);                    // POST /api/videos/delete
+Json remove_from_db(const Context& ctx, const DeleteRequest& body);                   // POST /api/videos/remove_from_db
+Json restore_from_db(const Context& ctx, const DeleteRequest& body);                  // POST /api/videos/restore_from_db
+Json reset_registration(const Context& ctx, const DeleteRequest& body);               // POST /api/videos/reset_registration
 
 }  // namespace kestrava

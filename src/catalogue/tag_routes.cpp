@@ -46,8 +46,8 @@ bool rename_item(std::string& item, const std::string& old_tag, const std::strin
 
 }  // namespace
 
-Json update_tags(std::int64_t video_id, const TagUpdate& body) {
-  UnitOfWork uow = SessionLocal();
+Json update_tags(const Context& ctx, std::int64_t video_id, const TagUpdate& body) {
+  UnitOfWork uow(ctx.db);
   if (auto v = uow.find_video(video_id)) {
     v->set_tags(body.tags);  // exactly as received
     uow.commit();
@@ -55,9 +55,9 @@ Json update_tags(std::int64_t video_id, const TagUpdate& body) {
   return success_reply();
 }
 
-Json bulk_update_tags(const BulkTagUpdate& body) {
+Json bulk_update_tags(const Context& ctx, const BulkTagUpdate& body) {
   const std::string tag = trim(body.tag);
-  UnitOfWork uow = SessionLocal();
+  UnitOfWork uow(ctx.db);
   for_each_slice(uow, body.video_ids, [&](Video& v) {
     std::vector<std::string> items = read_tag_list(v.tags());
     if (std::find(items.begin(), items.end(), tag) != items.end()) return;
@@ -68,9 +68,9 @@ Json bulk_update_tags(const BulkTagUpdate& body) {
   return success_reply();
 }
 
-Json bulk_remove_tags(const BulkTagUpdate& body) {
+Json bulk_remove_tags(const Context& ctx, const BulkTagUpdate& body) {
   const std::string tag = trim(body.tag);
-  UnitOfWork uow = SessionLocal();
+  UnitOfWork uow(ctx.db);
   for_each_slice(uow, body.video_ids, [&](Video& v) {
     std::vector<std::string> items = read_tag_list(v.tags());
     auto it = std::find(items.begin(), items.end(), tag);
@@ -82,10 +82,10 @@ Json bulk_remove_tags(const BulkTagUpdate& body) {
   return success_reply();
 }
 
-Json rename_tag(const RenameTagRequest& body) {
+Json rename_tag(const Context& ctx, const RenameTagRequest& body) {
   const std::string old_tag = trim(body.old_tag);
   const std::string new_tag = trim(body.new_tag);
-  UnitOfWork uow = SessionLocal();
+  UnitOfWork uow(ctx.db);
   // LIKE only narrows the candidates (wildcards and ASCII case widen them); the item test
   // below alone decides what changes.
   for (Video& v : uow.videos_with_tags_like(old_tag)) {
@@ -106,8 +106,8 @@ Json rename_tag(const RenameTagRequest& body) {
   return success_reply();
 }
 
-Json clear_auto_tags(const DeleteRequest& body) {
-  UnitOfWork uow = SessionLocal();
+Json clear_auto_tags(const Context& ctx, const DeleteRequest& body) {
+  UnitOfWork uow(ctx.db);
   for (Video& v : uow.videos_by_ids(body.video_ids)) {
     const auto& text = v.tags();
     if (!text || text->empty()) continue;
@@ -120,8 +120,8 @@ Json clear_auto_tags(const DeleteRequest& body) {
   return success_reply();
 }
 
-Json clear_all_tags(const DeleteRequest& body) {
-  UnitOfWork uow = SessionLocal();
+Json clear_all_tags(const Context& ctx, const DeleteRequest& body) {
+  UnitOfWork uow(ctx.db);
   for (Video& v : uow.videos_by_ids(body.video_ids)) v.set_tags(std::string());
   uow.commit();
   return success_reply();

@@ -1,15 +1,10 @@
-// Local wall-clock time: the clock (fixable in tests), conversion from the system clock, and
-// the text forms of a time.
+// Local wall-clock time: conversion from the system clock, and the text forms of a time.
 #include "common/local_time.h"
 
 #include <ctime>
-#include <mutex>
 
 namespace kestrava {
 namespace {
-
-std::mutex clock_mu;
-std::optional<LocalDateTime> fixed_time;  // guarded by clock_mu
 
 // Writes `value` as exactly `width` decimal digits at `p`; returns the end.
 char* put_digits(char* p, int value, int width) {
@@ -54,21 +49,6 @@ bool read_digits(std::string_view s, std::size_t pos, std::size_t width, int& va
 }
 
 }  // namespace
-
-LocalDateTime now_local() {
-  {
-    std::lock_guard<std::mutex> lock(clock_mu);
-    if (fixed_time) return *fixed_time;
-  }
-  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count();
-  return to_local(ns / 1'000'000'000, ns % 1'000'000'000).value_or(LocalDateTime{});
-}
-
-void set_fixed_clock(std::optional<LocalDateTime> t) {
-  std::lock_guard<std::mutex> lock(clock_mu);
-  fixed_time = t;
-}
 
 std::optional<LocalDateTime> to_local(std::int64_t epoch_seconds, std::int64_t nanoseconds) {
   // Times before the epoch come with negative nanoseconds; bring them into [0, 1e9).

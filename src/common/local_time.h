@@ -17,11 +17,6 @@ struct LocalDateTime {
   auto operator<=>(const LocalDateTime&) const = default;
 };
 
-// The current local time. Tests may fix it with set_fixed_clock().
-LocalDateTime now_local();
-// Tests only: makes now_local() return `t` (nullopt: the real clock again).
-void set_fixed_clock(std::optional<LocalDateTime> t);
-
 // A point of the system clock (seconds and nanoseconds since the epoch) in local time,
 // truncated to the microsecond. nullopt when the system cannot convert it.
 std::optional<LocalDateTime> to_local(std::int64_t epoch_seconds, std::int64_t nanoseconds);

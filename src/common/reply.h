@@ -2,6 +2,7 @@
 // Domain code builds these; only host/ turns them into HTTP.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -28,7 +29,14 @@ struct BytesReply {
   std::vector<Header> headers;
 };
 
-using Reply = std::variant<Json, FileReply, BytesReply>;
+// A JSON reply whose background job starts once the reply has been written (or its writing failed).
+// A handler that throws after building one never starts its job.
+struct LaunchReply {
+  Json body;
+  std::function<void()> job;
+};
+
+using Reply = std::variant<Json, FileReply, BytesReply, LaunchReply>;
 
 // {"error": message}, sent with status 200.
 inline Json error_reply(std::string message) { return Json::object({{"error", Json(std::move(message))}}); }

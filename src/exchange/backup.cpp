@@ -58,8 +58,8 @@ class ReadLock {
 
 }  // namespace
 
-Reply backup_db() {
-  const std::string stamp = format_stamp(now_local());
+Reply backup_db(const Context& ctx) {
+  const std::string stamp = format_stamp(ctx.clock.now());
   if (!path_exists(kDatabaseFile)) return error_reply("DBファイルが見つかりません。");
   std::string bytes;
   {

@@ -47,7 +47,13 @@ namespace {
 }  // namespace
 
 bool CsvReader::next(std::vector<std::string>& fields) {
-  fields.clear();
+  std::size_t used = 0;
+  const bool got = read_record(fields, used);
+  fields.resize(used);
+  return got;
+}
+
+bool CsvReader::read_record(std::vector<std::string>& fields, std::size_t& used) {
   const std::size_t n = text_.size();
   if (pos_ >= n) return false;
   record_line_ = line_;
@@ -74,7 +80,10 @@ bool CsvReader::next(std::vector<std::string>& fields) {
   if (at_record_end()) return true;  // an empty line: no fields
 
   while (true) {
-    std::string& field = fields.emplace_back();
+    // The strings of the previous record are reused: their buffers already fit most fields.
+    if (used == fields.size()) fields.emplace_back();
+    std::string& field = fields[used++];
+    field.clear();
     if (pos_ < n && text_[pos_] == '"') {
       ++pos_;
       while (true) {

@@ -37,13 +37,16 @@ class CsvReader {
  public:
   explicit CsvReader(std::string_view text) : text_(text) {}
 
-  // The next record into `fields` (cleared first). False at the end of the text.
+  // The next record into `fields` (replacing what it held; the strings' buffers are reused).
+  // False at the end of the text.
   bool next(std::vector<std::string>& fields);
 
   // The line (from 1) on which the record last returned by next() began.
   std::size_t record_line() const { return record_line_; }
 
  private:
+  // The record's fields into fields[0, used); the entries beyond are left to the caller.
+  bool read_record(std::vector<std::string>& fields, std::size_t& used);
   std::string_view text_;
   std::size_t pos_ = 0;
   std::size_t line_ = 1;  // the line at pos_

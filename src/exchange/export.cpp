@@ -38,11 +38,11 @@ std::string tag_export_bytes(const std::vector<Video>& videos) {
 
 }  // namespace
 
-Reply export_csv() {
-  const std::string stamp = format_stamp(now_local());
+Reply export_csv(const Context& ctx) {
+  const std::string stamp = format_stamp(ctx.clock.now());
   std::vector<Video> videos;
   {
-    UnitOfWork uow = SessionLocal();
+    UnitOfWork uow(ctx.db);
     videos = uow.all_videos();
     uow.close();
   }

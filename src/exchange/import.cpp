@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "common/text_rules.h"
@@ -13,6 +14,7 @@
 #include "exchange/csv.h"
 #include "exchange/exchange_routes.h"
 #include "exchange/shift_jis.h"
+#include "platform/memory.h"
 #include "store/database.h"
 #include "store/unit_of_work.h"
 
@@ -60,12 +62,10 @@ struct Update {
   std::optional<std::int64_t> stars;
 };
 
-// Reads the records after the header in file order. Records without the needed fields or
-// with an id that is not an integer are passed over; malformed text or an id beyond 64 bits
-// stops the import (throws).
-std::vector<Update> read_updates(CsvReader& reader, const Columns& cols) {
-  std::vector<Update> updates;
-  std::vector<std::string> fields;
+// The update of the next record that names a video, read from `reader` in file order.
+// Records without the needed fields or with an id that is not an integer are passed over;
+// malformed text or an id beyond 64 bits stops the import (throws). False at the end.
+bool next_update(CsvReader& reader, const Columns& cols, std::vector<std::string>& fields, Update& u) {
   const std::size_t needed = std::max(cols.id, cols.tags) + 1;
   while (reader.next(fields)) {
     if (fields.size() < needed) continue;
@@ -75,29 +75,49 @@ std::vector<Update> read_updates(CsvReader& reader, const Columns& cols) {
                                std::to_string(reader.record_line()) + ": " + fields[cols.id]);
     }
     if (!id.ok()) continue;
-    Update u{id.value, trim(fields[cols.tags]), std::nullopt};
+    u.id = id.value;
+    u.tags = trim(fields[cols.tags]);
+    u.stars.reset();
     if (cols.stars && *cols.stars < fields.size()) {
       // Out of range saturates to INT64_MIN/MAX, which the clamp turns into 0 or 5.
       const ParsedInt stars = parse_int(fields[*cols.stars]);
       if (stars.status != IntParseStatus::invalid) u.stars = clamp_int(stars.value, 0, 5);
     }
-    updates.push_back(std::move(u));
+    return true;
   }
-  return updates;
+  return false;
 }
 
-// Applies the updates in one unit of work and one commit; the number of records that matched.
-std::int64_t apply_updates(std::vector<Update>& updates) {
-  UnitOfWork uow = SessionLocal();
+// The first pass over the records after the header: every id named once. Reading the whole
+// text first also finds any fault of the file before the database is touched.
+std::vector<std::int64_t> named_ids(CsvReader reader, const Columns& cols) {
+  std::unordered_set<std::int64_t> seen;
   std::vector<std::int64_t> ids;
-  ids.reserve(updates.size());
-  for (const Update& u : updates) ids.push_back(u.id);
-  // One look-up for the whole file instead of one per record.
-  std::unordered_map<std::int64_t, Video> by_id;
-  for (Video& v : uow.videos_by_ids(ids)) by_id.emplace(v.id(), std::move(v));
+  std::vector<std::string> fields;
+  Update u;
+  while (next_update(reader, cols, fields, u)) {
+    if (seen.insert(u.id).second) ids.push_back(u.id);
+  }
+  return ids;
+}
 
+// Applies the records in file order in one unit of work and one commit; the number of records
+// that matched. The text is read twice instead of being held as rows: the first pass names
+// the videos to load, the second sets their fields, so that an id named many times holds one
+// pending change (its last), and nothing but the loaded records grows with the file.
+std::int64_t apply_updates(Database& db, CsvReader reader, const Columns& cols) {
+  UnitOfWork uow(db);
+  std::unordered_map<std::int64_t, Video> by_id;
+  {
+    // One look-up for the whole file instead of one per record.
+    std::vector<Video> found = uow.videos_by_ids(named_ids(reader, cols));
+    by_id.reserve(found.size());
+    for (Video& v : found) by_id.emplace(v.id(), std::move(v));
+  }
   std::int64_t count = 0;
-  for (Update& u : updates) {
+  std::vector<std::string> fields;
+  Update u;
+  while (next_update(reader, cols, fields, u)) {
     auto it = by_id.find(u.id);
     if (it == by_id.end()) continue;
     it->second.set_tags(std::move(u.tags));
@@ -108,9 +128,7 @@ std::int64_t apply_updates(std::vector<Update>& updates) {
   return count;
 }
 
-}  // namespace
-
-Json import_csv(const Upload& upload) {
+Json run_import(Database& db, const Upload& upload) {
   std::string converted;
   const std::optional<std::string_view> text = decode_text(upload.content, converted);
   if (!text) return error_reply(kEncodingError);
@@ -127,13 +145,22 @@ Json import_csv(const Upload& upload) {
 
   // From here on every failure ends the import with nothing stored: the only commit is last.
   try {
-    std::vector<Update> updates = read_updates(reader, *cols);
-    const std::int64_t count = apply_updates(updates);
+    const std::int64_t count = apply_updates(db, reader, *cols);
     return Json::object({{"status", "success"},
                          {"message", Json(std::to_string(count) + " 件の動画情報を一括更新しました！")}});
   } catch (const std::exception& e) {
     return error_reply(std::string("エラーが発生しました: ") + e.what());
   }
+}
+
+}  // namespace
+
+Json import_csv(const Context& ctx, const Upload& upload) {
+  Json reply = run_import(ctx.db, upload);
+  // The records, their pending changes and any converted text are gone now; what the heap
+  // keeps of them goes back to the system instead of staying with the process.
+  release_free_memory();
+  return reply;
 }
 
 }  // namespace kestrava

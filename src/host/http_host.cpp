@@ -16,7 +16,7 @@
 #include "host/request_guard.h"
 #include "host/router.h"
 #include "host/static_files.h"
-#include "tasks/task_frame.h"
+#include "host/store_fault_reply.h"
 
 namespace kestrava {
 namespace {
@@ -100,6 +100,7 @@ struct HttpHostImpl {
   std::vector<Mount> mounts;
   RequestGate gate;
   std::function<void()> startup_hook;
+  Launcher launcher;
   int port = 0;
 
   httplib::Server::HandlerResponse screen(const httplib::Request& raw, httplib::Response& res);
@@ -115,9 +116,6 @@ struct HttpHostImpl {
 // far as Content-Length tells it. A refusal here leaves the body unread, so the connection
 // ends with the reply.
 httplib::Server::HandlerResponse HttpHostImpl::screen(const httplib::Request& raw, httplib::Response& res) {
-  // Launches held by an earlier request of this thread whose reply never reached the logger
-  // (it always should): its reply is over by now.
-  release_held_launches();
   // The library compresses text and JSON replies whenever the client accepts it, brotli at
   // its slowest setting: seconds for a large listing on a loopback link that gains nothing.
   // The request object is the library's own non-const one, handed to us as const.
@@ -240,10 +238,9 @@ void HttpHostImpl::dispatch(const httplib::Request& raw, Request request, httpli
     switch (match.outcome) {
       case RouteMatch::Outcome::found:
         request.path_params = std::move(match.params);
-        // A task that the handler launches starts once its reply has been written (the
-        // logger below), so that nothing of it is seen before the reply.
-        hold_launches();
-        write_reply(match.handler->call(request), res);
+        // A job that the handler returns starts once its reply has been written, so that
+        // nothing of it is seen before the reply; a handler that throws returns none.
+        write_reply(match.handler->call(request), res, launcher);
         return;
       case RouteMatch::Outcome::wrong_method:
         res.set_header("Allow", join(match.allowed));
@@ -255,6 +252,8 @@ void HttpHostImpl::dispatch(const httplib::Request& raw, Request request, httpli
     }
   } catch (const InputRejected& rejected) {
     write_json(422, Json::object({{"detail", Json::array(rejected.faults)}}), res);
+  } catch (const StoreFault& fault) {
+    write_reply(store_fault_reply(fault), res, launcher);
   } catch (const std::exception& e) {
     fail(raw, res, e.what());
   } catch (...) {
@@ -295,10 +294,6 @@ HttpHost::HttpHost() : impl_(std::make_unique<HttpHostImpl>()) {
   server.Put(".*", handler);
   server.Delete(".*", handler);
   server.Patch(".*", handler);
-  // Once a reply has been written, or its writing failed (the client went away): the
-  // launches its handler made start now, on their own threads.
-  server.set_logger([](const httplib::Request&, const httplib::Response&) { release_held_launches(); });
-
   // dispatch() catches everything; this is the net for what escapes the library's own code.
   server.set_exception_handler([impl = impl_.get()](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
     try {
@@ -322,6 +317,8 @@ HttpHost::HttpHost() : impl_(std::make_unique<HttpHostImpl>()) {
 HttpHost::~HttpHost() = default;
 
 void HttpHost::set_startup_hook(std::function<void()> hook) { impl_->startup_hook = std::move(hook); }
+
+void HttpHost::set_launcher(std::function<void(std::function<void()>)> launcher) { impl_->launcher = std::move(launcher); }
 
 void HttpHost::mount(const std::string& prefix, const std::string& dir) { impl_->mounts.push_back({prefix, dir}); }
 

@@ -4,8 +4,8 @@
 // read only up to its cap, 256 MiB for the route that takes an upload and 8 MiB for all
 // others: over it the reply is 413 and the connection ends without the rest being read
 // (Content-Length is judged before reading, a chunked body as it comes). A request without
-// Content-Length or Transfer-Encoding has no body. Tasks that a handler launches start once
-// its reply has been written, or its writing has failed.
+// Content-Length or Transfer-Encoding has no body. The job of a LaunchReply is handed to the
+// launcher once its reply has been written, or its writing has failed.
 #pragma once
 
 #include <functional>
@@ -18,6 +18,7 @@
 
 namespace kestrava {
 
+class Desktop;
 struct HttpHostImpl;
 
 class HttpHost {
@@ -26,6 +27,9 @@ class HttpHost {
   ~HttpHost();
   // Runs once the server listens (the start-up hook).
   void set_startup_hook(std::function<void()> hook);
+  // Takes the job of every LaunchReply, after its reply (set once, before run()). Without a
+  // launcher a job is dropped.
+  void set_launcher(std::function<void(std::function<void()>)> launcher);
   // Serves the files below `dir` at "{prefix}/..." for GET and HEAD; 404 for no file;
   // nothing outside `dir` is ever served.
   void mount(const std::string& prefix, const std::string& dir);
@@ -45,9 +49,9 @@ int get_free_port();
 std::string get_resource_path(const std::string& relative_path);
 // Creates `dir` with any missing parents when it does not exist; throws on failure.
 void ensure_directory(const std::string& dir);
-// Opens `url` in the default browser on a one-shot timer thread after `delay_ms`. The thread
+// Opens `url` in `desktop`'s default browser on a one-shot timer thread after `delay_ms`. The thread
 // is returned so that a program whose server could not start still opens the page before
 // it ends.
-std::thread open_browser_later(std::string url, int delay_ms);
+std::thread open_browser_later(Desktop& desktop, std::string url, int delay_ms);
 
 }  // namespace kestrava

@@ -36,8 +36,8 @@ void heartbeat_watcher(WatchdogTiming timing, const std::function<double()>& sec
 std::string restart_script_text(const std::string& start_path, bool development_launch);
 // True when the start path names the development launcher rather than our executable: our
 // executable is named "kestrava" (any letter case, ".exe" allowed) in any directory, and a
-// start path whose file name is anything else ("main.py", "run_dev.cmd") is a development
-// launch.
+// start path whose file name is anything else (a developer's launcher script such as
+// "run_dev.cmd", or a build of their own named "kestrava-debug.exe") is a development launch.
 bool is_development_launch(const std::string& start_path);
 // Writes temp_restart.vbs for the current start path at its absolute path in the working
 // directory, replacing any earlier one, and returns that path. Throws std::runtime_error

@@ -63,12 +63,36 @@ void close_after_reply(httplib::Response& res) {
       });
 }
 
-void write_reply(Reply reply, httplib::Response& res) {
+namespace {
+
+// The library calls a content provider's releaser when it destroys the response, which is
+// after the reply has been written or its writing failed: the job starts from there. The body
+// goes out through the provider with its length, so the bytes are those of a plain body.
+void write_launch(LaunchReply reply, httplib::Response& res, const Launcher& launch) {
+  auto body = std::make_shared<const std::string>(to_reply_json(reply.body));
+  auto job = std::make_shared<std::function<void()>>(std::move(reply.job));
+  res.status = 200;
+  res.set_content_provider(
+      body->size(), "application/json",
+      [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        return sink.write(body->data() + offset, length);
+      },
+      [job, launch](bool) {
+        if (*job && launch) launch(std::move(*job));
+        *job = nullptr;
+      });
+}
+
+}  // namespace
+
+void write_reply(Reply reply, httplib::Response& res, const Launcher& launch) {
   std::visit(
       [&](auto&& r) {
         using T = std::decay_t<decltype(r)>;
         if constexpr (std::is_same_v<T, Json>) {
           write_json(200, r, res);
+        } else if constexpr (std::is_same_v<T, LaunchReply>) {
+          write_launch(std::move(r), res, launch);
         } else if constexpr (std::is_same_v<T, FileReply>) {
           std::string data;
           if (!read_whole_file(r.path, data)) throw std::runtime_error("cannot read the file " + r.path);

@@ -2,6 +2,7 @@
 // host's own error replies. Internal to host/.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,9 +12,14 @@
 
 namespace kestrava {
 
+// Takes a LaunchReply's job once its reply has been written or its writing failed.
+using Launcher = std::function<void(std::function<void()> job)>;
+
 // Status 200 with the handler's reply. A FileReply whose file cannot be read throws
 // std::runtime_error (the host answers 500); the response is left untouched then.
-void write_reply(Reply reply, httplib::Response& res);
+// A LaunchReply's body goes out like a JSON reply; its job is handed to `launch` when the
+// library is done with the response, whether the writing succeeded or not.
+void write_reply(Reply reply, httplib::Response& res, const Launcher& launch);
 
 // A JSON body with `status`: Content-Type application/json, compact UTF-8.
 void write_json(int status, const Json& body, httplib::Response& res);

@@ -3,8 +3,9 @@
 // fit) and turn its result into the reply:
 //   route(f)   f() | f(std::int64_t video_id) | f(const Body&) | f(std::int64_t, const Body&)
 //              returning Json or Reply (common/reply.h); Body declares body_shape().
-//   query_flag_route(name, default, f)   f(bool) from a boolean query parameter.
-//   upload_route(field, f)               f(const Upload&) from a multipart upload.
+//   route(ctx, f)   the same four forms with `const Context&` first (tasks/context.h).
+//   query_flag_route([ctx,] name, default, f)   f([ctx,] bool) from a boolean query parameter.
+//   upload_route([ctx,] field, f)               f([ctx,] const Upload&) from a multipart upload.
 //   exclusive(h)    no other request starts while h runs (those already running go on).
 // Path patterns name their parameter as {video_id}; it must be an integer.
 #pragma once

@@ -13,6 +13,7 @@
 #include "common/reply.h"
 #include "host/body_binder.h"
 #include "host/request.h"
+#include "tasks/context.h"
 
 namespace kestrava {
 
@@ -73,12 +74,25 @@ RouteHandler adapt(std::function<R(std::int64_t, const Body&)> f) {
           false, BodyKind::json};
 }
 
+// The form f(const Context&, inputs...) as the form f(inputs...), with `ctx` bound. The
+// context is a set of references: what it names outlives the route table.
+template <class R, class... Inputs>
+RouteHandler adapt_with(const Context& ctx, std::function<R(const Context&, Inputs...)> f) {
+  return adapt(std::function<R(Inputs...)>([ctx, f](Inputs... inputs) -> R { return f(ctx, inputs...); }));
+}
+
 }  // namespace route_detail
 
 // f: a function (or lambda) of one of the four forms of route.h.
 template <class F>
 RouteHandler route(F f) {
   return route_detail::adapt(std::function(std::move(f)));
+}
+
+// f: one of the four forms with a `const Context&` before the inputs; `ctx` is passed to it.
+template <class F>
+RouteHandler route(const Context& ctx, F f) {
+  return route_detail::adapt_with(ctx, std::function(std::move(f)));
 }
 
 template <class F>
@@ -105,6 +119,17 @@ RouteHandler query_int_route(std::string name, std::int64_t default_value, std::
 }
 
 template <class F>
+RouteHandler query_flag_route(const Context& ctx, std::string name, bool default_value, F f) {
+  return query_flag_route(std::move(name), default_value, [ctx, f](bool flag) { return f(ctx, flag); });
+}
+
+template <class F>
+RouteHandler query_int_route(const Context& ctx, std::string name, std::int64_t default_value, std::int64_t lo,
+                             std::int64_t hi, F f) {
+  return query_int_route(std::move(name), default_value, lo, hi, [ctx, f](std::int64_t value) { return f(ctx, value); });
+}
+
+template <class F>
 RouteHandler upload_route(std::string field, F f) {
   return {[field = std::move(field), f](const Request& request) -> Reply {
             Faults faults;
@@ -113,6 +138,11 @@ RouteHandler upload_route(std::string field, F f) {
             return f(upload);
           },
           false, BodyKind::multipart};
+}
+
+template <class F>
+RouteHandler upload_route(const Context& ctx, std::string field, F f) {
+  return upload_route(std::move(field), [ctx, f](const Upload& upload) { return f(ctx, upload); });
 }
 
 // No other request starts while this one runs; requests already running go on.

@@ -37,10 +37,10 @@ void ensure_directory(const std::string& dir) {
     throw std::runtime_error("cannot create the directory " + dir + (ec ? ": " + ec.message() : ""));
 }
 
-std::thread open_browser_later(std::string url, int delay_ms) {
-  return std::thread([url = std::move(url), delay_ms] {
+std::thread open_browser_later(Desktop& desktop, std::string url, int delay_ms) {
+  return std::thread([&desktop, url = std::move(url), delay_ms] {
     std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
-    desktop().open_url(url);
+    desktop.open_url(url);
   });
 }
 

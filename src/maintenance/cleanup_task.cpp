@@ -48,8 +48,8 @@ void remove_missing(UnitOfWork& uow) {
 
 }  // namespace
 
-void clean_ghost_data_task() {
-  run_task_frame({kTaskName, "DBを解析中...", 0, "▶ リンク切れ整理を開始します..."}, remove_missing);
+void clean_ghost_data_task(const Context& ctx) {
+  run_task_frame(ctx, {kTaskName, "DBを解析中...", 0, "▶ リンク切れ整理を開始します..."}, remove_missing);
 }
 
 }  // namespace kestrava

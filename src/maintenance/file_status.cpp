@@ -51,12 +51,12 @@ FileStatus read_file_status(const std::string& path) {
   return st;
 }
 
-FileStatus file_status_or_fallback(const std::string& path, const std::string& name) {
+FileStatus file_status_or_fallback(const std::string& path, const std::string& name, const Clock& clock) {
   FileStatus st = read_file_status(path);
   if (!st.ok) {
     log_msg("ファイル情報取得警告 " + name + ": " + st.error);
     st.size = 0.0;
-    st.mtime = now_local();
+    st.mtime = clock.now();
   }
   return st;
 }

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "common/clock.h"
 #include "common/local_time.h"
 
 namespace kestrava {
@@ -20,7 +21,7 @@ struct FileStatus {
 FileStatus read_file_status(const std::string& path);
 
 // The status for a new record: the file's, or size 0.0 and the current local time when it
-// cannot be read, after logging "ファイル情報取得警告 {name}: {error}".
-FileStatus file_status_or_fallback(const std::string& path, const std::string& name);
+// cannot be read (the time by `clock`), after logging "ファイル情報取得警告 {name}: {error}".
+FileStatus file_status_or_fallback(const std::string& path, const std::string& name, const Clock& clock);
 
 }  // namespace kestrava

@@ -41,8 +41,8 @@ void tag_by_folder(UnitOfWork& uow) {
 
 }  // namespace
 
-void add_folder_tags_task() {
-  run_task_frame({"フォルダ構造タグ化", "処理中...", 50, ""}, tag_by_folder);
+void add_folder_tags_task(const Context& ctx) {
+  run_task_frame(ctx, {"フォルダ構造タグ化", "処理中...", 50, ""}, tag_by_folder);
 }
 
 }  // namespace kestrava

@@ -1,28 +1,16 @@
-// Launch routes of the maintenance tasks: each hands its task to the background and replies.
+// Launch routes of the maintenance tasks: each replies and hands its task to the background.
 #include "maintenance/maintenance_routes.h"
 
 #include "tasks/task_frame.h"
 
 namespace kestrava {
 
-Json start_scan() {
-  launch_task(scan_directory_task);
-  return started_reply();
-}
+LaunchReply start_scan(const Context& ctx) { return {started_reply(), [ctx] { scan_directory_task(ctx); }}; }
 
-Json clean_ghosts() {
-  launch_task(clean_ghost_data_task);
-  return started_reply();
-}
+LaunchReply clean_ghosts(const Context& ctx) { return {started_reply(), [ctx] { clean_ghost_data_task(ctx); }}; }
 
-Json update_metadata() {
-  launch_task(update_metadata_task);
-  return started_reply();
-}
+LaunchReply update_metadata(const Context& ctx) { return {started_reply(), [ctx] { update_metadata_task(ctx); }}; }
 
-Json add_folder_tags() {
-  launch_task(add_folder_tags_task);
-  return started_reply();
-}
+LaunchReply add_folder_tags(const Context& ctx) { return {started_reply(), [ctx] { add_folder_tags_task(ctx); }}; }
 
 }  // namespace kestrava

@@ -75,8 +75,8 @@ void refresh_all(UnitOfWork& uow) {
 
 }  // namespace
 
-void update_metadata_task() {
-  run_task_frame({kTaskName, "解析中...", 0, "▶ 情報補完を開始します..."}, refresh_all);
+void update_metadata_task(const Context& ctx) {
+  run_task_frame(ctx, {kTaskName, "解析中...", 0, "▶ 情報補完を開始します..."}, refresh_all);
 }
 
 }  // namespace kestrava

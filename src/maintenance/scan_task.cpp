@@ -50,8 +50,8 @@ std::string lowered_tail(std::string_view name) {
 
 class FolderScan {
  public:
-  FolderScan(UnitOfWork& uow, const std::function<bool()>& cancelled)
-      : uow_(uow), cancelled_(cancelled) {}
+  FolderScan(UnitOfWork& uow, const Clock& clock, const std::function<bool()>& cancelled)
+      : uow_(uow), clock_(clock), cancelled_(cancelled) {}
 
   void run() {
     for (const std::string& folder : read_folder_list(get_video_dir(uow_))) {
@@ -77,7 +77,7 @@ class FolderScan {
     // the batch would end on the uniqueness of file_path and be lost.
     if (added_since_commit_.contains(path)) return;
     if (uow_.find_video_by_path(path)) return;
-    const FileStatus st = file_status_or_fallback(path, name);
+    const FileStatus st = file_status_or_fallback(path, name, clock_);
     Video v = uow_.add_video();
     v.set_filename(name);
     v.set_file_path(path);
@@ -99,6 +99,7 @@ class FolderScan {
   }
 
   UnitOfWork& uow_;
+  const Clock& clock_;
   const std::function<bool()>& cancelled_;
   std::unordered_set<std::string> added_since_commit_;
   std::size_t added_ = 0;
@@ -114,13 +115,13 @@ bool has_video_suffix(std::string_view name) {
   return false;
 }
 
-void scan_video_folders(UnitOfWork& uow, const std::function<bool()>& cancelled) {
-  FolderScan(uow, cancelled).run();
+void scan_video_folders(UnitOfWork& uow, const Clock& clock, const std::function<bool()>& cancelled) {
+  FolderScan(uow, clock, cancelled).run();
 }
 
-void scan_directory_task() {
-  run_task_frame({kTaskName, "フォルダを確認中...", 0, "▶ スキャンを開始します..."},
-                 [](UnitOfWork& uow) { scan_video_folders(uow, [] { return cancel_requested(); }); });
+void scan_directory_task(const Context& ctx) {
+  run_task_frame(ctx, {kTaskName, "フォルダを確認中...", 0, "▶ スキャンを開始します..."},
+                 [&ctx](UnitOfWork& uow) { scan_video_folders(uow, ctx.clock, [] { return cancel_requested(); }); });
 }
 
 }  // namespace kestrava

@@ -6,6 +6,7 @@
 
 namespace kestrava {
 
+class Clock;
 class UnitOfWork;
 
 // True when the lower-cased name ends with ".mp4", ".avi", ".mkv", ".wmv", ".mov", ".ts" or
@@ -14,9 +15,9 @@ bool has_video_suffix(std::string_view name);
 
 // The body of scan_directory_task: reads the video folder list through `uow`, walks each
 // listed folder, adds the new records, commits at every 100th addition and at the end, and
-// logs each step. `cancelled` is asked on reaching each folder of a walk and after each
-// listed folder's walk. A path met a second time before the next commit is skipped.
+// logs each step; a file whose status cannot be read is stamped by `clock`. `cancelled` is
+// asked on reaching each folder of a walk and after each listed folder's walk. A path met a second time before the next commit is skipped.
 // Throws when a look-up or a commit fails (records since the last commit are then lost).
-void scan_video_folders(UnitOfWork& uow, const std::function<bool()>& cancelled);
+void scan_video_folders(UnitOfWork& uow, const Clock& clock, const std::function<bool()>& cancelled);
 
 }  // namespace kestrava

@@ -1,5 +1,5 @@
 // The desktop of the operating system: opening paths and URLs, revealing a file in the file
-// manager, and the folder chooser. Tests replace it with a fake that records calls.
+// manager, and the folder chooser. Tests give handlers a fake that records calls instead.
 #pragma once
 
 #include <optional>
@@ -31,11 +31,7 @@ class Desktop {
   virtual FolderChoice choose_folder(const std::string& title) = 0;
 };
 
-// The real desktop of this platform, unless a test installed another one.
-Desktop& desktop();
-void set_desktop_for_tests(Desktop* d);  // nullptr: the real one again
-
-// The platform's own desktop (desktop_posix.cpp or desktop_windows.cpp), whatever a test set.
+// The platform's own desktop (desktop_posix.cpp or desktop_windows.cpp).
 Desktop& system_desktop();
 
 }  // namespace kestrava

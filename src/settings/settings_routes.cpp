@@ -14,16 +14,16 @@ namespace {
 constexpr const char* kChooserTitle = "管理対象の動画フォルダを選択してください";
 }
 
-Json get_settings() {
-  UnitOfWork uow = SessionLocal();
+Json get_settings(const Context& ctx) {
+  UnitOfWork uow(ctx.db);
   std::string video_dir = get_video_dir(uow);
   std::int64_t thumb_size = get_thumb_size(uow);
   uow.close();
   return Json::object({{"video_dir", std::move(video_dir)}, {"thumb_size", static_cast<long long>(thumb_size)}});
 }
 
-Json update_settings(const SettingsUpdate& body) {
-  UnitOfWork uow = SessionLocal();
+Json update_settings(const Context& ctx, const SettingsUpdate& body) {
+  UnitOfWork uow(ctx.db);
   put_setting(uow, kVideoDirKey, body.video_dir);
   put_setting(uow, kThumbSizeKey, body.thumb_size.digits);
   uow.commit();
@@ -31,8 +31,8 @@ Json update_settings(const SettingsUpdate& body) {
   return Json::object({{"status", "success"}, {"message", "保存しました"}});
 }
 
-Json get_ui_settings() {
-  UnitOfWork uow = SessionLocal();
+Json get_ui_settings(const Context& ctx) {
+  UnitOfWork uow(ctx.db);
   std::optional<std::string> stored;
   if (std::optional<Setting> s = uow.find_setting(kUiPreferencesKey)) stored = s->value();
   uow.close();
@@ -44,16 +44,16 @@ Json get_ui_settings() {
   }
 }
 
-Json update_ui_settings(const UISettingsUpdate& body) {
-  UnitOfWork uow = SessionLocal();
+Json update_ui_settings(const Context& ctx, const UISettingsUpdate& body) {
+  UnitOfWork uow(ctx.db);
   put_setting(uow, kUiPreferencesKey, to_stored_json(body.ui_state.value));
   uow.commit();
   uow.close();
   return Json::object({{"status", "success"}});
 }
 
-Json select_folder() {
-  FolderChoice choice = desktop().choose_folder(kChooserTitle);
+Json select_folder(const Context& ctx) {
+  FolderChoice choice = ctx.desktop.choose_folder(kChooserTitle);
   switch (choice.outcome) {
     case FolderChoice::Outcome::chosen:
       return Json::object({{"folder", std::move(choice.folder)}});

@@ -6,6 +6,7 @@
 
 #include "common/body_shape.h"
 #include "common/json.h"
+#include "tasks/context.h"
 
 namespace kestrava {
 
@@ -25,10 +26,10 @@ inline auto body_shape(const UISettingsUpdate*) {
   return fields(required("ui_state", &UISettingsUpdate::ui_state));
 }
 
-Json get_settings();                                // GET /api/settings
-Json update_settings(const SettingsUpdate& body);   // POST /api/settings
-Json get_ui_settings();                             // GET /api/ui-settings
-Json update_ui_settings(const UISettingsUpdate& body);  // POST /api/ui-settings
-Json select_folder();                               // GET /api/select-folder
+Json get_settings(const Context& ctx);                                     // GET /api/settings
+Json update_settings(const Context& ctx, const SettingsUpdate& body);      // POST /api/settings
+Json get_ui_settings(const Context& ctx);                                  // GET /api/ui-settings
+Json update_ui_settings(const Context& ctx, const UISettingsUpdate& body); // POST /api/ui-settings
+Json select_folder(const Context& ctx);                                    // GET /api/select-folder
 
 }  // namespace kestrava

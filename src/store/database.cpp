@@ -1,47 +1,29 @@
 // The library database file, its two tables, and the pool of connections.
 #include "store/database.h"
 
-#include <atomic>
 #include <utility>
 #include <stdexcept>
 
+#include "store/row_codec.h"
 #include "store/sqlite.h"
-#include "store/unit_of_work.h"
-#include "store/video_hashes.h"
-#include "store/video_media.h"
+#include "store/side_tables.h"
 
 namespace kestrava {
 
 namespace {
 
-// The declarations are part of the file format: other copies and tools read these tables.
-constexpr const char* kCreateVideos =
-    "CREATE TABLE videos (id INTEGER NOT NULL, filename VARCHAR, file_path VARCHAR, "
-    "has_thumbnail BOOLEAN, tags VARCHAR, star_count INTEGER, score INTEGER, "
-    "play_count INTEGER, file_size FLOAT, duration FLOAT, added_at DATETIME, "
-    "last_accessed DATETIME, file_mtime DATETIME, comment1 VARCHAR, comment2 VARCHAR, "
-    "comment3 VARCHAR, PRIMARY KEY (id));"
-    "CREATE INDEX ix_videos_id ON videos (id);"
-    "CREATE INDEX ix_videos_filename ON videos (filename);"
-    "CREATE UNIQUE INDEX ix_videos_file_path ON videos (file_path);";
-
-constexpr const char* kCreateSettings =
-    "CREATE TABLE settings (id INTEGER NOT NULL, \"key\" VARCHAR, value VARCHAR, "
-    "PRIMARY KEY (id));"
-    "CREATE INDEX ix_settings_id ON settings (id);"
-    "CREATE UNIQUE INDEX ix_settings_key ON settings (\"key\");";
-
 // Idle connections kept for reuse; more are opened under load and closed when given back.
 constexpr std::size_t kMaxIdle = 16;
 
 void create_missing_tables(Connection& conn) {
+  // A file with both tables needs no write: it opens while read-only or locked by a writer.
+  if (conn.table_exists("videos") && conn.table_exists("settings")) return;
   // One write transaction, so that two programs starting on a new file cannot both create.
   conn.exec("BEGIN IMMEDIATE");
   try {
-    if (!conn.table_exists("videos")) conn.exec(kCreateVideos);
-    if (!conn.table_exists("settings")) conn.exec(kCreateSettings);
-    create_video_hashes_table(conn);
-    create_video_media_table(conn);
+    // The declarations are part of the file format: other copies and tools read these tables.
+    if (!conn.table_exists("videos")) conn.exec(create_table_sql<VideoRow>().c_str());
+    if (!conn.table_exists("settings")) conn.exec(create_table_sql<SettingRow>().c_str());
     conn.exec("COMMIT");
   } catch (...) {
     if (conn.in_transaction()) conn.exec("ROLLBACK");
@@ -49,15 +31,12 @@ void create_missing_tables(Connection& conn) {
   }
 }
 
-std::mutex g_mu;
-std::vector<std::unique_ptr<Database>> g_databases;  // guarded by g_mu; never shrinks
-std::atomic<Database*> g_current{nullptr};
-
 }  // namespace
 
-Database::Database(std::string path) : path_(std::move(path)) {
+Database::Database(std::string path, const Clock& clock) : path_(std::move(path)), clock_(clock) {
   auto first = std::make_unique<Connection>(path_);
   create_missing_tables(*first);
+  create_missing_side_tables(*first);
   idle_.push_back(std::move(first));
 }
 
@@ -75,6 +54,8 @@ Database::Lease& Database::Lease::operator=(Lease&& o) noexcept {
 Database::Lease::~Lease() {
   if (owner) owner->give_back(conn);
 }
+
+bool Database::writable() { return !acquire()->read_only(); }
 
 Database::Lease Database::acquire() {
   {
@@ -111,21 +92,5 @@ void Database::retire() {
     closing.swap(idle_);
   }
 }
-
-void open_app_database(const std::string& path) {
-  auto db = std::make_unique<Database>(path);
-  std::lock_guard<std::mutex> lock(g_mu);
-  if (Database* old = g_current.load()) old->retire();
-  g_current.store(db.get());
-  g_databases.push_back(std::move(db));
-}
-
-Database& app_database() {
-  Database* db = g_current.load();
-  if (!db) throw std::logic_error("the database has not been opened");
-  return *db;
-}
-
-UnitOfWork SessionLocal() { return UnitOfWork(app_database()); }
 
 }  // namespace kestrava

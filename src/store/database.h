@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/clock.h"
+
 struct sqlite3;
 
 namespace kestrava {
@@ -18,12 +20,18 @@ class Database {
   // Opens (creating when absent) the file at `path` and creates each of the tables
   // `videos` and `settings` with their indexes when no table of that name exists. An existing
   // table is used unchanged. Throws std::runtime_error when the file cannot be opened.
-  explicit Database(std::string path);
+  // `clock` gives the insert time of the records its units of work add; it must outlive
+  // the database.
+  explicit Database(std::string path, const Clock& clock = system_clock());
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
   const std::string& path() const { return path_; }
+  // False when the file could only be opened for reading (a read-only file or medium): the
+  // listing still reads, every change fails with StoreFault::Kind::read_only.
+  bool writable();
+  const Clock& clock() const { return clock_; }
 
   // A connection of the pool, returned to the pool when the handle is destroyed.
   // Each has a busy timeout of 5 s.
@@ -41,25 +49,16 @@ class Database {
   Lease acquire();
 
   // Closes the idle connections; connections still leased are closed when given back.
-  // The object stays usable (open_app_database retires the database it replaces).
+  // The object stays usable.
   void retire();
 
  private:
   void give_back(Connection* c);
   std::string path_;
+  const Clock& clock_;
   std::mutex mu_;
   std::vector<std::unique_ptr<Connection>> idle_;  // guarded by mu_
   bool retired_ = false;                           // guarded by mu_
 };
-
-class UnitOfWork;
-
-// The process's database ("sqlite:///./app.db"): opened once at start-up, before serving.
-// Opening again replaces it (tests do, once per working directory); the database replaced
-// is retired but stays alive, so a unit of work still open on it keeps working.
-void open_app_database(const std::string& path = "app.db");
-Database& app_database();
-// Opens a unit of work on the process's database (automatic commit and flush off).
-UnitOfWork SessionLocal();
 
 }  // namespace kestrava

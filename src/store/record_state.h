@@ -43,11 +43,13 @@ struct VideoState : RecordState<VideoRow> {};
 struct SettingState : RecordState<SettingRow> {};
 
 // Re-read a stale record's row (throws RecordGone, or DetachedRecord after close).
-void refresh_record(VideoState& s);
-void refresh_record(SettingState& s);
-// Records that field `field` of a record now holds a pending value.
-void note_change(VideoState& s, int field);
-void note_change(SettingState& s, int field);
+// Defined in store/unit_of_work.cpp for VideoState and SettingState.
+template <class State>
+void refresh_record(State& s);
+// Records that field `field` of a record is about to hold a pending value; throws
+// DetachedRecord, changing nothing, when the record's unit of work is closed.
+template <class State>
+void note_change(State& s, int field);
 
 template <class State>
 inline void ensure_fresh(State& s) {

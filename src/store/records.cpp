@@ -4,17 +4,27 @@
 #include <utility>
 
 #include "store/record_state.h"
+#include "store/record_traits.h"
 
 namespace kestrava {
 
 namespace {
 
-constexpr int field_no(VideoField f) { return static_cast<int>(f); }
+// The value of column `Member`, re-reading the row first when it is stale.
+template <auto Member, class State>
+const auto& get(State& s) {
+  constexpr int field = field_of(Member);
+  static_assert(field > 0, "not a column");
+  return readable_row(s, field).*Member;
+}
 
-template <class State, class T>
-void set_field(State& s, int field, T& slot, T value) {
-  slot = std::move(value);
+// A pending value for column `Member`; nothing changes when the unit of work is closed.
+template <auto Member, class State, class T>
+void set(State& s, T value) {
+  constexpr int field = field_of(Member);
+  static_assert(field > 0, "not a column");
   note_change(s, field);
+  s.row.*Member = std::move(value);
 }
 
 }  // namespace
@@ -22,94 +32,42 @@ void set_field(State& s, int field, T& slot, T value) {
 // The id is the record's identity, known without its row, so reading it never re-reads.
 std::int64_t Video::id() const { return s_->row.id; }
 
-const std::optional<std::string>& Video::filename() const {
-  return readable_row(*s_, field_no(VideoField::filename)).filename;
-}
-const std::optional<std::string>& Video::file_path() const {
-  return readable_row(*s_, field_no(VideoField::file_path)).file_path;
-}
-std::optional<bool> Video::has_thumbnail() const {
-  return readable_row(*s_, field_no(VideoField::has_thumbnail)).has_thumbnail;
-}
-const std::optional<std::string>& Video::tags() const {
-  return readable_row(*s_, field_no(VideoField::tags)).tags;
-}
-std::optional<std::int64_t> Video::star_count() const {
-  return readable_row(*s_, field_no(VideoField::star_count)).star_count;
-}
-std::optional<std::int64_t> Video::score() const {
-  return readable_row(*s_, field_no(VideoField::score)).score;
-}
-std::optional<std::int64_t> Video::play_count() const {
-  return readable_row(*s_, field_no(VideoField::play_count)).play_count;
-}
-std::optional<double> Video::file_size() const {
-  return readable_row(*s_, field_no(VideoField::file_size)).file_size;
-}
-std::optional<double> Video::duration() const {
-  return readable_row(*s_, field_no(VideoField::duration)).duration;
-}
-std::optional<LocalDateTime> Video::added_at() const {
-  return readable_row(*s_, field_no(VideoField::added_at)).added_at;
-}
-std::optional<LocalDateTime> Video::last_accessed() const {
-  return readable_row(*s_, field_no(VideoField::last_accessed)).last_accessed;
-}
-std::optional<LocalDateTime> Video::file_mtime() const {
-  return readable_row(*s_, field_no(VideoField::file_mtime)).file_mtime;
-}
-const std::optional<std::string>& Video::comment1() const {
-  return readable_row(*s_, field_no(VideoField::comment1)).comment1;
-}
-const std::optional<std::string>& Video::comment2() const {
-  return readable_row(*s_, field_no(VideoField::comment2)).comment2;
-}
-const std::optional<std::string>& Video::comment3() const {
-  return readable_row(*s_, field_no(VideoField::comment3)).comment3;
-}
+const std::optional<std::string>& Video::filename() const { return get<&VideoRow::filename>(*s_); }
+const std::optional<std::string>& Video::file_path() const { return get<&VideoRow::file_path>(*s_); }
+std::optional<bool> Video::has_thumbnail() const { return get<&VideoRow::has_thumbnail>(*s_); }
+const std::optional<std::string>& Video::tags() const { return get<&VideoRow::tags>(*s_); }
+std::optional<std::int64_t> Video::star_count() const { return get<&VideoRow::star_count>(*s_); }
+std::optional<std::int64_t> Video::score() const { return get<&VideoRow::score>(*s_); }
+std::optional<std::int64_t> Video::play_count() const { return get<&VideoRow::play_count>(*s_); }
+std::optional<double> Video::file_size() const { return get<&VideoRow::file_size>(*s_); }
+std::optional<double> Video::duration() const { return get<&VideoRow::duration>(*s_); }
+std::optional<LocalDateTime> Video::added_at() const { return get<&VideoRow::added_at>(*s_); }
+std::optional<LocalDateTime> Video::last_accessed() const { return get<&VideoRow::last_accessed>(*s_); }
+std::optional<LocalDateTime> Video::file_mtime() const { return get<&VideoRow::file_mtime>(*s_); }
+const std::optional<std::string>& Video::comment1() const { return get<&VideoRow::comment1>(*s_); }
+const std::optional<std::string>& Video::comment2() const { return get<&VideoRow::comment2>(*s_); }
+const std::optional<std::string>& Video::comment3() const { return get<&VideoRow::comment3>(*s_); }
 
 const VideoRow& Video::row() const {
   ensure_fresh(*s_);
   return s_->row;
 }
 
-void Video::set_filename(std::optional<std::string> v) {
-  set_field(*s_, field_no(VideoField::filename), s_->row.filename, std::move(v));
-}
-void Video::set_file_path(std::optional<std::string> v) {
-  set_field(*s_, field_no(VideoField::file_path), s_->row.file_path, std::move(v));
-}
-void Video::set_has_thumbnail(std::optional<bool> v) {
-  set_field(*s_, field_no(VideoField::has_thumbnail), s_->row.has_thumbnail, std::move(v));
-}
-void Video::set_tags(std::optional<std::string> v) {
-  set_field(*s_, field_no(VideoField::tags), s_->row.tags, std::move(v));
-}
-void Video::set_star_count(std::optional<std::int64_t> v) {
-  set_field(*s_, field_no(VideoField::star_count), s_->row.star_count, std::move(v));
-}
-void Video::set_play_count(std::optional<std::int64_t> v) {
-  set_field(*s_, field_no(VideoField::play_count), s_->row.play_count, std::move(v));
-}
-void Video::set_file_size(std::optional<double> v) {
-  set_field(*s_, field_no(VideoField::file_size), s_->row.file_size, std::move(v));
-}
-void Video::set_duration(std::optional<double> v) {
-  set_field(*s_, field_no(VideoField::duration), s_->row.duration, std::move(v));
-}
-void Video::set_last_accessed(std::optional<LocalDateTime> v) {
-  set_field(*s_, field_no(VideoField::last_accessed), s_->row.last_accessed, std::move(v));
-}
-void Video::set_file_mtime(std::optional<LocalDateTime> v) {
-  set_field(*s_, field_no(VideoField::file_mtime), s_->row.file_mtime, std::move(v));
-}
-void Video::set_comment3(std::optional<std::string> v) {
-  set_field(*s_, field_no(VideoField::comment3), s_->row.comment3, std::move(v));
-}
+void Video::set_filename(std::optional<std::string> v) { set<&VideoRow::filename>(*s_, std::move(v)); }
+void Video::set_file_path(std::optional<std::string> v) { set<&VideoRow::file_path>(*s_, std::move(v)); }
+void Video::set_has_thumbnail(std::optional<bool> v) { set<&VideoRow::has_thumbnail>(*s_, v); }
+void Video::set_tags(std::optional<std::string> v) { set<&VideoRow::tags>(*s_, std::move(v)); }
+void Video::set_star_count(std::optional<std::int64_t> v) { set<&VideoRow::star_count>(*s_, v); }
+void Video::set_play_count(std::optional<std::int64_t> v) { set<&VideoRow::play_count>(*s_, v); }
+void Video::set_file_size(std::optional<double> v) { set<&VideoRow::file_size>(*s_, v); }
+void Video::set_duration(std::optional<double> v) { set<&VideoRow::duration>(*s_, v); }
+void Video::set_last_accessed(std::optional<LocalDateTime> v) { set<&VideoRow::last_accessed>(*s_, v); }
+void Video::set_file_mtime(std::optional<LocalDateTime> v) { set<&VideoRow::file_mtime>(*s_, v); }
+void Video::set_comment3(std::optional<std::string> v) { set<&VideoRow::comment3>(*s_, std::move(v)); }
 
 std::int64_t Setting::id() const { return s_->row.id; }
-const std::optional<std::string>& Setting::key() const { return readable_row(*s_, 1).key; }
-const std::optional<std::string>& Setting::value() const { return readable_row(*s_, 2).value; }
-void Setting::set_value(std::optional<std::string> v) { set_field(*s_, 2, s_->row.value, std::move(v)); }
+const std::optional<std::string>& Setting::key() const { return get<&SettingRow::key>(*s_); }
+const std::optional<std::string>& Setting::value() const { return get<&SettingRow::value>(*s_); }
+void Setting::set_value(std::optional<std::string> v) { set<&SettingRow::value>(*s_, std::move(v)); }
 
 }  // namespace kestrava

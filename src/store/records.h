@@ -5,7 +5,8 @@
 // Reading a field of a record whose unit of work has committed since it was read re-reads
 // the row first (and throws RecordGone when the row has been deleted meanwhile); after the
 // unit of work is closed such a field cannot be read (throws DetachedRecord). Setting a field
-// makes the change pending until the next commit.
+// makes the change pending until the next commit; setting a field of a record whose unit of
+// work is closed throws DetachedRecord and changes nothing, since no commit could write it.
 #pragma once
 
 #include <cstdint>

@@ -3,8 +3,11 @@
 
 #include <sqlite3.h>
 
+#include <optional>
 #include <stdexcept>
 #include <utility>
+
+#include "store/store_fault.h"
 
 namespace kestrava {
 
@@ -14,14 +17,39 @@ namespace {
   throw std::runtime_error(db ? sqlite3_errmsg(db) : "out of memory");
 }
 
+// The fault the user can act on for a result code, if it is one. A write that cannot open
+// its journal (SQLITE_CANTOPEN once the file is open) cannot write either.
+std::optional<StoreFault::Kind> fault_kind(int rc, bool writing) {
+  switch (rc & 0xff) {  // the primary code of an extended one
+    case SQLITE_READONLY:
+      return StoreFault::Kind::read_only;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return StoreFault::Kind::locked;
+    case SQLITE_CANTOPEN:
+      if (writing) return StoreFault::Kind::read_only;
+      return std::nullopt;
+    default:
+      return std::nullopt;
+  }
+}
+
+// Throws StoreFault for a fault the user can act on, else std::runtime_error with `message`.
+[[noreturn]] void fail_with(int rc, bool writing, const std::string& file, const std::string& message) {
+  if (auto kind = fault_kind(rc, writing)) throw StoreFault(*kind, file);
+  throw std::runtime_error(message);
+}
+
 }  // namespace
 
 Statement::Statement(Connection& conn, std::string_view sql) : conn_(&conn) {
-  if (sqlite3_prepare_v3(conn.handle(), sql.data(), static_cast<int>(sql.size()),
-                         SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr) != SQLITE_OK) {
+  const int rc = sqlite3_prepare_v3(conn.handle(), sql.data(), static_cast<int>(sql.size()),
+                                    SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr);
+  if (rc != SQLITE_OK) {
     sqlite3_finalize(stmt_);
     stmt_ = nullptr;
-    fail(conn.handle());
+    // Preparing reads the schema, which waits for another program's lock like any read.
+    fail_with(rc, false, conn.path(), sqlite3_errmsg(conn.handle()));
   }
 }
 
@@ -55,8 +83,9 @@ bool Statement::step() {
   if (rc == SQLITE_DONE) return false;
   // With prepare_v3 the step's own code carries the reason; the message is the connection's.
   std::string message = sqlite3_errmsg(conn_->handle());
+  const bool writing = !sqlite3_stmt_readonly(stmt_);
   sqlite3_reset(stmt_);
-  throw std::runtime_error(message);
+  fail_with(rc, writing, conn_->path(), message);
 }
 
 void Statement::run() {
@@ -69,7 +98,15 @@ void Statement::reset() {
   sqlite3_clear_bindings(stmt_);
 }
 
-int Statement::column_type(int c) const { return sqlite3_column_type(stmt_, c); }
+ValueType Statement::column_type(int c) const {
+  switch (sqlite3_column_type(stmt_, c)) {
+    case SQLITE_INTEGER: return ValueType::integer;
+    case SQLITE_FLOAT: return ValueType::real;
+    case SQLITE_TEXT: return ValueType::text;
+    case SQLITE_BLOB: return ValueType::blob;
+    default: return ValueType::null;
+  }
+}
 bool Statement::is_null(int c) const { return sqlite3_column_type(stmt_, c) == SQLITE_NULL; }
 std::int64_t Statement::column_int64(int c) const { return sqlite3_column_int64(stmt_, c); }
 double Statement::column_double(int c) const { return sqlite3_column_double(stmt_, c); }
@@ -80,7 +117,7 @@ std::string_view Statement::column_text(int c) const {
 }
 int Statement::column_count() const { return sqlite3_column_count(stmt_); }
 
-Connection::Connection(const std::string& path, int busy_timeout_ms) {
+Connection::Connection(const std::string& path, int busy_timeout_ms) : path_(path) {
   // NOMUTEX: a connection moves between threads but is used by one at a time (the pool
   // hands it to one unit of work), so SQLite's per-connection mutex is not needed.
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
@@ -102,10 +139,11 @@ Connection::~Connection() {
 
 void Connection::exec(const char* sql) {
   char* err = nullptr;
-  if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+  const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &err);
+  if (rc != SQLITE_OK) {
     std::string message = err ? err : sqlite3_errmsg(db_);
     sqlite3_free(err);
-    throw std::runtime_error(message);
+    fail_with(rc, true, path_, message);
   }
 }
 
@@ -127,5 +165,7 @@ bool Connection::table_exists(std::string_view name) {
 }
 
 std::string Connection::error_message() const { return sqlite3_errmsg(db_); }
+
+bool Connection::read_only() const { return sqlite3_db_readonly(db_, "main") == 1; }
 
 }  // namespace kestrava

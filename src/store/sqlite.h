@@ -1,6 +1,8 @@
 // A thin RAII layer over the SQLite C API: a connection, prepared statements and the
 // statement cache of a connection. Every failure throws std::runtime_error carrying
-// SQLite's own message ("UNIQUE constraint failed: videos.file_path").
+// SQLite's own message ("UNIQUE constraint failed: videos.file_path"), except the faults the
+// user can act on: a file that cannot be written, or a lock held by another program past the
+// busy timeout, throw StoreFault (store/store_fault.h) naming the file.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +18,9 @@ struct sqlite3_stmt;
 namespace kestrava {
 
 class Connection;
+
+// The storage class of one value of a result row.
+enum class ValueType { integer, real, text, blob, null };
 
 class Statement {
  public:
@@ -40,9 +45,8 @@ class Statement {
   // Ready to run again with fresh bindings.
   void reset();
 
-  // Columns are numbered from 0. column_type is SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT,
-  // SQLITE_BLOB or SQLITE_NULL of the current row.
-  int column_type(int c) const;
+  // Columns are numbered from 0; column_type is the storage class of the current row's value.
+  ValueType column_type(int c) const;
   bool is_null(int c) const;
   std::int64_t column_int64(int c) const;
   double column_double(int c) const;
@@ -93,10 +97,15 @@ class Connection {
   bool table_exists(std::string_view name);
   // SQLite's message for the latest failure on this connection.
   std::string error_message() const;
+  // True when the file was opened read-only: its attributes or the medium forbid writing.
+  bool read_only() const;
+  // The file as given when opening.
+  const std::string& path() const { return path_; }
 
   sqlite3* handle() const { return db_; }
 
  private:
+  std::string path_;
   sqlite3* db_ = nullptr;
   std::unordered_map<std::string, std::unique_ptr<Statement>> cache_;
 };

@@ -5,211 +5,19 @@
 #include <charconv>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
 #include "store/database.h"
 #include "store/record_state.h"
+#include "store/record_traits.h"
+#include "store/row_codec.h"
 #include "store/sqlite.h"
 
 namespace kestrava {
 
 namespace {
-
-constexpr int kVideoColumnCount = 16;
-constexpr const char* kVideoColumns[kVideoColumnCount] = {
-    "id",       "filename",   "file_path", "has_thumbnail", "tags",          "star_count",
-    "score",    "play_count", "file_size", "duration",      "added_at",      "last_accessed",
-    "file_mtime", "comment1", "comment2",  "comment3"};
-
-constexpr const char* kSelectVideos =
-    "SELECT id, filename, file_path, has_thumbnail, tags, star_count, score, play_count, "
-    "file_size, duration, added_at, last_accessed, file_mtime, comment1, comment2, comment3 "
-    "FROM videos ";
-constexpr const char* kSelectSettings = "SELECT id, \"key\", value FROM settings ";
-
-constexpr std::uint32_t bit(int field) { return 1u << field; }
-constexpr std::uint32_t bit(VideoField f) { return bit(static_cast<int>(f)); }
-
-std::string with(const char* select, const char* rest) { return std::string(select) + rest; }
-
-// ---- reading columns: INTEGER and REAL both accepted for numbers, NULL as nullopt.
-
-void read_text(const Statement& q, int c, std::optional<std::string>& out) {
-  if (q.is_null(c)) {
-    out.reset();
-  } else {
-    out.emplace(q.column_text(c));
-  }
-}
-
-std::optional<std::int64_t> read_int(const Statement& q, int c) {
-  switch (q.column_type(c)) {
-    case 5:  // SQLITE_NULL
-      return std::nullopt;
-    case 2:  // SQLITE_FLOAT
-      return static_cast<std::int64_t>(q.column_double(c));
-    default:
-      return q.column_int64(c);
-  }
-}
-
-std::optional<double> read_double(const Statement& q, int c) {
-  if (q.is_null(c)) return std::nullopt;
-  return q.column_double(c);
-}
-
-std::optional<bool> read_bool(const Statement& q, int c) {
-  if (q.is_null(c)) return std::nullopt;
-  return q.column_double(c) != 0.0;
-}
-
-std::optional<LocalDateTime> read_time(const Statement& q, int c) {
-  if (q.is_null(c)) return std::nullopt;
-  const std::string_view text = q.column_text(c);
-  if (auto t = parse_db_time(text)) return t;
-  throw std::runtime_error("Couldn't parse datetime string: '" + std::string(text) + "'");
-}
-
-void read_video(const Statement& q, VideoRow& r) {
-  r.id = q.column_int64(0);
-  read_text(q, 1, r.filename);
-  read_text(q, 2, r.file_path);
-  r.has_thumbnail = read_bool(q, 3);
-  read_text(q, 4, r.tags);
-  r.star_count = read_int(q, 5);
-  r.score = read_int(q, 6);
-  r.play_count = read_int(q, 7);
-  r.file_size = read_double(q, 8);
-  r.duration = read_double(q, 9);
-  r.added_at = read_time(q, 10);
-  r.last_accessed = read_time(q, 11);
-  r.file_mtime = read_time(q, 12);
-  read_text(q, 13, r.comment1);
-  read_text(q, 14, r.comment2);
-  read_text(q, 15, r.comment3);
-}
-
-void read_setting(const Statement& q, SettingRow& r) {
-  r.id = q.column_int64(0);
-  read_text(q, 1, r.key);
-  read_text(q, 2, r.value);
-}
-
-// Keeps the fields with pending values; takes every other field from the fresh row.
-void overlay_pending(VideoRow& fresh, VideoRow& held, std::uint32_t dirty) {
-  if (dirty) {
-    auto keep = [&](VideoField f, auto member) {
-      if (dirty & bit(f)) fresh.*member = std::move(held.*member);
-    };
-    keep(VideoField::filename, &VideoRow::filename);
-    keep(VideoField::file_path, &VideoRow::file_path);
-    keep(VideoField::has_thumbnail, &VideoRow::has_thumbnail);
-    keep(VideoField::tags, &VideoRow::tags);
-    keep(VideoField::star_count, &VideoRow::star_count);
-    keep(VideoField::score, &VideoRow::score);
-    keep(VideoField::play_count, &VideoRow::play_count);
-    keep(VideoField::file_size, &VideoRow::file_size);
-    keep(VideoField::duration, &VideoRow::duration);
-    keep(VideoField::added_at, &VideoRow::added_at);
-    keep(VideoField::last_accessed, &VideoRow::last_accessed);
-    keep(VideoField::file_mtime, &VideoRow::file_mtime);
-    keep(VideoField::comment1, &VideoRow::comment1);
-    keep(VideoField::comment2, &VideoRow::comment2);
-    keep(VideoField::comment3, &VideoRow::comment3);
-  }
-  held = std::move(fresh);
-}
-
-void overlay_pending(SettingRow& fresh, SettingRow& held, std::uint32_t dirty) {
-  if (dirty & bit(1)) fresh.key = std::move(held.key);
-  if (dirty & bit(2)) fresh.value = std::move(held.value);
-  held = std::move(fresh);
-}
-
-void read_row(const Statement& q, VideoRow& r) { read_video(q, r); }
-void read_row(const Statement& q, SettingRow& r) { read_setting(q, r); }
-
-// Takes the current row of `q` into a loaded record: the stored values, with the record's
-// own pending changes laid over them.
-template <class State>
-void take_row(const Statement& q, State& s, std::uint64_t generation) {
-  decltype(s.row) row;
-  read_row(q, row);
-  overlay_pending(row, s.row, s.dirty);
-  s.generation = generation;
-}
-
-// ---- binding: BOOLEAN as 1/0, FLOAT always as a double, DATETIME in the stored text form.
-
-void bind_value(Statement& s, int i, const std::optional<std::string>& v) {
-  if (v) s.bind(i, std::string_view(*v)); else s.bind_null(i);
-}
-void bind_value(Statement& s, int i, const std::optional<std::int64_t>& v) {
-  if (v) s.bind(i, *v); else s.bind_null(i);
-}
-void bind_value(Statement& s, int i, const std::optional<bool>& v) {
-  if (v) s.bind(i, std::int64_t{*v ? 1 : 0}); else s.bind_null(i);
-}
-void bind_value(Statement& s, int i, const std::optional<double>& v) {
-  if (v) s.bind(i, *v); else s.bind_null(i);
-}
-void bind_value(Statement& s, int i, const std::optional<LocalDateTime>& v) {
-  if (v) s.bind(i, std::string_view(format_db_time(*v))); else s.bind_null(i);
-}
-
-void bind_video_field(Statement& s, int param, const VideoRow& r, int field) {
-  switch (static_cast<VideoField>(field)) {
-    case VideoField::filename: return bind_value(s, param, r.filename);
-    case VideoField::file_path: return bind_value(s, param, r.file_path);
-    case VideoField::has_thumbnail: return bind_value(s, param, r.has_thumbnail);
-    case VideoField::tags: return bind_value(s, param, r.tags);
-    case VideoField::star_count: return bind_value(s, param, r.star_count);
-    case VideoField::score: return bind_value(s, param, r.score);
-    case VideoField::play_count: return bind_value(s, param, r.play_count);
-    case VideoField::file_size: return bind_value(s, param, r.file_size);
-    case VideoField::duration: return bind_value(s, param, r.duration);
-    case VideoField::added_at: return bind_value(s, param, r.added_at);
-    case VideoField::last_accessed: return bind_value(s, param, r.last_accessed);
-    case VideoField::file_mtime: return bind_value(s, param, r.file_mtime);
-    case VideoField::comment1: return bind_value(s, param, r.comment1);
-    case VideoField::comment2: return bind_value(s, param, r.comment2);
-    case VideoField::comment3: return bind_value(s, param, r.comment3);
-  }
-}
-
-// The insert defaults, for the fields the caller left unset.
-void apply_insert_defaults(VideoState& s, const LocalDateTime& now) {
-  VideoRow& r = s.row;
-  auto unset = [&](VideoField f) { return !(s.dirty & bit(f)); };
-  if (unset(VideoField::has_thumbnail)) r.has_thumbnail = false;
-  if (unset(VideoField::tags)) r.tags = "";
-  if (unset(VideoField::star_count)) r.star_count = 0;
-  if (unset(VideoField::score)) r.score = 0;
-  if (unset(VideoField::play_count)) r.play_count = 0;
-  if (unset(VideoField::file_size)) r.file_size = 0.0;
-  if (unset(VideoField::duration)) r.duration = 0.0;
-  if (unset(VideoField::added_at)) r.added_at = now;
-  if (unset(VideoField::last_accessed)) r.last_accessed = now;
-  if (unset(VideoField::file_mtime)) r.file_mtime = now;
-  if (unset(VideoField::comment1)) r.comment1 = "";
-  if (unset(VideoField::comment2)) r.comment2 = "";
-  if (unset(VideoField::comment3)) r.comment3 = "";
-}
-
-std::string update_sql(const char* table, const char* const* columns, int count, std::uint32_t dirty) {
-  std::string sql = std::string("UPDATE ") + table + " SET ";
-  bool first = true;
-  for (int f = 1; f < count; ++f) {
-    if (!(dirty & bit(f))) continue;
-    if (!first) sql += ", ";
-    first = false;
-    sql += columns[f];
-    sql += " = ?";
-  }
-  sql += " WHERE id = ?";
-  return sql;
-}
 
 void expect_one_row(Connection& c, const char* table) {
   if (c.changes() != 1) {
@@ -232,112 +40,131 @@ std::string json_id_array(const std::vector<std::int64_t>& ids) {
   return out;
 }
 
+// Takes the current row of `q` into a loaded record: the stored values, with the record's
+// own pending changes laid over them.
+template <class State>
+void take_row(const Statement& q, State& s, std::uint64_t generation) {
+  decltype(s.row) row;
+  read_row(q, row);
+  overlay_pending(row, s.row, s.dirty);
+  s.generation = generation;
+}
+
+// What a unit of work keeps of one kind of record.
+template <class Row>
+struct Tracked {
+  using State = typename RecordTraits<Row>::State;
+  std::unordered_map<std::int64_t, std::shared_ptr<State>> loaded;  // the identity map
+  std::vector<std::shared_ptr<State>> added;
+  // Raw pointers: every state in these lists is held by the identity map while the unit is open.
+  std::vector<State*> changed;
+  std::vector<State*> removed;
+  std::vector<std::int64_t> inserted_ids;  // of `added`, during a commit
+
+  bool has_pending() const { return !added.empty() || !changed.empty() || !removed.empty(); }
+
+  void clear_pending() {
+    added.clear();
+    changed.clear();
+    removed.clear();
+    inserted_ids.clear();
+  }
+};
+
 }  // namespace
 
 struct UnitOfWorkImpl {
-  explicit UnitOfWorkImpl(Database& d) : db(&d) { open_core(); }
+  explicit UnitOfWorkImpl(Database& d) : db(&d), core(std::make_shared<SessionCore>()) {
+    core->impl = this;
+  }
 
   Database* db;
   Database::Lease lease;
   std::shared_ptr<SessionCore> core;
-  std::unordered_map<std::int64_t, std::shared_ptr<VideoState>> videos;
-  std::unordered_map<std::int64_t, std::shared_ptr<SettingState>> settings;
-  std::vector<std::shared_ptr<VideoState>> added_videos;
-  std::vector<std::shared_ptr<SettingState>> added_settings;
-  // Raw pointers: every state in these lists is held by the identity map while the unit is open.
-  std::vector<VideoState*> changed_videos;
-  std::vector<SettingState*> changed_settings;
-  std::vector<VideoState*> removed_videos;
+  Tracked<VideoRow> videos;
+  Tracked<SettingRow> settings;
 
-  void open_core() {
-    core = std::make_shared<SessionCore>();
-    core->impl = this;
+  template <class Row>
+  Tracked<Row>& tracked() {
+    if constexpr (std::is_same_v<Row, VideoRow>) return videos; else return settings;
   }
 
-  // A closed unit of work starts afresh when used again; its old records stay detached.
-  void reopen_if_closed() {
-    if (!core->impl) open_core();
+  // Calls f(tracked) for both kinds of record, videos first.
+  template <class F>
+  void for_each_kind(F&& f) {
+    f(videos);
+    f(settings);
   }
+
+  bool open() const { return core->impl != nullptr; }
 
   Connection& conn() {
     if (!lease.conn) lease = db->acquire();
     return *lease.conn;
   }
 
+  template <class Row>
+  std::shared_ptr<typename Tracked<Row>::State> new_state(RecordStatus status) {
+    auto s = std::make_shared<typename Tracked<Row>::State>();
+    s->core = core;
+    s->generation = core->generation;
+    s->status = status;
+    return s;
+  }
+
   // ---- loading through the identity map
 
   // The state for the current row of `q`: the loaded object when there is one (refreshed
-  // when stale, its pending values kept), else a new one.
-  std::shared_ptr<VideoState> adopt_video(const Statement& q, std::vector<std::shared_ptr<VideoState>>* fresh) {
+  // when stale, its pending values kept), else a new one, entered in the map unless `fresh`
+  // collects it.
+  template <class Row>
+  auto adopt(const Statement& q, std::vector<std::shared_ptr<typename Tracked<Row>::State>>* fresh) {
+    auto& map = tracked<Row>().loaded;
     const std::int64_t id = q.column_int64(0);
-    auto it = videos.find(id);
-    if (it != videos.end()) {
+    auto it = map.find(id);
+    if (it != map.end()) {
       if (it->second->stale()) take_row(q, *it->second, core->generation);
       return it->second;
     }
-    auto s = std::make_shared<VideoState>();
-    s->core = core;
-    s->generation = core->generation;
-    read_video(q, s->row);
+    auto s = new_state<Row>(RecordStatus::persistent);
+    read_row(q, s->row);
     if (fresh) {
       fresh->push_back(s);
     } else {
-      videos.emplace(id, s);
+      map.emplace(id, s);
     }
     return s;
   }
 
-  std::vector<Video> load_videos(Statement& stmt) {
+  template <class Row, class Handle>
+  std::vector<Handle> load_all(Statement& stmt) {
     StatementUse q(stmt);
-    std::vector<Video> out;
-    std::vector<std::shared_ptr<VideoState>> fresh;
-    while (q->step()) out.emplace_back(adopt_video(*q, &fresh));
+    std::vector<Handle> out;
+    std::vector<std::shared_ptr<typename Tracked<Row>::State>> fresh;
+    while (q->step()) out.emplace_back(adopt<Row>(*q, &fresh));
     // Entered after the query in one go: the map grows once, however many rows came.
-    videos.reserve(videos.size() + fresh.size());
-    for (auto& s : fresh) videos.emplace(s->row.id, std::move(s));
+    auto& map = tracked<Row>().loaded;
+    map.reserve(map.size() + fresh.size());
+    for (auto& s : fresh) map.emplace(s->row.id, std::move(s));
     return out;
   }
 
-  std::optional<Video> load_one_video(Statement& stmt) {
+  template <class Row, class Handle>
+  std::optional<Handle> load_one(Statement& stmt) {
     StatementUse q(stmt);
     if (!q->step()) return std::nullopt;
-    return Video(adopt_video(*q, nullptr));
-  }
-
-  std::optional<Setting> load_one_setting(Statement& stmt) {
-    StatementUse q(stmt);
-    if (!q->step()) return std::nullopt;
-    const std::int64_t id = q->column_int64(0);
-    auto it = settings.find(id);
-    if (it != settings.end()) {
-      if (it->second->stale()) take_row(*q, *it->second, core->generation);
-      return Setting(it->second);
-    }
-    auto s = std::make_shared<SettingState>();
-    s->core = core;
-    s->generation = core->generation;
-    read_setting(*q, s->row);
-    settings.emplace(id, s);
-    return Setting(s);
-  }
-
-  void refresh(VideoState& s) {
-    static const std::string sql = with(kSelectVideos, "WHERE id = ?");
-    reread(s, sql, "Video");
-  }
-
-  void refresh(SettingState& s) {
-    static const std::string sql = with(kSelectSettings, "WHERE id = ?");
-    reread(s, sql, "Setting");
+    return Handle(adopt<Row>(*q, nullptr));
   }
 
   // Reads a stale record's row again; throws RecordGone when the row is gone.
   template <class State>
-  void reread(State& s, const std::string& sql, const char* what) {
+  void refresh(State& s) {
+    using Row = decltype(s.row);
+    static const std::string sql = select_sql<Row>("WHERE id = ?");
     StatementUse q(conn().cached(sql));
     q->bind(1, s.row.id);
     if (!q->step()) {
-      throw RecordGone(std::string(what) + " " + std::to_string(s.row.id) +
+      throw RecordGone(std::string(RecordTraits<Row>::noun) + " " + std::to_string(s.row.id) +
                        " has been deleted, or its row is otherwise not present.");
     }
     take_row(*q, s, core->generation);
@@ -345,10 +172,7 @@ struct UnitOfWorkImpl {
 
   // ---- commit
 
-  bool has_pending() const {
-    return !added_videos.empty() || !added_settings.empty() || !changed_videos.empty() ||
-           !changed_settings.empty() || !removed_videos.empty();
-  }
+  bool has_pending() const { return videos.has_pending() || settings.has_pending(); }
 
   void commit() {
     if (!has_pending()) {
@@ -356,115 +180,87 @@ struct UnitOfWorkImpl {
       return;
     }
     Connection& c = conn();
-    std::vector<std::int64_t> video_ids, setting_ids;
     try {
       StatementUse(c.cached("BEGIN IMMEDIATE"))->run();
-      write_inserts(c, video_ids, setting_ids);
-      write_updates(c);
-      write_deletes(c);
+      const LocalDateTime now = db->clock().now();  // one insert time for the whole commit
+      for_each_kind([&](auto& t) { write_inserts(c, t, now); });
+      for_each_kind([&](auto& t) { write_updates(c, t); });
+      for_each_kind([&](auto& t) { write_deletes(c, t); });
       StatementUse(c.cached("COMMIT"))->run();
     } catch (...) {
       discard_after_failure(c);
       throw;
     }
-    settle(video_ids, setting_ids);
+    for_each_kind([&](auto& t) { settle(t); });
+    ++core->generation;
   }
 
-  void write_inserts(Connection& c, std::vector<std::int64_t>& video_ids,
-                     std::vector<std::int64_t>& setting_ids) {
-    if (!added_videos.empty()) {
-      const LocalDateTime now = now_local();  // one insert time for the whole commit
-      Statement& ins = c.cached(
-          "INSERT INTO videos (filename, file_path, has_thumbnail, tags, star_count, score, "
-          "play_count, file_size, duration, added_at, last_accessed, file_mtime, comment1, "
-          "comment2, comment3) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-      video_ids.reserve(added_videos.size());
-      for (auto& s : added_videos) {
-        apply_insert_defaults(*s, now);
-        StatementUse q(ins);
-        for (int f = 1; f < kVideoColumnCount; ++f) bind_video_field(*q, f, s->row, f);
-        q->run();
-        video_ids.push_back(c.last_insert_rowid());
-      }
-    }
-    if (!added_settings.empty()) {
-      Statement& ins = c.cached("INSERT INTO settings (\"key\", value) VALUES (?, ?)");
-      for (auto& s : added_settings) {
-        StatementUse q(ins);
-        bind_value(*q, 1, s->row.key);
-        bind_value(*q, 2, s->row.value);
-        q->run();
-        setting_ids.push_back(c.last_insert_rowid());
-      }
+  template <class Row>
+  void write_inserts(Connection& c, Tracked<Row>& t, const LocalDateTime& now) {
+    if (t.added.empty()) return;
+    Statement& ins = c.cached(insert_sql<Row>());
+    t.inserted_ids.reserve(t.added.size());
+    for (auto& s : t.added) {
+      apply_insert_defaults(s->row, s->dirty, now);
+      StatementUse q(ins);
+      bind_fields(*q, s->row, all_fields<Row>());
+      q->run();
+      t.inserted_ids.push_back(c.last_insert_rowid());
     }
   }
 
-  void write_updates(Connection& c) {
-    for (VideoState* s : changed_videos) {
+  template <class Row>
+  void write_updates(Connection& c, Tracked<Row>& t) {
+    // One statement per set of changed columns, its text built once per commit rather than
+    // once per record (an import changes the same two columns of 100,000 records).
+    std::unordered_map<std::uint32_t, Statement*> by_columns;
+    for (auto* s : t.changed) {
       if (s->marked_for_delete || s->status != RecordStatus::persistent || !s->dirty) continue;
-      StatementUse q(c.cached(update_sql("videos", kVideoColumns, kVideoColumnCount, s->dirty)));
-      int param = 1;
-      for (int f = 1; f < kVideoColumnCount; ++f) {
-        if (s->dirty & bit(f)) bind_video_field(*q, param++, s->row, f);
-      }
+      Statement*& update = by_columns[s->dirty];
+      if (!update) update = &c.cached(update_sql<Row>(s->dirty));
+      StatementUse q(*update);
+      const int param = bind_fields(*q, s->row, s->dirty);
       q->bind(param, s->row.id);
       q->run();
-      expect_one_row(c, "videos");
-    }
-    for (SettingState* s : changed_settings) {
-      if (s->status != RecordStatus::persistent || !(s->dirty & bit(2))) continue;
-      StatementUse q(c.cached("UPDATE settings SET value = ? WHERE id = ?"));
-      bind_value(*q, 1, s->row.value);
-      q->bind(2, s->row.id);
-      q->run();
-      expect_one_row(c, "settings");
+      expect_one_row(c, RecordTraits<Row>::table);
     }
   }
 
-  void write_deletes(Connection& c) {
-    for (VideoState* s : removed_videos) {
-      StatementUse q(c.cached("DELETE FROM videos WHERE id = ?"));
+  template <class Row>
+  void write_deletes(Connection& c, Tracked<Row>& t) {
+    if (t.removed.empty()) return;
+    static const std::string sql = std::string("DELETE FROM ") + RecordTraits<Row>::table + " WHERE id = ?";
+    for (auto* s : t.removed) {
+      StatementUse q(c.cached(sql));
       q->bind(1, s->row.id);
       q->run();
     }
   }
 
   // The transaction succeeded: added records get their ids and join the map, deleted ones
-  // leave it, and every loaded record becomes stale.
-  void settle(const std::vector<std::int64_t>& video_ids, const std::vector<std::int64_t>& setting_ids) {
+  // leave it; the caller then makes every loaded record stale.
+  template <class Row>
+  void settle(Tracked<Row>& t) {
     const std::uint64_t committed = core->generation;
-    for (std::size_t i = 0; i < added_videos.size(); ++i) {
-      auto& s = added_videos[i];
-      s->row.id = video_ids[i];
+    for (std::size_t i = 0; i < t.added.size(); ++i) {
+      auto& s = t.added[i];
+      s->row.id = t.inserted_ids[i];
       s->status = RecordStatus::persistent;
       s->dirty = 0;
       s->generation = committed;
-      videos[s->row.id] = std::move(s);
+      t.loaded[s->row.id] = std::move(s);
     }
-    for (std::size_t i = 0; i < added_settings.size(); ++i) {
-      auto& s = added_settings[i];
-      s->row.id = setting_ids[i];
-      s->status = RecordStatus::persistent;
-      s->dirty = 0;
-      s->generation = committed;
-      settings[s->row.id] = std::move(s);
-    }
-    for (VideoState* s : changed_videos) {
+    for (auto* s : t.changed) {
       s->dirty = 0;
       s->queued = false;
     }
-    for (SettingState* s : changed_settings) {
-      s->dirty = 0;
-      s->queued = false;
-    }
-    for (VideoState* s : removed_videos) {
+    for (auto* s : t.removed) {
       s->status = RecordStatus::deleted;
       s->marked_for_delete = false;
       s->dirty = 0;
-      videos.erase(s->row.id);  // last: may free *s
+      t.loaded.erase(s->row.id);  // last: may free *s
     }
-    clear_pending();
-    ++core->generation;
+    t.clear_pending();
   }
 
   // The transaction failed: roll it back and forget every pending change; loaded records
@@ -476,47 +272,34 @@ struct UnitOfWorkImpl {
       } catch (...) {
       }
     }
-    for (auto& s : added_videos) s->status = RecordStatus::transient;
-    for (auto& s : added_settings) s->status = RecordStatus::transient;
-    for (VideoState* s : changed_videos) {
-      s->dirty = 0;
-      s->queued = false;
-    }
-    for (SettingState* s : changed_settings) {
-      s->dirty = 0;
-      s->queued = false;
-    }
-    for (VideoState* s : removed_videos) s->marked_for_delete = false;
-    clear_pending();
+    for_each_kind([](auto& t) {
+      for (auto& s : t.added) s->status = RecordStatus::transient;
+      for (auto* s : t.changed) {
+        s->dirty = 0;
+        s->queued = false;
+      }
+      for (auto* s : t.removed) s->marked_for_delete = false;
+      t.clear_pending();
+    });
     ++core->generation;
   }
 
-  void clear_pending() {
-    added_videos.clear();
-    added_settings.clear();
-    changed_videos.clear();
-    changed_settings.clear();
-    removed_videos.clear();
-  }
-
   void close() {
-    if (!core->impl) return;
+    if (!open()) return;
     core->impl = nullptr;
-    for (auto& s : added_videos) s->status = RecordStatus::transient;
-    for (auto& s : added_settings) s->status = RecordStatus::transient;
-    clear_pending();
-    videos.clear();
-    settings.clear();
+    for_each_kind([](auto& t) {
+      for (auto& s : t.added) s->status = RecordStatus::transient;
+      t.clear_pending();
+      t.loaded.clear();
+    });
     lease = Database::Lease();
   }
 };
 
 // ---- the hooks of record_state.h
 
-namespace {
-
 template <class State>
-void refresh_any(State& s) {
+void refresh_record(State& s) {
   UnitOfWorkImpl* impl = s.core->impl;
   if (!impl) {
     throw DetachedRecord("record " + std::to_string(s.row.id) +
@@ -526,26 +309,25 @@ void refresh_any(State& s) {
   impl->refresh(s);
 }
 
-}  // namespace
-
-void refresh_record(VideoState& s) { refresh_any(s); }
-void refresh_record(SettingState& s) { refresh_any(s); }
-
-void note_change(VideoState& s, int field) {
-  s.dirty |= bit(field);
-  if (s.status == RecordStatus::persistent && !s.queued && s.core->impl) {
+template <class State>
+void note_change(State& s, int field) {
+  UnitOfWorkImpl* impl = s.core->impl;
+  if (!impl) {
+    throw DetachedRecord("record " + std::to_string(s.row.id) +
+                         " is detached from its closed unit of work; a field set now could "
+                         "never be written");
+  }
+  s.dirty |= field_bit(field);
+  if (s.status == RecordStatus::persistent && !s.queued) {
     s.queued = true;
-    s.core->impl->changed_videos.push_back(&s);
+    impl->tracked<decltype(s.row)>().changed.push_back(&s);
   }
 }
 
-void note_change(SettingState& s, int field) {
-  s.dirty |= bit(field);
-  if (s.status == RecordStatus::persistent && !s.queued && s.core->impl) {
-    s.queued = true;
-    s.core->impl->changed_settings.push_back(&s);
-  }
-}
+template void refresh_record<VideoState>(VideoState&);
+template void refresh_record<SettingState>(SettingState&);
+template void note_change<VideoState>(VideoState&, int);
+template void note_change<SettingState>(SettingState&, int);
 
 // ---- UnitOfWork
 
@@ -560,89 +342,96 @@ UnitOfWork& UnitOfWork::operator=(UnitOfWork&& o) noexcept {
   return *this;
 }
 
+UnitOfWorkImpl& UnitOfWork::open_impl() {
+  if (!impl_ || !impl_->open()) {
+    throw UnitOfWorkClosed("the unit of work is closed; open a new one to read or change records");
+  }
+  return *impl_;
+}
+
 std::optional<Video> UnitOfWork::find_video(std::int64_t id) {
-  impl_->reopen_if_closed();
-  static const std::string sql = with(kSelectVideos, "WHERE id = ? LIMIT 1");
-  Statement& q = impl_->conn().cached(sql);
+  UnitOfWorkImpl& u = open_impl();
+  static const std::string sql = select_sql<VideoRow>("WHERE id = ? LIMIT 1");
+  Statement& q = u.conn().cached(sql);
   q.bind(1, id);
-  return impl_->load_one_video(q);
+  return u.load_one<VideoRow, Video>(q);
 }
 
 std::optional<Video> UnitOfWork::find_video_by_path(std::string_view file_path) {
-  impl_->reopen_if_closed();
-  Statement& q = impl_->conn().cached(with(kSelectVideos, "WHERE file_path = ? LIMIT 1"));
+  UnitOfWorkImpl& u = open_impl();
+  static const std::string sql = select_sql<VideoRow>("WHERE file_path = ? LIMIT 1");
+  Statement& q = u.conn().cached(sql);
   q.bind(1, file_path);
-  return impl_->load_one_video(q);
+  return u.load_one<VideoRow, Video>(q);
 }
 
 std::optional<Setting> UnitOfWork::find_setting(std::string_view key) {
-  impl_->reopen_if_closed();
-  Statement& q = impl_->conn().cached(with(kSelectSettings, "WHERE \"key\" = ? LIMIT 1"));
+  UnitOfWorkImpl& u = open_impl();
+  static const std::string sql = select_sql<SettingRow>("WHERE \"key\" = ? LIMIT 1");
+  Statement& q = u.conn().cached(sql);
   q.bind(1, key);
-  return impl_->load_one_setting(q);
+  return u.load_one<SettingRow, Setting>(q);
 }
 
 std::vector<Video> UnitOfWork::all_videos() {
-  impl_->reopen_if_closed();
-  return impl_->load_videos(impl_->conn().cached(with(kSelectVideos, "ORDER BY id")));
+  UnitOfWorkImpl& u = open_impl();
+  static const std::string sql = select_sql<VideoRow>("ORDER BY id");
+  return u.load_all<VideoRow, Video>(u.conn().cached(sql));
 }
 
 std::vector<Video> UnitOfWork::videos_by_ids(const std::vector<std::int64_t>& ids) {
-  impl_->reopen_if_closed();
+  UnitOfWorkImpl& u = open_impl();
   if (ids.empty()) return {};
   // One bound JSON array instead of one variable per id: no limit on the list's length.
-  Statement& q = impl_->conn().cached(
-      with(kSelectVideos, "WHERE id IN (SELECT value FROM json_each(?)) ORDER BY id"));
+  static const std::string sql =
+      select_sql<VideoRow>("WHERE id IN (SELECT value FROM json_each(?)) ORDER BY id");
+  Statement& q = u.conn().cached(sql);
   q.bind(1, std::string_view(json_id_array(ids)));
-  return impl_->load_videos(q);
+  return u.load_all<VideoRow, Video>(q);
 }
 
 std::vector<Video> UnitOfWork::videos_by_marker(bool ignored) {
-  impl_->reopen_if_closed();
-  Statement& q = impl_->conn().cached(
-      with(kSelectVideos, ignored ? "WHERE comment3 = ? ORDER BY id" : "WHERE comment3 != ? ORDER BY id"));
+  UnitOfWorkImpl& u = open_impl();
+  static const std::string is_marked = select_sql<VideoRow>("WHERE comment3 = ? ORDER BY id");
+  static const std::string not_marked = select_sql<VideoRow>("WHERE comment3 != ? ORDER BY id");
+  Statement& q = u.conn().cached(ignored ? is_marked : not_marked);
   q.bind(1, kIgnoredMarker);
-  return impl_->load_videos(q);
+  return u.load_all<VideoRow, Video>(q);
 }
 
 std::vector<Video> UnitOfWork::videos_with_tags_like(std::string_view text) {
-  impl_->reopen_if_closed();
-  Statement& q = impl_->conn().cached(with(kSelectVideos, "WHERE tags LIKE '%' || ? || '%' ORDER BY id"));
+  UnitOfWorkImpl& u = open_impl();
+  static const std::string sql = select_sql<VideoRow>("WHERE tags LIKE '%' || ? || '%' ORDER BY id");
+  Statement& q = u.conn().cached(sql);
   q.bind(1, text);
-  return impl_->load_videos(q);
+  return u.load_all<VideoRow, Video>(q);
 }
 
 Video UnitOfWork::add_video() {
-  impl_->reopen_if_closed();
-  auto s = std::make_shared<VideoState>();
-  s->core = impl_->core;
-  s->generation = impl_->core->generation;
-  s->status = RecordStatus::pending;
-  impl_->added_videos.push_back(s);
+  UnitOfWorkImpl& u = open_impl();
+  auto s = u.new_state<VideoRow>(RecordStatus::pending);
+  u.videos.added.push_back(s);
   return Video(std::move(s));
 }
 
 Setting UnitOfWork::add_setting(std::string key, std::string value) {
-  impl_->reopen_if_closed();
-  auto s = std::make_shared<SettingState>();
-  s->core = impl_->core;
-  s->generation = impl_->core->generation;
-  s->status = RecordStatus::pending;
+  UnitOfWorkImpl& u = open_impl();
+  auto s = u.new_state<SettingRow>(RecordStatus::pending);
   s->row.key = std::move(key);
   s->row.value = std::move(value);
-  s->dirty = bit(1) | bit(2);
-  impl_->added_settings.push_back(s);
+  s->dirty = all_fields<SettingRow>();
+  u.settings.added.push_back(s);
   return Setting(std::move(s));
 }
 
 void UnitOfWork::remove(const Video& v) {
-  impl_->reopen_if_closed();
+  UnitOfWorkImpl& u = open_impl();
   VideoState* s = v.state();
-  if (!s || s->core != impl_->core) {
+  if (!s || s->core != u.core) {
     throw std::invalid_argument("the record does not belong to this unit of work");
   }
   if (s->status == RecordStatus::pending) {
-    auto& added = impl_->added_videos;
+    auto& added = u.videos.added;
     for (auto it = added.begin(); it != added.end(); ++it) {
       if (it->get() == s) {
         s->status = RecordStatus::transient;
@@ -654,13 +443,10 @@ void UnitOfWork::remove(const Video& v) {
   }
   if (s->status != RecordStatus::persistent || s->marked_for_delete) return;
   s->marked_for_delete = true;
-  impl_->removed_videos.push_back(s);
+  u.videos.removed.push_back(s);
 }
 
-void UnitOfWork::commit() {
-  impl_->reopen_if_closed();
-  impl_->commit();
-}
+void UnitOfWork::commit() { open_impl().commit(); }
 
 void UnitOfWork::close() {
   if (impl_) impl_->close();

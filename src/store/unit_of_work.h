@@ -9,7 +9,8 @@
 //  3. One object per row within one unit of work.
 //  4. After a commit every loaded record re-reads its row at its next field access.
 //  5. After close() loaded records keep the values they had read; fields a commit marked for
-//     re-reading can no longer be read.
+//     re-reading can no longer be read, and no field can be set (DetachedRecord). A closed unit
+//     of work stays closed: every call but close() throws UnitOfWorkClosed.
 //  6. DateTime defaults (added_at, last_accessed, file_mtime) are the local time of the
 //     commit that inserts the row.
 // Queries that yield several records yield them in ascending id order. A unit of work is
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +31,9 @@ namespace kestrava {
 
 class Database;
 struct UnitOfWorkImpl;
+
+// A query, change or commit asked of a closed (or moved-from) unit of work.
+struct UnitOfWorkClosed : std::logic_error { using std::logic_error::logic_error; };
 
 class UnitOfWork {
  public:
@@ -58,11 +63,13 @@ class UnitOfWork {
   void remove(const Video& v);
 
   void commit();
+  // Discards what is pending and gives the connection back; a second close does nothing.
   void close();
 
   UnitOfWorkImpl& impl() { return *impl_; }
 
  private:
+  UnitOfWorkImpl& open_impl();  // throws UnitOfWorkClosed
   std::unique_ptr<UnitOfWorkImpl> impl_;
 };
 

@@ -1,6 +1,7 @@
 // The activity log and the log line.
 #include "tasks/activity_log.h"
 
+#include "common/clock.h"
 #include "common/local_time.h"
 #include "platform/process.h"
 
@@ -27,8 +28,10 @@ ActivityLog& app_logs() {
   return log;
 }
 
-void log_msg(std::string_view msg) {
-  std::string line = "[" + format_time_of_day(now_local()) + "] ";
+void log_msg(std::string_view msg) { log_msg_at(system_clock().now(), msg); }
+
+void log_msg_at(const LocalDateTime& at, std::string_view msg) {
+  std::string line = "[" + format_time_of_day(at) + "] ";
   line += msg;
   write_stdout_line(line);
   app_logs().append(std::move(line));

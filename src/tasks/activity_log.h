@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/local_time.h"
+
 namespace kestrava {
 
 class ActivityLog {
@@ -24,8 +26,10 @@ class ActivityLog {
 
 ActivityLog& app_logs();
 
-// "[HH:MM:SS] {msg}" in local time: written to standard output (a closed stream is ignored)
-// and appended to app_logs().
+// "[HH:MM:SS] {msg}" stamped by the system clock: written to standard output (a closed stream
+// is ignored) and appended to app_logs().
 void log_msg(std::string_view msg);
+// The same line stamped with `at`.
+void log_msg_at(const LocalDateTime& at, std::string_view msg);
 
 }  // namespace kestrava

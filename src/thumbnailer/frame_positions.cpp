@@ -8,15 +8,6 @@
 
 namespace kestrava {
 
-std::int64_t truncate_to_int64(double d) {
-  if (std::isnan(d)) return 0;
-  // 2^63 is exactly representable; anything at or beyond it saturates.
-  constexpr double kLimit = 9223372036854775808.0;
-  if (d >= kLimit) return std::numeric_limits<std::int64_t>::max();
-  if (d < -kLimit) return std::numeric_limits<std::int64_t>::min();
-  return static_cast<std::int64_t>(d);  // conversion truncates toward zero
-}
-
 FramePositions fixed_positions(double frame_count) {
   FramePositions p{};
   for (int n = 1; n <= 5; ++n) p[n - 1] = truncate_to_int64(frame_count * (n / 6.0));

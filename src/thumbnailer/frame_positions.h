@@ -5,12 +5,11 @@
 #include <cstdint>
 #include <random>
 
+#include "common/saturate.h"
+
 namespace kestrava {
 
 using FramePositions = std::array<std::int64_t, 5>;
-
-// A double truncated toward zero; NaN gives 0 and values beyond 64 bits saturate.
-std::int64_t truncate_to_int64(double d);
 
 // pn = trunc(frame_count * (n / 6.0)) for n = 1 to 5 (100 frames: 16, 33, 50, 66, 83).
 FramePositions fixed_positions(double frame_count);

@@ -54,8 +54,8 @@ void generate_body(UnitOfWork& uow) {
 
 }  // namespace
 
-void generate_thumbnails_task() {
-  run_task_frame({kTaskName, "対象ファイルを確認中...", 0, "▶ サムネイルの作成を開始します..."}, generate_body);
+void generate_thumbnails_task(const Context& ctx) {
+  run_task_frame(ctx, {kTaskName, "対象ファイルを確認中...", 0, "▶ サムネイルの作成を開始します..."}, generate_body);
 }
 
 }  // namespace kestrava

@@ -18,8 +18,7 @@ namespace {
 
 constexpr const char* kTaskName = "ハッシュ計算";
 
-void hash_body(UnitOfWork& uow) {
-  Database& db = app_database();
+void hash_body(Database& db, UnitOfWork& uow) {
   drop_orphan_hashes(db);
   const std::vector<std::int64_t> ids = videos_without_hashes(db);
   const std::size_t total = ids.size();
@@ -57,13 +56,11 @@ void hash_body(UnitOfWork& uow) {
 
 }  // namespace
 
-Json start_hashes() {
-  launch_task(hash_stored_sets_task);
-  return started_reply();
-}
+LaunchReply start_hashes(const Context& ctx) { return {started_reply(), [ctx] { hash_stored_sets_task(ctx); }}; }
 
-void hash_stored_sets_task() {
-  run_task_frame({kTaskName, "対象ファイルを確認中...", 0, "▶ 重複判定用のハッシュ計算を開始します..."}, hash_body);
+void hash_stored_sets_task(const Context& ctx) {
+  run_task_frame(ctx, {kTaskName, "対象ファイルを確認中...", 0, "▶ 重複判定用のハッシュ計算を開始します..."},
+                 [&ctx](UnitOfWork& uow) { hash_body(ctx.db, uow); });
 }
 
 }  // namespace kestrava

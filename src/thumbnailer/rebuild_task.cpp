@@ -48,8 +48,8 @@ bool sample_target(UnitOfWork& uow, SampleTarget& target, std::int64_t width, bo
 
 }  // namespace
 
-void rebuild_thumbnails_task(IdList video_ids, bool is_random) {
-  run_task_frame({kTaskName, "準備中...", 0, ""}, [&](UnitOfWork& uow) {
+void rebuild_thumbnails_task(const Context& ctx, IdList video_ids, bool is_random) {
+  run_task_frame(ctx, {kTaskName, "準備中...", 0, ""}, [&](UnitOfWork& uow) {
     const std::int64_t width = get_thumb_size(uow);
     std::vector<SampleTarget> targets = load_targets(uow, video_ids);
     const std::size_t total = targets.size();

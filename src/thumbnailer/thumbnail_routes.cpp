@@ -10,20 +10,20 @@
 
 namespace kestrava {
 
-Json start_thumbnails() {
-  launch_task([] { generate_thumbnails_task(); });
-  return started_reply();
+LaunchReply start_thumbnails(const Context& ctx) {
+  return {started_reply(), [ctx] { generate_thumbnails_task(ctx); }};
 }
 
-Json rebuild_thumbnails(const RebuildThumbnailsRequest& body) {
-  launch_task([ids = body.video_ids, is_random = body.is_random] { rebuild_thumbnails_task(ids, is_random); });
-  return started_reply();
+LaunchReply rebuild_thumbnails(const Context& ctx, const RebuildThumbnailsRequest& body) {
+  return {started_reply(), [ctx, ids = body.video_ids, is_random = body.is_random] {
+            rebuild_thumbnails_task(ctx, ids, is_random);
+          }};
 }
 
-Json get_incomplete_thumbs() {
+Json get_incomplete_thumbs(const Context& ctx) {
   std::vector<Json> ids;
   {
-    UnitOfWork uow = SessionLocal();
+    UnitOfWork uow(ctx.db);
     // Hidden records are left out; an undecided set is left out without a word.
     for (const Video& v : uow.videos_by_marker(false)) {
       const std::int64_t id = v.id();

@@ -3,6 +3,8 @@
 
 #include "common/body_shape.h"
 #include "common/json.h"
+#include "common/reply.h"
+#include "tasks/context.h"
 
 namespace kestrava {
 
@@ -15,11 +17,11 @@ inline auto body_shape(const RebuildThumbnailsRequest*) {
                 with_default("is_random", &RebuildThumbnailsRequest::is_random, false));
 }
 
-Json start_thumbnails();                                      // GET /api/start-thumbnails
-Json rebuild_thumbnails(const RebuildThumbnailsRequest& body); // POST /api/videos/rebuild_thumbnails
-Json get_incomplete_thumbs();                                 // GET /api/videos/incomplete_thumbs
+LaunchReply start_thumbnails(const Context& ctx);                                         // GET /api/start-thumbnails
+LaunchReply rebuild_thumbnails(const Context& ctx, const RebuildThumbnailsRequest& body); // POST /api/videos/rebuild_thumbnails
+Json get_incomplete_thumbs(const Context& ctx);                                           // GET /api/videos/incomplete_thumbs
 
-void generate_thumbnails_task();
-void rebuild_thumbnails_task(IdList video_ids, bool is_random);
+void generate_thumbnails_task(const Context& ctx);
+void rebuild_thumbnails_task(const Context& ctx, IdList video_ids, bool is_random);
 
 }  // namespace kestrava

@@ -13,13 +13,13 @@ namespace {
 using testing::sql_exec;
 using testing::TempWorkdir;
 
-std::string listing(bool show_ignored) { return to_reply_json(get_videos(show_ignored)); }
+std::string listing(bool show_ignored) { return to_reply_json(get_videos(testing::test_ctx(), show_ignored)); }
 
 TEST(ListingTest, WritesEachRecordInItsExactForm) {
   TempWorkdir dir;
-  set_fixed_clock(LocalDateTime{2024, 5, 1, 12, 34, 56, 500000});
+  dir.clock.fix(LocalDateTime{2024, 5, 1, 12, 34, 56, 500000});
   {
-    UnitOfWork uow = SessionLocal();
+    UnitOfWork uow(dir.db());
     Video v = uow.add_video();
     v.set_filename("夏 \"1\".mp4");
     v.set_file_path("C:\\Videos\\夏 \"1\".mp4");
@@ -31,7 +31,7 @@ TEST(ListingTest, WritesEachRecordInItsExactForm) {
     v.set_star_count(4);
     uow.commit();
   }
-  set_fixed_clock(std::nullopt);
+  dir.clock.release();
   EXPECT_EQ(listing(false),
             "[{\"id\":1,\"filename\":\"夏 \\\"1\\\".mp4\",\"file_path\":\"C:\\\\Videos\\\\夏 \\\"1\\\".mp4\","
             "\"has_thumbnail\":true,\"tags\":\"人物_A, ジャンル/アニメ\",\"star_count\":4,\"score\":0,"
@@ -72,8 +72,8 @@ TEST(ListingTest, ATableLackingAColumnFailsTheListing) {
            "play_count INTEGER, file_size FLOAT, duration FLOAT, added_at DATETIME, "
            "last_accessed DATETIME, file_mtime DATETIME, comment1 VARCHAR, comment2 VARCHAR, "
            "PRIMARY KEY (id))");
-  open_app_database("app.db");
-  EXPECT_THROW(get_videos(false), std::runtime_error);
+  dir.reopen_database();
+  EXPECT_THROW(get_videos(dir.ctx(), false), std::runtime_error);
 }
 
 }  // namespace

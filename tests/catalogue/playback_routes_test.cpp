@@ -20,7 +20,6 @@ using testing::write_file;
 class Playback : public ::testing::Test {
  protected:
   testing::TempWorkdir wd;
-  testing::DesktopScope desk;
 
   std::int64_t existing(const std::string& name) {
     write_file(wd.file(name), "v");
@@ -31,9 +30,9 @@ class Playback : public ::testing::Test {
 
 TEST_F(Playback, PlayOneCountsThenOpens) {
   auto id = existing("a b;$(x).mp4");
-  EXPECT_EQ(play_video(id), Json::object({{"status", "playing"}}));
+  EXPECT_EQ(play_video(wd.ctx(), id), Json::object({{"status", "playing"}}));
   EXPECT_EQ(stored(id)->play_count, 1);
-  auto calls = desk.fake.calls();
+  auto calls = wd.desktop.calls();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].what, "open_path");
   EXPECT_EQ(calls[0].arg, wd.file("a b;$(x).mp4"));
@@ -41,13 +40,13 @@ TEST_F(Playback, PlayOneCountsThenOpens) {
 
 TEST_F(Playback, PlayOneErrors) {
   auto missing = add_video(wd.file("gone.mp4"));
-  EXPECT_EQ(play_video(999), error_reply("DBに存在しません。"));
-  EXPECT_EQ(play_video(missing), error_reply("ファイルが見つかりません。"));
+  EXPECT_EQ(play_video(wd.ctx(), 999), error_reply("DBに存在しません。"));
+  EXPECT_EQ(play_video(wd.ctx(), missing), error_reply("ファイルが見つかりません。"));
   EXPECT_EQ(stored(missing)->play_count, 0);
 
   auto id = existing("a.mp4");
-  desk.fake.next_error = "no player";
-  EXPECT_EQ(play_video(id), error_reply("再生エラー: no player"));
+  wd.desktop.next_error = "no player";
+  EXPECT_EQ(play_video(wd.ctx(), id), error_reply("再生エラー: no player"));
   EXPECT_EQ(stored(id)->play_count, 1);  // counted all the same
 }
 
@@ -57,12 +56,12 @@ TEST_F(Playback, PlaylistListsPlayableRecordsInIdOrder) {
   auto gone = add_video(wd.file("gone.mp4"));
   fs::create_directory(wd.file("folder"));
   auto dir = add_video(wd.file("folder"));  // a directory counts as playable
-  auto reply = play_multiple_videos({{dir, b, gone, a, b}, "Windows"});
+  auto reply = play_multiple_videos(wd.ctx(), {{dir, b, gone, a, b}, "Windows"});
   EXPECT_EQ(reply, Json::object({{"status", "playing"}, {"count", 3}}));
   EXPECT_EQ(playlist(), "#EXTM3U\n" + wd.file("a.mp4") + "\n" + wd.file("b.mp4") + "\n" + wd.file("folder") + "\n");
   EXPECT_EQ(stored(b)->play_count, 1);
   EXPECT_EQ(stored(gone)->play_count, 0);
-  auto calls = desk.fake.calls();
+  auto calls = wd.desktop.calls();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].arg, fs::absolute(wd.file("temp_playlist.m3u8")).string());
 }
@@ -74,7 +73,7 @@ TEST_F(Playback, APathWithALineBreakGoesIntoThePlaylistAsOneFileUri) {
   auto broken = existing("two\nlines%.mp4");
   write_file(wd.file("rel\r.mp4"), "v");
   auto relative = add_video("rel\r.mp4");  // against the working directory
-  ASSERT_EQ(play_multiple_videos({{tricky, broken, relative}, "playlist"}),
+  ASSERT_EQ(play_multiple_videos(wd.ctx(), {{tricky, broken, relative}, "playlist"}),
             Json::object({{"status", "playing"}, {"count", 3}}));
   const std::string dir = fs::absolute(wd.path()).generic_string();
   ASSERT_EQ(dir.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._~/"),
@@ -106,11 +105,10 @@ TEST_F(Playback, CountersAreCommittedBeforeThePlayerStarts) {
   auto a = existing("a.mp4");
   auto b = existing("b.mp4");
   CountersAtOpen counters({a, b});
-  set_desktop_for_tests(&counters);
-  play_video(a);
-  play_multiple_videos({{a, b}, "playlist"});
-  play_multiple_videos({{b, a}, "windows"});
-  set_desktop_for_tests(&desk.fake);
+  const Context ctx{wd.db(), counters, wd.clock, wd.tasks};
+  play_video(ctx, a);
+  play_multiple_videos(ctx, {{a, b}, "playlist"});
+  play_multiple_videos(ctx, {{b, a}, "windows"});
   using Seen = std::vector<std::vector<std::int64_t>>;
   EXPECT_EQ(counters.seen, (Seen{{1, 0}, {2, 1}, {3, 2}, {3, 2}}));
 }
@@ -118,8 +116,8 @@ TEST_F(Playback, CountersAreCommittedBeforeThePlayerStarts) {
 TEST_F(Playback, WindowsModeOpensEachPath) {
   auto a = existing("a.mp4");
   auto b = existing("b.mp4");
-  EXPECT_EQ(play_multiple_videos({{b, a}, "windows"}), Json::object({{"status", "playing_windows"}, {"count", 2}}));
-  auto calls = desk.fake.calls();
+  EXPECT_EQ(play_multiple_videos(wd.ctx(), {{b, a}, "windows"}), Json::object({{"status", "playing_windows"}, {"count", 2}}));
+  auto calls = wd.desktop.calls();
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].arg, wd.file("a.mp4"));
   EXPECT_EQ(calls[1].arg, wd.file("b.mp4"));
@@ -128,23 +126,23 @@ TEST_F(Playback, WindowsModeOpensEachPath) {
 
 TEST_F(Playback, PlayMultipleErrors) {
   auto gone = add_video(wd.file("gone.mp4"));
-  EXPECT_EQ(play_multiple_videos({{}, "playlist"}), error_reply("動画が見つかりません。"));
-  EXPECT_EQ(play_multiple_videos({{555}, "playlist"}), error_reply("動画が見つかりません。"));
-  EXPECT_EQ(play_multiple_videos({{gone}, "playlist"}), error_reply("再生可能なファイルが見つかりません。"));
+  EXPECT_EQ(play_multiple_videos(wd.ctx(), {{}, "playlist"}), error_reply("動画が見つかりません。"));
+  EXPECT_EQ(play_multiple_videos(wd.ctx(), {{555}, "playlist"}), error_reply("動画が見つかりません。"));
+  EXPECT_EQ(play_multiple_videos(wd.ctx(), {{gone}, "playlist"}), error_reply("再生可能なファイルが見つかりません。"));
   auto a = existing("a.mp4");
-  desk.fake.next_error = "boom";
-  EXPECT_EQ(play_multiple_videos({{a}, "playlist"}), error_reply("再生エラー: boom"));
+  wd.desktop.next_error = "boom";
+  EXPECT_EQ(play_multiple_videos(wd.ctx(), {{a}, "playlist"}), error_reply("再生エラー: boom"));
   EXPECT_EQ(stored(a)->play_count, 1);
 }
 
 TEST_F(Playback, RevealChangesNoRecord) {
   auto id = existing("a.mp4");
   auto gone = add_video(wd.file("gone.mp4"));
-  EXPECT_EQ(open_folder(id), success_reply());
-  EXPECT_EQ(open_folder(gone), error_reply("ファイルが見つかりません。"));
-  EXPECT_EQ(open_folder(12345), error_reply("ファイルが見つかりません。"));
+  EXPECT_EQ(open_folder(wd.ctx(), id), success_reply());
+  EXPECT_EQ(open_folder(wd.ctx(), gone), error_reply("ファイルが見つかりません。"));
+  EXPECT_EQ(open_folder(wd.ctx(), 12345), error_reply("ファイルが見つかりません。"));
   EXPECT_EQ(stored(id)->play_count, 0);
-  auto calls = desk.fake.calls();
+  auto calls = wd.desktop.calls();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].what, "reveal");
   EXPECT_EQ(calls[0].arg, wd.file("a.mp4"));

@@ -45,16 +45,16 @@ TEST_F(RatingRoutes, StarsAreClampedToZeroToFive) {
       {-3, 0}, {9, 5}, {3, 3}, {0, 0}, {5, 5},
       {std::numeric_limits<std::int64_t>::max(), 5}, {std::numeric_limits<std::int64_t>::min(), 0}};
   for (auto [sent, kept] : cases) {
-    EXPECT_EQ(update_stars(id, {sent}), success_reply());
+    EXPECT_EQ(update_stars(wd.ctx(), id, {sent}), success_reply());
     EXPECT_EQ(stored(id)->star_count, kept) << sent;
   }
-  EXPECT_EQ(update_stars(777, {3}), success_reply());
+  EXPECT_EQ(update_stars(wd.ctx(), 777, {3}), success_reply());
 }
 
 TEST_F(RatingRoutes, DeleteRemovesFileFramesAndRecordButKeepsTheCover) {
   auto id = video_with_set("a.mp4");
   auto gone_file = add_video(wd.file("videos/missing.mp4"));
-  delete_videos({{id, id, gone_file, 4242}});
+  delete_videos(wd.ctx(), {{id, id, gone_file, 4242}});
   EXPECT_FALSE(fs::exists(wd.file("videos/a.mp4")));
   EXPECT_TRUE(frames_gone(id));
   EXPECT_TRUE(fs::exists(cover_image_path(id)));
@@ -69,7 +69,7 @@ TEST_F(RatingRoutes, AFailingRecordIsLoggedAndTheOthersGoOn) {
   // A frame image that cannot be removed: a directory that is not empty.
   fs::remove(frame_image_path(stuck, 2));
   write_file(frame_image_path(stuck, 2) + "/inside", "x");
-  EXPECT_EQ(delete_videos({{stuck, fine}}), success_reply());
+  EXPECT_EQ(delete_videos(wd.ctx(), {{stuck, fine}}), success_reply());
   auto lines = app_logs().lines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("] 削除エラー (ID:" + std::to_string(stuck) + "): "), std::string::npos) << lines[0];
@@ -81,11 +81,11 @@ TEST_F(RatingRoutes, AFailingRecordIsLoggedAndTheOthersGoOn) {
 TEST_F(RatingRoutes, HideAndRestore) {
   auto id = video_with_set("a.mp4");
   {
-    UnitOfWork uow = SessionLocal();
+    UnitOfWork uow(wd.db());
     uow.find_video(id)->set_has_thumbnail(true);
     uow.commit();
   }
-  remove_from_db({{id}});
+  remove_from_db(wd.ctx(), {{id}});
   auto row = stored(id);
   EXPECT_EQ(row->comment3, "ignored");
   EXPECT_EQ(row->has_thumbnail, false);
@@ -93,7 +93,7 @@ TEST_F(RatingRoutes, HideAndRestore) {
   EXPECT_TRUE(fs::exists(cover_image_path(id)));
   EXPECT_TRUE(fs::exists(wd.file("videos/a.mp4")));
 
-  restore_from_db({{id}});
+  restore_from_db(wd.ctx(), {{id}});
   EXPECT_EQ(stored(id)->comment3, "");
   EXPECT_EQ(stored(id)->has_thumbnail, false);
 }
@@ -102,7 +102,7 @@ TEST_F(RatingRoutes, HideFailureLeavesTheFieldsUnchanged) {
   auto id = video_with_set("a.mp4");
   fs::remove(frame_image_path(id, 1));
   write_file(frame_image_path(id, 1) + "/inside", "x");
-  remove_from_db({{id}});
+  remove_from_db(wd.ctx(), {{id}});
   EXPECT_EQ(stored(id)->comment3, "");
   auto lines = app_logs().lines();
   ASSERT_EQ(lines.size(), 1u);
@@ -112,18 +112,18 @@ TEST_F(RatingRoutes, HideFailureLeavesTheFieldsUnchanged) {
 TEST_F(RatingRoutes, RestoreClearsANullMarkerToo) {
   auto id = testing::add_videos({{"/v/a.mp4"}}).front();
   {
-    UnitOfWork uow = SessionLocal();
+    UnitOfWork uow(wd.db());
     uow.find_video(id)->set_comment3(std::nullopt);
     uow.commit();
   }
-  restore_from_db({{id}});
+  restore_from_db(wd.ctx(), {{id}});
   EXPECT_EQ(stored(id)->comment3, "");
 }
 
 TEST_F(RatingRoutes, UnregisterKeepsTheVideoFileAndFreesTheHighestId) {
   auto first = video_with_set("a.mp4");
   auto last = video_with_set("b.mp4");
-  reset_registration({{last}});
+  reset_registration(wd.ctx(), {{last}});
   EXPECT_FALSE(stored(last));
   EXPECT_TRUE(frames_gone(last));
   EXPECT_TRUE(fs::exists(wd.file("videos/b.mp4")));
@@ -134,7 +134,7 @@ TEST_F(RatingRoutes, UnregisterKeepsTheVideoFileAndFreesTheHighestId) {
 TEST_F(RatingRoutes, EmptyListChangesNothing) {
   auto id = video_with_set("a.mp4");
   for (auto op : {delete_videos, remove_from_db, restore_from_db, reset_registration})
-    EXPECT_EQ(op({{}}), success_reply());
+    EXPECT_EQ(op(wd.ctx(), {{}}), success_reply());
   EXPECT_TRUE(stored(id));
   EXPECT_FALSE(frames_gone(id));
 }

@@ -1,4 +1,5 @@
 // Local date-time: its text forms, reading the database form, the clock.
+#include "common/clock.h"
 #include "common/local_time.h"
 
 #include <gtest/gtest.h>
@@ -74,12 +75,14 @@ TEST(LocalTime, ConvertsClockPointsInTheLocalZone) {
   tzset();
 }
 
-TEST(LocalTime, FixedClockStandsUntilReleased) {
+TEST(Clock, AFixedClockStandsUntilSetAndTheSystemClockRuns) {
   const LocalDateTime fixed{2001, 2, 3, 4, 5, 6, 7};
-  set_fixed_clock(fixed);
-  EXPECT_EQ(now_local(), fixed);
-  set_fixed_clock(std::nullopt);
-  EXPECT_GT(now_local().year, 2020);
+  FixedClock clock(fixed);
+  EXPECT_EQ(clock.now(), fixed);
+  const LocalDateTime later{2001, 2, 3, 4, 5, 7, 0};
+  clock.set(later);
+  EXPECT_EQ(clock.now(), later);
+  EXPECT_GT(system_clock().now().year, 2020);
 }
 
 }  // namespace

@@ -8,12 +8,13 @@
 #include "store/database.h"
 #include "store/records.h"
 #include "store/unit_of_work.h"
+#include "support/test_env.h"
 
 namespace kestrava::testing {
 
 inline std::int64_t add_video(const std::string& file_path, const std::string& tags, std::int64_t stars,
                               const std::string& comment3 = "") {
-  UnitOfWork uow = SessionLocal();
+  UnitOfWork uow(test_db());
   Video v = uow.add_video();
   v.set_filename(file_path.substr(file_path.find_last_of("/\\") + 1));
   v.set_file_path(file_path);
@@ -25,7 +26,7 @@ inline std::int64_t add_video(const std::string& file_path, const std::string& t
 }
 
 inline VideoRow stored(std::int64_t id) {
-  UnitOfWork uow = SessionLocal();
+  UnitOfWork uow(test_db());
   std::optional<Video> v = uow.find_video(id);
   return v ? v->row() : VideoRow{};
 }

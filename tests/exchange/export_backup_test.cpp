@@ -26,12 +26,11 @@ using testing::add_video;
 class Downloads : public ::testing::Test {
  protected:
   testing::TempWorkdir wd;
-  void SetUp() override { set_fixed_clock(LocalDateTime{2024, 3, 9, 7, 5, 1, 250000}); }
-  void TearDown() override { set_fixed_clock(std::nullopt); }
+  void SetUp() override { wd.clock.fix(LocalDateTime{2024, 3, 9, 7, 5, 1, 250000}); }
 };
 
 TEST_F(Downloads, ExportOfAnEmptyCatalogue) {
-  const Reply reply = export_csv();
+  const Reply reply = export_csv(wd.ctx());
   const auto& bytes = std::get<BytesReply>(reply);
   EXPECT_EQ(bytes.body, "\xEF\xBB\xBFID,Filename,File Path,Tags,Star Count\r\n");
   EXPECT_EQ(bytes.content_type, "text/csv");
@@ -44,13 +43,13 @@ TEST_F(Downloads, ExportQuotesOnlyWhatMustBeQuotedAndWritesNullsEmpty) {
   add_video("/v/b,c.mp4", "x, y", 0);
   add_video("/v/\"q\".mp4", " pad ", 5, "ignored");  // hidden records are exported too
   {
-    UnitOfWork uow = SessionLocal();
+    UnitOfWork uow(wd.db());
     Video v = uow.add_video();
     v.set_tags(std::nullopt);
     v.set_star_count(std::nullopt);
     uow.commit();
   }
-  EXPECT_EQ(std::get<BytesReply>(export_csv()).body,
+  EXPECT_EQ(std::get<BytesReply>(export_csv(wd.ctx())).body,
             "\xEF\xBB\xBF"
             "ID,Filename,File Path,Tags,Star Count\r\n"
             "1,a.mp4,C:\\Videos\\a.mp4,one,4\r\n"
@@ -61,7 +60,7 @@ TEST_F(Downloads, ExportQuotesOnlyWhatMustBeQuotedAndWritesNullsEmpty) {
 
 TEST_F(Downloads, BackupIsTheFileOrAnError) {
   add_video("/v/a.mp4", "t", 1);
-  const Reply reply = backup_db();
+  const Reply reply = backup_db(wd.ctx());
   const auto& bytes = std::get<BytesReply>(reply);
   EXPECT_EQ(bytes.body, testing::read_file(wd.file("app.db")));
   EXPECT_EQ(bytes.content_type, "application/octet-stream");
@@ -69,7 +68,7 @@ TEST_F(Downloads, BackupIsTheFileOrAnError) {
             (std::vector<Header>{{"Content-Disposition", "attachment; filename=\"Kestrava_backup_20240309_070501.db\""}}));
 
   std::filesystem::remove(wd.file("app.db"));
-  EXPECT_EQ(std::get<Json>(backup_db()), error_reply("DBファイルが見つかりません。"));
+  EXPECT_EQ(std::get<Json>(backup_db(wd.ctx())), error_reply("DBファイルが見つかりません。"));
 }
 
 std::string integrity_of(const std::string& path) {
@@ -91,7 +90,7 @@ std::string integrity_of(const std::string& path) {
 
 TEST_F(Downloads, BackupIsNeverTornByCommitsLandingMeanwhile) {
   {
-    UnitOfWork uow = SessionLocal();
+    UnitOfWork uow(wd.db());
     for (int i = 0; i < 400; ++i) uow.add_video().set_file_path("/v/" + std::to_string(i) + ".mp4");
     uow.commit();
   }
@@ -103,7 +102,7 @@ TEST_F(Downloads, BackupIsNeverTornByCommitsLandingMeanwhile) {
   std::thread writer([&] {
     try {
       for (int round = 1; !stop; ++round) {
-        UnitOfWork uow = SessionLocal();
+        UnitOfWork uow(wd.db());
         for (Video& v : uow.all_videos()) v.set_tags(std::string(50 + (round * 37) % 400, 'a' + round % 26));
         uow.commit();
         ++commits;
@@ -116,7 +115,7 @@ TEST_F(Downloads, BackupIsNeverTornByCommitsLandingMeanwhile) {
   int copies = 0;
   for (; copies < 40 && writer_error.empty(); ++copies) {
     const std::string copy = wd.file("copy" + std::to_string(copies) + ".db");
-    testing::write_file(copy, std::get<BytesReply>(backup_db()).body);
+    testing::write_file(copy, std::get<BytesReply>(backup_db(wd.ctx())).body);
     EXPECT_EQ(integrity_of(copy), "ok") << "copy " << copies << " after " << commits << " commits";
   }
   stop = true;

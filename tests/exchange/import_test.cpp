@@ -22,14 +22,14 @@ using testing::stored;
 const char* const kFormatError = "CSVフォーマットが不正です。出力したCSVをそのまま使用してください。";
 const char* const kEncodingError = "CSVの文字コードが認識できません。UTF-8で保存してください。";
 
-Json import(std::string bytes) { return import_csv(Upload{"tags.csv", std::move(bytes)}); }
+Json import(std::string bytes) { return import_csv(testing::test_ctx(), Upload{"tags.csv", std::move(bytes)}); }
 
 Json updated(int count) {
   return Json::object({{"status", "success"},
                        {"message", Json(std::to_string(count) + " 件の動画情報を一括更新しました！")}});
 }
 
-std::string export_bytes() { return std::get<BytesReply>(export_csv()).body; }
+std::string export_bytes() { return std::get<BytesReply>(export_csv(testing::test_ctx())).body; }
 
 class Import : public ::testing::Test {
  protected:

@@ -1,5 +1,6 @@
-// Tasks launched by a handler start once its reply has been written, and start even when the
-// client has gone before that: the host serving in this process, with routes of the test's own.
+// The job of a launch reply starts once its reply has been written, and starts even when the
+// client has gone before that; a handler that throws never starts one: the host serving in
+// this process, with routes of the test's own and a task runner as its launcher.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -11,12 +12,14 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
 #include "host/http_host.h"
 #include "host/route.h"
 #include "tasks/task_frame.h"
+#include "tasks/task_runner.h"
 
 namespace kestrava {
 namespace {
@@ -53,6 +56,7 @@ class ServingHost {
  public:
   explicit ServingHost(std::vector<RouteRow> routes) : port_(get_free_port()) {
     host_.set_routes(std::move(routes));
+    host_.set_launcher([this](std::function<void()> job) { tasks_.submit(std::move(job)); });
     thread_ = std::thread([this] { host_.run("127.0.0.1", port_); });
     for (int i = 0; i < 500; ++i) {  // until it listens
       const int fd = connect_to(port_);
@@ -68,8 +72,10 @@ class ServingHost {
     thread_.join();
   }
   int port() const { return port_; }
+  TaskRunner& tasks() { return tasks_; }
 
  private:
+  TaskRunner tasks_;
   HttpHost host_;
   int port_;
   std::thread thread_;
@@ -78,15 +84,12 @@ class ServingHost {
 TEST(LaunchAfterReply, TaskStartsOnceTheReplyHasBeenWritten) {
   std::atomic<int> client{-1};
   std::promise<bool> reply_was_there;
-  // The handler dawdles after launching: a task started at launch would look for the reply
-  // in vain while the handler still runs.
+  // The job looks for the reply on the client's socket the moment it starts.
   ServingHost host({{"GET", "/launch", route([&] {
-                       launch_task([&] {
-                         pollfd p{client.load(), POLLIN, 0};
-                         reply_was_there.set_value(::poll(&p, 1, 100) == 1);
-                       });
-                       std::this_thread::sleep_for(300ms);
-                       return started_reply();
+                       return LaunchReply{started_reply(), [&] {
+                                            pollfd p{client.load(), POLLIN, 0};
+                                            reply_was_there.set_value(::poll(&p, 1, 100) == 1);
+                                          }};
                      })}});
   const int fd = connect_to(host.port());
   ASSERT_GE(fd, 0);
@@ -95,24 +98,59 @@ TEST(LaunchAfterReply, TaskStartsOnceTheReplyHasBeenWritten) {
   auto started = reply_was_there.get_future();
   ASSERT_EQ(started.wait_for(5s), std::future_status::ready) << "the task never started";
   EXPECT_TRUE(started.get()) << "the task started before the reply was written";
-  EXPECT_TRUE(read_all(fd).starts_with("HTTP/1.1 200")) << "the reply";
+  const std::string reply = read_all(fd);
+  EXPECT_TRUE(reply.starts_with("HTTP/1.1 200")) << "the reply";
+  EXPECT_TRUE(reply.ends_with("\r\n\r\n{\"message\":\"開始しました\"}")) << reply;
+  EXPECT_NE(reply.find("Content-Length: 32\r\n"), std::string::npos) << reply;
   ::close(fd);
-  wait_for_tasks();
+  host.tasks().wait_idle();
 }
 
 TEST(LaunchAfterReply, TaskStartsWhenTheClientLeftBeforeTheReply) {
   std::promise<void> ran;
   ServingHost host({{"GET", "/launch", route([&] {
                        std::this_thread::sleep_for(200ms);  // the client is gone by now
-                       launch_task([&] { ran.set_value(); });
-                       return started_reply();
+                       return LaunchReply{started_reply(), [&] { ran.set_value(); }};
                      })}});
   const int fd = connect_to(host.port());
   ASSERT_GE(fd, 0);
   send_get(fd, "/launch", host.port());
   ::close(fd);
   ASSERT_EQ(ran.get_future().wait_for(5s), std::future_status::ready) << "the held task was lost";
-  wait_for_tasks();  // and counted as ended
+  host.tasks().wait_idle();  // and counted as ended
+}
+
+TEST(LaunchAfterReply, TheReplyOfALaunchIsByteForByteThatOfItsJson) {
+  ServingHost host({{"GET", "/json", route([] { return started_reply(); })},
+                    {"GET", "/launch", route([] { return LaunchReply{started_reply(), [] {}}; })}});
+  auto fetch = [&](const std::string& path) {
+    const int fd = connect_to(host.port());
+    EXPECT_GE(fd, 0);
+    send_get(fd, path, host.port());
+    std::string reply = read_all(fd);
+    ::close(fd);
+    return reply;
+  };
+  const std::string plain = fetch("/json");
+  EXPECT_TRUE(plain.starts_with("HTTP/1.1 200")) << plain;
+  EXPECT_EQ(fetch("/launch"), plain);
+  host.tasks().wait_idle();
+}
+
+TEST(LaunchAfterReply, AHandlerThatThrowsAfterBuildingItsLaunchStartsNothing) {
+  std::atomic<bool> ran{false};
+  ServingHost host({{"GET", "/launch", route([&]() -> LaunchReply {
+                       LaunchReply launch{started_reply(), [&] { ran = true; }};
+                       throw std::runtime_error("a failure after the launch was built");
+                       return launch;
+                     })}});
+  const int fd = connect_to(host.port());
+  ASSERT_GE(fd, 0);
+  send_get(fd, "/launch", host.port());
+  EXPECT_TRUE(read_all(fd).starts_with("HTTP/1.1 500")) << "the reply";
+  ::close(fd);
+  host.tasks().wait_idle();
+  EXPECT_FALSE(ran.load());
 }
 
 }  // namespace

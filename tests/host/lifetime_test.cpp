@@ -114,6 +114,7 @@ TEST(RestartScript, DevelopmentLaunchByTheStartPathsFileName) {
       {"C:\\dev\\Kestrava\\main.py", true},
       {"/home/u/kestrava/run_dev.sh", true},
       {"kestrava-dev", true},
+      {"C:\\dev\\Kestrava\\build\\kestrava-debug.exe", true},
       {"", true},
   };
   for (const auto& c : cases) EXPECT_EQ(is_development_launch(c.start_path), c.development) << c.start_path;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_env.h"
+
 namespace kestrava {
 namespace {
 
@@ -73,6 +75,35 @@ TEST(RouteAdapters, FormsOfEachRouteShape) {
   EXPECT_EQ(std::get<FileReply>(r).headers.at(0).second, "attachment");
   // Lambdas work as well as functions.
   EXPECT_EQ(result_of(route([](std::int64_t id) { return Json(static_cast<long long>(id + 1)); }), request_with("1")).as_int(), 2);
+}
+
+TEST(RouteAdapters, TheBoundContextReachesEveryForm) {
+  testing::TempWorkdir wd;
+  const Context& ctx = wd.ctx();
+  // The handler sees the very database, desktop, clock and runner that were bound.
+  auto same = [&](const Context& c) {
+    return &c.db == &ctx.db && &c.desktop == &ctx.desktop && &c.clock == &ctx.clock && &c.tasks == &ctx.tasks;
+  };
+  auto id_if_same = [&](const Context& c, std::int64_t id) { return Json(static_cast<long long>(same(c) ? id : -1)); };
+  EXPECT_TRUE(result_of(route(ctx, [&](const Context& c) { return Json(same(c)); }), Request{}).as_bool());
+  EXPECT_EQ(result_of(route(ctx, id_if_same), request_with("5")).as_int(), 5);
+  const RouteHandler body = route(ctx, [&](const Context& c, const Stars& s) { return id_if_same(c, s.star_count); });
+  EXPECT_EQ(body.body, BodyKind::json);
+  EXPECT_EQ(result_of(body, request_with("", R"({"star_count":4})")).as_int(), 4);
+  const RouteHandler both =
+      route(ctx, [&](const Context& c, std::int64_t id, const Stars& s) { return id_if_same(c, id * 10 + s.star_count); });
+  EXPECT_EQ(result_of(both, request_with("3", R"({"star_count":4})")).as_int(), 34);
+  EXPECT_EQ(refusal(both, request_with("x", "{}")), "int_parsing,missing");
+
+  const RouteHandler flag = query_flag_route(ctx, "show_ignored", true, [&](const Context& c, bool b) { return Json(same(c) && b); });
+  EXPECT_TRUE(result_of(flag, Request{}).as_bool());
+  const RouteHandler upload =
+      upload_route(ctx, "file", [&](const Context& c, const Upload& u) { return Json(same(c) ? u.filename : ""); });
+  EXPECT_EQ(upload.body, BodyKind::multipart);
+  Request r;
+  EXPECT_EQ(refusal(upload, r), "missing");
+  r.uploads = {{"file", "tags.csv", "text/csv", "x"}};
+  EXPECT_EQ(result_of(upload, r).as_string(), "tags.csv");
 }
 
 TEST(RouteAdapters, BooleanQueryFlag) {

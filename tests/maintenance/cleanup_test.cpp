@@ -44,7 +44,7 @@ TEST(MissingFileCleanup, RemovesRecordsOfMissingFilesWithTheirFrameImagesButNotT
   fs::remove(frame_image_path(ids[3], 2));
   write_file(fs::path(frame_image_path(ids[3], 2)) / "inside", "");
 
-  clean_ghost_data_task();
+  clean_ghost_data_task(wd.ctx());
 
   const Lines lines = log_messages();
   ASSERT_EQ(lines.size(), 3u);
@@ -75,7 +75,7 @@ TEST(MissingFileCleanup, ReportsEveryHundredthRecord) {
   }
   add_records(records);
 
-  clean_ghost_data_task();
+  clean_ghost_data_task(wd.ctx());
 
   EXPECT_EQ(log_messages(), (Lines{kStart, end_line(1)}));
   const TaskStatus st = global_status().snapshot();
@@ -92,7 +92,7 @@ TEST(MissingFileCleanup, FailingCommitKeepsEveryRecordButNotTheFrameImages) {
   write_thumbnail_set(ids[0]);
   testing::sql_exec("CREATE TRIGGER refuse BEFORE DELETE ON videos BEGIN SELECT RAISE(ABORT, 'locked'); END");
 
-  clean_ghost_data_task();
+  clean_ghost_data_task(wd.ctx());
 
   const Lines lines = log_messages();
   ASSERT_EQ(lines.size(), 2u);
@@ -106,7 +106,7 @@ TEST(MissingFileCleanup, FailingCommitKeepsEveryRecordButNotTheFrameImages) {
 // still reach their commit and end line.
 TEST(RecordTasks, CancelBeforeTheFirstRecordChangesNothingAndEndsNormally) {
   struct Case {
-    void (*task)();
+    void (*task)(const Context&);
     Lines lines;
   };
   for (const Case& c : {Case{clean_ghost_data_task, {kStart, end_line(0)}},
@@ -120,7 +120,7 @@ TEST(RecordTasks, CancelBeforeTheFirstRecordChangesNothingAndEndsNormally) {
     global_status().set_status(true, "other task");
     ASSERT_TRUE(global_status().request_cancel());
 
-    c.task();
+    c.task(wd.ctx());
 
     EXPECT_EQ(log_messages(), c.lines);
     const std::vector<VideoRow> after = testing::stored_videos();

@@ -92,8 +92,8 @@ TEST(FolderTagsTask, TagsSubFolderFilesOnceAndCountsThem) {
       {.file_path = ""},
   });
 
-  add_folder_tags_task();
-  add_folder_tags_task();
+  add_folder_tags_task(wd.ctx());
+  add_folder_tags_task(wd.ctx());
 
   EXPECT_EQ(log_messages(), (Lines{kStart, end_line(3), kStart, end_line(1)}));
   std::vector<std::string> tags;
@@ -111,7 +111,7 @@ TEST(FolderTagsTask, EmptyFolderTextRelatesPathsToTheWorkingDirectory) {
   set_video_dir("\"\",V");
   add_records({{.file_path = "V/A/x.mp4"}, {.file_path = (wd.path() / "S" / "y.mp4").string()}});
 
-  add_folder_tags_task();
+  add_folder_tags_task(wd.ctx());
 
   EXPECT_EQ(log_messages().back(), end_line(2));
   EXPECT_EQ(stored_videos()[0].tags, "フォルダ/V/A");
@@ -124,7 +124,7 @@ TEST(FolderTagsTask, FailingCommitStoresNoTag) {
   add_records({{.file_path = "V/A/x.mp4"}});
   testing::sql_exec("CREATE TRIGGER refuse BEFORE UPDATE ON videos BEGIN SELECT RAISE(ABORT, 'locked'); END");
 
-  add_folder_tags_task();
+  add_folder_tags_task(wd.ctx());
 
   const Lines lines = log_messages();
   ASSERT_EQ(lines.size(), 2u);

@@ -46,7 +46,7 @@ LocalDateTime mtime_of(const fs::path& p) { return read_file_status(p.string()).
 
 TEST(MetadataRefresh, EmptyCatalogueLogsStartAndEndOnly) {
   TempWorkdir wd;
-  update_metadata_task();
+  update_metadata_task(wd.ctx());
   EXPECT_EQ(log_messages(), (Lines{kStart, kEnd}));
 }
 
@@ -68,7 +68,7 @@ TEST(MetadataRefresh, ProgressEveryFiftyRecordsSkipsMissingFiles) {
     }
     add_records(records);
 
-    update_metadata_task();
+    update_metadata_task(wd.ctx());
 
     Lines expected{kStart};
     expected.insert(expected.end(), c.progress.begin(), c.progress.end());
@@ -101,7 +101,7 @@ TEST(MetadataRefresh, MeasuresOnlyDurationsThatAreExactlyZero) {
   });
   ASSERT_EQ(ids.size(), 4u);
 
-  update_metadata_task();
+  update_metadata_task(wd.ctx());
 
   EXPECT_EQ(log_messages(), (Lines{kStart, "  ... 補完処理中 (4 / 4 件完了)", kEnd}));
   const std::vector<VideoRow> rows = stored_videos();
@@ -121,7 +121,7 @@ TEST(MetadataRefresh, CommitsOnlyWhenARecordChanged) {
     write_file(wd.path() / "V" / "a.mp4", "abc");
     const std::vector<std::int64_t> ids = add_records({{.file_path = "V/a.mp4", .duration = 3.0}});
     {
-      UnitOfWork uow = SessionLocal();
+      UnitOfWork uow(wd.db());
       std::optional<Video> v = uow.find_video(ids[0]);
       v->set_file_size(c.stale ? 1.0 : 3.0);
       v->set_file_mtime(mtime_of(wd.path() / "V" / "a.mp4"));
@@ -129,7 +129,7 @@ TEST(MetadataRefresh, CommitsOnlyWhenARecordChanged) {
     }
     CommitWatcher watcher;
 
-    update_metadata_task();
+    update_metadata_task(wd.ctx());
 
     EXPECT_EQ(watcher.committed_since(), c.committed) << "stale " << c.stale;
     EXPECT_EQ(stored_videos()[0].file_size, 3.0);
@@ -153,7 +153,7 @@ TEST(MetadataRefresh, UnreadableStatusIsLoggedAndTheRecordKeepsItsValues) {
   const std::vector<std::int64_t> ids = add_records({{.file_path = far.string(), .duration = 0.0}});
   const VideoRow before = stored_videos()[0];
 
-  update_metadata_task();
+  update_metadata_task(wd.ctx());
   fs::remove_all(shm);
 
   const Lines lines = log_messages();
@@ -173,7 +173,7 @@ TEST(MetadataRefresh, AFolderAtThePathHasItsStatusRead) {
   fs::create_directories(wd.path() / "V" / "folder.mp4");
   add_records({{.file_path = "V/folder.mp4", .duration = 1.0}});
 
-  update_metadata_task();
+  update_metadata_task(wd.ctx());
 
   EXPECT_EQ(log_messages(), (Lines{kStart, "  ... 補完処理中 (1 / 1 件完了)", kEnd}));
   struct stat st {};

@@ -58,7 +58,7 @@ TEST(VideoSuffix, LowerCasedNameEndsWithOneOfTheSeven) {
 TEST(FolderScan, EmptyFolderListLogsStartAndEnd) {
   TempWorkdir wd;
   set_video_dir("");
-  scan_directory_task();
+  scan_directory_task(wd.ctx());
   EXPECT_EQ(log_messages(), (Lines{kStart, end_line(0)}));
   EXPECT_FALSE(global_status().snapshot().is_running);
 }
@@ -71,7 +71,7 @@ TEST(FolderScan, SkipsWhatIsMissingAndRegistersVideoFilesOnly) {
   // The empty text comes from a quoted empty item; it names no folder.
   set_video_dir("missing, \"\" ,plain.mp4,V");
 
-  scan_directory_task();
+  scan_directory_task(wd.ctx());
 
   EXPECT_EQ(log_messages(), (Lines{kStart, "⚠️ スキップ: フォルダが見つかりません -> missing",
                                    "⚠️ スキップ: フォルダが見つかりません -> ", "📁 検索中: plain.mp4",
@@ -110,7 +110,7 @@ TEST(FolderScan, ModificationTimeIsLocalRoundedToTheMicrosecond) {
     testing::set_mtime(wd.path() / "V" / "a.mp4", c.seconds, c.nanos);
     set_video_dir("V");
 
-    scan_directory_task();
+    scan_directory_task(wd.ctx());
 
     EXPECT_EQ(log_messages().size(), 3u) << c.seconds << "." << c.nanos;
     const std::vector<VideoRow> rows = stored_videos();
@@ -127,7 +127,7 @@ TEST(FolderScan, RecordsAlreadyStoredHiddenOrNotAreNotAddedAgain) {
   add_records({{.file_path = "V/a.mp4"}, {.file_path = "V/b.mp4", .hidden = true}});
   set_video_dir("V");
 
-  scan_directory_task();
+  scan_directory_task(wd.ctx());
 
   EXPECT_EQ(log_messages().back(), end_line(1));
   EXPECT_EQ(stored_paths(), (Lines{"V/a.mp4", "V/b.mp4", "V/c.mp4"}));
@@ -137,7 +137,7 @@ TEST(FolderScan, ThePathWrittenDifferentlyIsAnotherRecord) {
   TempWorkdir wd;
   write_file(wd.path() / "V" / "a.mp4", "");
   set_video_dir("V,./V");
-  scan_directory_task();
+  scan_directory_task(wd.ctx());
   EXPECT_EQ(sorted(stored_paths()), (Lines{"./V/a.mp4", "V/a.mp4"}));
 }
 
@@ -148,7 +148,7 @@ TEST(FolderScan, APathMetTwiceInOneBatchIsRegisteredOnce) {
     write_file(run.path() / "V" / "a.mp4", "");
     write_file(run.path() / "V" / "sub" / "b.mp4", "");
     set_video_dir(list);
-    scan_directory_task();
+    scan_directory_task(run.ctx());
     EXPECT_EQ(log_messages().back(), end_line(2)) << list;
     EXPECT_EQ(sorted(stored_paths()), (Lines{"V/a.mp4", "V/sub/b.mp4"})) << list;
   }
@@ -168,7 +168,7 @@ TEST(FolderScan, CommitsEveryHundredAdditionsAndAtTheEnd) {
     make_files(wd.path() / "V", c.files);
     set_video_dir("V");
 
-    scan_directory_task();
+    scan_directory_task(wd.ctx());
 
     Lines expected{kStart, "📁 検索中: V"};
     expected.insert(expected.end(), c.cadence.begin(), c.cadence.end());
@@ -191,7 +191,7 @@ TEST(FolderScan, FailingCommitKeepsEarlierBatchesAndLogsNoEndLine) {
       "CREATE TRIGGER refuse_more BEFORE INSERT ON videos WHEN (SELECT count(*) FROM videos) >= 100 "
       "BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
 
-  scan_directory_task();
+  scan_directory_task(wd.ctx());
 
   const Lines lines = log_messages();
   ASSERT_EQ(lines.size(), 4u);
@@ -207,11 +207,11 @@ TEST(FolderScan, UnreadableStatusLogsAWarningAndAddsFallbackValues) {
   fs::create_directories(wd.path() / "V");
   fs::create_symlink(wd.path() / "nowhere.mp4", wd.path() / "V" / "broken.mp4");
   const LocalDateTime now{2024, 5, 6, 7, 8, 9, 123456};
-  set_fixed_clock(now);
+  wd.clock.fix(now);
   set_video_dir("V");
 
-  scan_directory_task();
-  set_fixed_clock(std::nullopt);
+  scan_directory_task(wd.ctx());
+  wd.clock.release();
 
   const Lines lines = log_messages();
   ASSERT_EQ(lines.size(), 4u);
@@ -234,8 +234,8 @@ TEST(FolderScan, CancelSeenInsideAFolderStillAddsItsFilesAndEndsTheList) {
   // The cancel arrives while the files of A are examined: the first question says no.
   int asked = 0;
   {
-    UnitOfWork uow = SessionLocal();
-    scan_video_folders(uow, [&] { return ++asked > 1; });
+    UnitOfWork uow(wd.db());
+    scan_video_folders(uow, wd.clock, [&] { return ++asked > 1; });
   }
   EXPECT_EQ(log_messages(), (Lines{"📁 検索中: A", end_line(5)}));
   EXPECT_EQ(stored_paths().size(), 5u);
@@ -249,7 +249,7 @@ TEST(FolderScan, CancelFlagStopsTheWalkAndIsClearedAtTheEnd) {
   global_status().set_status(true, "other task");
   ASSERT_TRUE(global_status().request_cancel());
 
-  scan_directory_task();
+  scan_directory_task(wd.ctx());
 
   EXPECT_EQ(log_messages(), (Lines{kStart, "⚠️ スキップ: フォルダが見つかりません -> missing",
                                    "📁 検索中: A", end_line(0)}));

@@ -36,7 +36,7 @@ inline void set_mtime(const std::filesystem::path& p, std::int64_t seconds, long
 }
 
 inline void set_video_dir(const std::string& text) {
-  UnitOfWork uow = SessionLocal();
+  UnitOfWork uow(test_db());
   put_setting(uow, kVideoDirKey, text);
   uow.commit();
 }
@@ -50,7 +50,7 @@ struct NewRecord {
 
 // Stores the records in one commit; returns their ids in the given order.
 inline std::vector<std::int64_t> add_records(const std::vector<NewRecord>& records) {
-  UnitOfWork uow = SessionLocal();
+  UnitOfWork uow(test_db());
   std::vector<Video> added;
   for (const NewRecord& r : records) {
     Video v = uow.add_video();
@@ -70,7 +70,7 @@ inline std::vector<std::int64_t> add_records(const std::vector<NewRecord>& recor
 }
 
 inline std::vector<VideoRow> stored_videos() {
-  UnitOfWork uow = SessionLocal();
+  UnitOfWork uow(test_db());
   std::vector<VideoRow> rows;
   for (const Video& v : uow.all_videos()) rows.push_back(v.row());
   return rows;

@@ -56,13 +56,13 @@ class FakeDesktopPrograms : public ::testing::Test {
 TEST_F(FakeDesktopPrograms, OpenPathPassesThePathAsOneArgumentAndIgnoresTheExitStatus) {
   recording_fake("xdg-open", "exit 4");
   std::string tricky = "/v/My Videos/$(touch pwned) 'a'; b.mp4";
-  EXPECT_EQ(desktop().open_path(tricky), std::nullopt);
+  EXPECT_EQ(system_desktop().open_path(tricky), std::nullopt);
   EXPECT_EQ(args_of("xdg-open"), tricky + "\n");
   EXPECT_FALSE(std::filesystem::exists(wd_.file("pwned")));
 }
 
 TEST_F(FakeDesktopPrograms, OpenPathWithoutAnOpenerIsAnError) {
-  OsError e = desktop().open_path("/v/a.mp4");
+  OsError e = system_desktop().open_path("/v/a.mp4");
   ASSERT_TRUE(e.has_value());
   EXPECT_NE(e->find("xdg-open"), std::string::npos) << *e;
 }
@@ -74,7 +74,7 @@ TEST_F(FakeDesktopPrograms, RevealOpensTheFolderPart) {
     const char* folder;
   } cases[] = {{"/v/My Videos/a.mp4", "/v/My Videos"}, {"/a.mp4", "/"}, {"a.mp4", "."}};
   for (const auto& c : cases) {
-    EXPECT_EQ(desktop().reveal(c.file), std::nullopt);
+    EXPECT_EQ(system_desktop().reveal(c.file), std::nullopt);
     EXPECT_EQ(args_of("xdg-open"), std::string(c.folder) + "\n") << c.file;
   }
 }
@@ -85,7 +85,7 @@ TEST_F(FakeDesktopPrograms, OpenUrlDoesNotWait) {
   std::string go = wd_.file("go");
   recording_fake("xdg-open", "n=0; while [ ! -e '" + go + "' ] && [ $n -lt 250 ]; do /bin/sleep 0.02; n=$((n+1)); done\n"
                             "[ -e '" + go + "' ] && : > '" + wd_.file("done") + "'");
-  desktop().open_url("http://127.0.0.1:8000");
+  system_desktop().open_url("http://127.0.0.1:8000");
   testing::write_file(go, "");
   for (int i = 0; i < 500 && !std::filesystem::exists(wd_.file("done")); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -122,7 +122,7 @@ TEST_F(FakeDesktopPrograms, ChooseFolderOutcomes) {
     if (c.kdialog) recording_fake("kdialog", c.kdialog);
     EnvVar display("DISPLAY", c.display);
     EnvVar wayland("WAYLAND_DISPLAY", nullptr);
-    FolderChoice got = desktop().choose_folder("管理対象の動画フォルダを選択してください");
+    FolderChoice got = system_desktop().choose_folder("管理対象の動画フォルダを選択してください");
     EXPECT_EQ(got.outcome, c.outcome);
     EXPECT_EQ(got.folder, c.folder);
     EXPECT_EQ(got.error.empty(), c.outcome != Outcome::failed) << got.error;
@@ -134,10 +134,10 @@ TEST_F(FakeDesktopPrograms, ChooseFolderArguments) {
   EnvVar wayland("WAYLAND_DISPLAY", "wayland-0");  // either display will do
   recording_fake("zenity", "exit 1");
   recording_fake("kdialog", "exit 1");
-  EXPECT_EQ(desktop().choose_folder("管理対象の動画フォルダを選択してください").outcome, Outcome::cancelled);
+  EXPECT_EQ(system_desktop().choose_folder("管理対象の動画フォルダを選択してください").outcome, Outcome::cancelled);
   EXPECT_EQ(args_of("zenity"), "--file-selection\n--directory\n--title=管理対象の動画フォルダを選択してください\n");
   std::filesystem::remove(wd_.file("bin/zenity"));
-  desktop().choose_folder("t");
+  system_desktop().choose_folder("t");
   EXPECT_EQ(args_of("kdialog"), "--getexistingdirectory\n.\n--title\nt\n");
 }
 

@@ -17,13 +17,13 @@ namespace kestrava {
 namespace {
 
 std::optional<std::string> stored(const char* key) {
-  UnitOfWork uow = SessionLocal();
+  UnitOfWork uow(testing::test_db());
   std::optional<Setting> s = uow.find_setting(key);
   return s ? s->value() : std::nullopt;
 }
 
 void store_raw(const char* key, const std::string& value) {
-  UnitOfWork uow = SessionLocal();
+  UnitOfWork uow(testing::test_db());
   put_setting(uow, key, value);
   uow.commit();
 }
@@ -32,15 +32,15 @@ std::string reply(const Json& j) { return to_reply_json(j); }
 
 TEST(Settings, FreshDatabaseRepliesDefaultsAndWritesNothing) {
   testing::TempWorkdir wd;
-  EXPECT_EQ(reply(get_settings()), R"({"video_dir":"C:\\Videos","thumb_size":640})");
-  EXPECT_EQ(reply(get_ui_settings()), "{}");
+  EXPECT_EQ(reply(get_settings(wd.ctx())), R"({"video_dir":"C:\\Videos","thumb_size":640})");
+  EXPECT_EQ(reply(get_ui_settings(wd.ctx())), "{}");
   for (const char* key : {kVideoDirKey, kThumbSizeKey, kUiPreferencesKey})
     EXPECT_FALSE(stored(key).has_value()) << key;
 }
 
 TEST(Settings, SaveStoresTextsAsGiven) {
   testing::TempWorkdir wd;
-  EXPECT_EQ(reply(update_settings({" D:\\a ,\n'E:\\b'", 1280})), R"({"status":"success","message":"保存しました"})");
+  EXPECT_EQ(reply(update_settings(wd.ctx(), {" D:\\a ,\n'E:\\b'", 1280})), R"({"status":"success","message":"保存しました"})");
   EXPECT_EQ(stored(kVideoDirKey), " D:\\a ,\n'E:\\b'");
   EXPECT_EQ(stored(kThumbSizeKey), "1280");
 
@@ -49,9 +49,9 @@ TEST(Settings, SaveStoresTextsAsGiven) {
     const char* text;
   } widths[] = {{0, "0"}, {-5, "-5"}, {640, "640"}, {INT64_MIN, "-9223372036854775808"}};
   for (const auto& w : widths) {
-    update_settings({"", w.width});
+    update_settings(wd.ctx(), {"", w.width});
     EXPECT_EQ(stored(kThumbSizeKey), w.text);
-    UnitOfWork uow = SessionLocal();
+    UnitOfWork uow(wd.db());
     EXPECT_EQ(get_thumb_size(uow), w.width);
     EXPECT_EQ(get_video_dir(uow), "");  // saved empty: not the default
     EXPECT_TRUE(read_folder_list(get_video_dir(uow)).empty());
@@ -69,7 +69,7 @@ TEST(Settings, ThumbSizeTextThatDoesNotParseReadsAs640) {
   };
   for (const auto& c : cases) {
     store_raw(kThumbSizeKey, c.text);
-    UnitOfWork uow = SessionLocal();
+    UnitOfWork uow(wd.db());
     EXPECT_EQ(get_thumb_size(uow), c.want) << c.text;
   }
   EXPECT_EQ(stored(kThumbSizeKey), "99999999999999999999");  // reading left it alone
@@ -101,28 +101,28 @@ TEST(FolderList, ReadingRule) {
 TEST(UiSettings, StoredTextRoundTripsWithBigIntegers) {
   testing::TempWorkdir wd;
   Json prefs = parse_json(R"({"zoom": 123456789012345678901234567890, "cols": [3, 2.5], "名前": "a\"b"})");
-  EXPECT_EQ(reply(update_ui_settings({prefs})), R"({"status":"success"})");
+  EXPECT_EQ(reply(update_ui_settings(wd.ctx(), {prefs})), R"({"status":"success"})");
   EXPECT_EQ(stored(kUiPreferencesKey),
             R"({"zoom": 123456789012345678901234567890, "cols": [3, 2.5], "\u540d\u524d": "a\"b"})");
-  EXPECT_EQ(reply(get_ui_settings()), R"({"zoom":123456789012345678901234567890,"cols":[3,2.5],"名前":"a\"b"})");
+  EXPECT_EQ(reply(get_ui_settings(wd.ctx())), R"({"zoom":123456789012345678901234567890,"cols":[3,2.5],"名前":"a\"b"})");
 
-  update_ui_settings({Json::object()});  // each save replaces the whole object
+  update_ui_settings(wd.ctx(), {Json::object()});  // each save replaces the whole object
   EXPECT_EQ(stored(kUiPreferencesKey), "{}");
-  EXPECT_EQ(reply(get_ui_settings()), "{}");
+  EXPECT_EQ(reply(get_ui_settings(wd.ctx())), "{}");
 }
 
 TEST(UiSettings, EmptyOrUnreadableTextReadsAsEmptyObject) {
   testing::TempWorkdir wd;
   for (const char* text : {"", "not json", "{\"a\": 1"}) {
     store_raw(kUiPreferencesKey, text);
-    EXPECT_EQ(reply(get_ui_settings()), "{}") << text;
+    EXPECT_EQ(reply(get_ui_settings(wd.ctx())), "{}") << text;
     EXPECT_EQ(stored(kUiPreferencesKey), text);
   }
 }
 
 TEST(SelectFolder, Replies) {
-  testing::FakeDesktop chooser;
-  set_desktop_for_tests(&chooser);
+  testing::TempWorkdir wd;
+  testing::FakeDesktop& chooser = wd.desktop;
   using O = FolderChoice::Outcome;
   const struct {
     FolderChoice choice;
@@ -134,10 +134,9 @@ TEST(SelectFolder, Replies) {
   };
   for (const auto& c : cases) {
     chooser.next_choice = c.choice;
-    EXPECT_EQ(reply(select_folder()), c.want);
+    EXPECT_EQ(reply(select_folder(wd.ctx())), c.want);
   }
   for (const auto& call : chooser.calls()) EXPECT_EQ(call.arg, "管理対象の動画フォルダを選択してください");
-  set_desktop_for_tests(nullptr);
 }
 
 }  // namespace

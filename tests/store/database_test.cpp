@@ -4,10 +4,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <limits>
 #include <thread>
 
 #include "store/database.h"
 #include "store/sqlite.h"
+#include "store/store_fault.h"
 #include "store/unit_of_work.h"
 #include "support/raw_sql.h"
 #include "support/test_env.h"
@@ -107,9 +110,9 @@ TEST(DatabaseTest, AFileThatCannotBeOpenedThrows) {
 
 TEST(DatabaseTest, StoresTheDocumentedForms) {
   TempWorkdir dir;
-  set_fixed_clock(LocalDateTime{2024, 5, 1, 9, 8, 7, 654321});
+  dir.clock.fix(LocalDateTime{2024, 5, 1, 9, 8, 7, 654321});
   {
-    UnitOfWork uow = SessionLocal();
+    UnitOfWork uow(dir.db());
     Video a = uow.add_video();
     a.set_file_path("a");
     a.set_file_size(512.0);
@@ -119,7 +122,7 @@ TEST(DatabaseTest, StoresTheDocumentedForms) {
     b.set_file_path("b");
     uow.commit();
   }
-  set_fixed_clock(std::nullopt);
+  dir.clock.release();
   auto rows = sql_rows(
       "SELECT typeof(file_size), file_size, typeof(duration), has_thumbnail, typeof(has_thumbnail), "
       "file_mtime, added_at, filename IS NULL, tags, comment3 FROM videos ORDER BY id");
@@ -136,7 +139,7 @@ TEST(DatabaseTest, ReadsIntegersInFloatColumnsAndNullsAsAbsent) {
   TempWorkdir dir;
   sql_exec("INSERT INTO videos (id, file_size, duration, added_at) "
            "VALUES (1, 512, 2.5, '2024-01-02 03:04:05')");
-  UnitOfWork uow = SessionLocal();
+  UnitOfWork uow(dir.db());
   const VideoRow r = uow.find_video(1)->row();
   EXPECT_EQ(r.file_size, 512.0);
   EXPECT_EQ(r.duration, 2.5);
@@ -147,9 +150,33 @@ TEST(DatabaseTest, ReadsIntegersInFloatColumnsAndNullsAsAbsent) {
   EXPECT_FALSE(r.comment3);
 }
 
+// Another program may store any REAL in an integer column: it is truncated toward zero and
+// saturates beyond 64 bits instead of overflowing.
+TEST(DatabaseTest, RealsInIntegerColumnsTruncateAndSaturate) {
+  TempWorkdir dir;
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  const struct {
+    const char* stored;
+    std::int64_t read;
+  } cases[] = {
+      {"2.9", 2}, {"-2.9", -2}, {"7", 7}, {"1e19", kMax}, {"9223372036854775808.0", kMax},
+      {"-1e300", kMin}, {"1e308 * 10", kMax},  // the last is +Inf
+  };
+  int id = 0;
+  for (const auto& c : cases) {
+    sql_exec("INSERT INTO videos (id, star_count) VALUES (" + std::to_string(++id) + ", " + c.stored + ")");
+  }
+  UnitOfWork uow(dir.db());
+  id = 0;
+  for (const auto& c : cases) {
+    EXPECT_EQ(uow.find_video(++id)->star_count(), c.read) << c.stored;
+  }
+}
+
 TEST(DatabaseTest, TheHighestIdIsReusedAfterItsDeletionButGapsStay) {
   TempWorkdir dir;
-  UnitOfWork uow = SessionLocal();
+  UnitOfWork uow(dir.db());
   for (const char* p : {"1", "2", "3"}) insert_video(uow, p);
   uow.remove(*uow.find_video(3));
   uow.commit();
@@ -161,7 +188,7 @@ TEST(DatabaseTest, TheHighestIdIsReusedAfterItsDeletionButGapsStay) {
 
 TEST(DatabaseTest, PathsDifferingInLetterCaseAreDistinct) {
   TempWorkdir dir;
-  UnitOfWork uow = SessionLocal();
+  UnitOfWork uow(dir.db());
   insert_video(uow, "C:\\Videos\\Movie.mp4");
   insert_video(uow, "C:\\videos\\movie.MP4");
   EXPECT_EQ(uow.all_videos().size(), 2u);
@@ -174,10 +201,10 @@ TEST(DatabaseTest, UnitsOfWorkOnManyThreadsAllCommit) {
   std::vector<std::thread> threads;
   std::atomic<int> failures{0};
   for (int t = 0; t < 6; ++t) {
-    threads.emplace_back([t, &failures] {
+    threads.emplace_back([t, &failures, &dir] {
       try {
         for (int i = 0; i < 4; ++i) {
-          UnitOfWork uow = SessionLocal();
+          UnitOfWork uow(dir.db());
           uow.all_videos();
           Video v = uow.add_video();
           v.set_file_path(std::to_string(t) + "/" + std::to_string(i));
@@ -201,7 +228,7 @@ TEST(DatabaseTest, ACommitWaitsForAnotherWritersLock) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     other.exec("COMMIT");
   });
-  UnitOfWork uow = SessionLocal();
+  UnitOfWork uow(dir.db());
   Video v = uow.add_video();
   v.set_file_path("waited");
   EXPECT_NO_THROW(uow.commit());
@@ -209,13 +236,67 @@ TEST(DatabaseTest, ACommitWaitsForAnotherWritersLock) {
   EXPECT_EQ(sql_text("SELECT file_path FROM videos"), "waited");
 }
 
-TEST(DatabaseTest, ReopeningKeepsUnitsOfWorkOnTheOldFileWorking) {
+// chattr +i for a scope: unwritable even for root, whom permission bits do not stop.
+struct Immutable {
+  explicit Immutable(std::string p) : path(std::move(p)) {
+    made = std::system(("chattr +i '" + path + "' 2>/dev/null").c_str()) == 0;
+  }
+  ~Immutable() {
+    if (made) (void)std::system(("chattr -i '" + path + "'").c_str());
+  }
+  std::string path;
+  bool made = false;
+};
+
+// The faults the user can act on come as StoreFault of their kind, naming the file; the
+// start of a read-only file that has its tables needs no write.
+TEST(DatabaseTest, UnwritableAndLockedFilesRaiseTheirStoreFault) {
+  TempWorkdir dir;
+  std::filesystem::create_directory("sub");
+  { Database made("sub/lib.db"); }
+  struct Case {
+    const char* what;
+    const char* immutable;  // made immutable for the case
+    bool writable;
+  } cases[] = {{"read-only file", "sub/lib.db", false}, {"read-only folder", "sub", true}};
+  for (const Case& c : cases) {
+    Immutable unwritable(c.immutable);
+    if (!unwritable.made) GTEST_SKIP() << "chattr +i is not available here, and root writes past permission bits";
+    try {
+      Database db("sub/lib.db");
+      EXPECT_EQ(db.writable(), c.writable) << c.what;
+      UnitOfWork uow(db);
+      EXPECT_TRUE(uow.all_videos().empty()) << c.what;
+      uow.add_video().set_file_path("x");
+      uow.commit();
+      ADD_FAILURE() << c.what << ": the commit did not fail";
+    } catch (const StoreFault& f) {
+      EXPECT_EQ(f.kind, StoreFault::Kind::read_only) << c.what;
+      EXPECT_EQ(f.what(), read_only_message("sub/lib.db")) << c.what;
+    }
+  }
+
+  Connection holder("sub/lib.db");
+  holder.exec("BEGIN IMMEDIATE");
+  Connection waiter("sub/lib.db", 50);
+  try {
+    waiter.exec("INSERT INTO settings (value) VALUES ('x')");
+    ADD_FAILURE() << "the write did not wait for the lock";
+  } catch (const StoreFault& f) {
+    EXPECT_EQ(f.kind, StoreFault::Kind::locked);
+    EXPECT_EQ(f.what(), locked_message("sub/lib.db"));
+  }
+  EXPECT_NO_THROW(Database("sub/lib.db"));  // its tables exist: no write at start
+  holder.exec("ROLLBACK");
+}
+
+TEST(DatabaseTest, TwoDatabasesOpenSideBySideKeepTheirOwnRecords) {
   TempWorkdir first;
-  UnitOfWork old_uow = SessionLocal();
+  UnitOfWork old_uow(first.db());
   insert_video(old_uow, "first");
   {
-    TempWorkdir second;  // opens its own app.db as the process's database
-    UnitOfWork uow = SessionLocal();
+    TempWorkdir second;  // opens an app.db of its own while the first stays open
+    UnitOfWork uow(second.db());
     EXPECT_TRUE(uow.all_videos().empty());
     EXPECT_EQ(old_uow.all_videos().size(), 1u);
     insert_video(old_uow, "first again");

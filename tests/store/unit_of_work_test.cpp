@@ -18,7 +18,7 @@ using testing::TempWorkdir;
 
 // Three committed records: paths p1..p3, tags t1..t3.
 void seed(int n = 3) {
-  UnitOfWork uow = SessionLocal();
+  UnitOfWork uow(testing::test_db());
   for (int i = 1; i <= n; ++i) {
     Video v = uow.add_video();
     v.set_file_path("p" + std::to_string(i));
@@ -37,7 +37,7 @@ TEST(UnitOfWorkTest, NothingIsWrittenBeforeCommitAndCloseDiscards) {
   TempWorkdir dir;
   seed();
   {
-    UnitOfWork uow = SessionLocal();
+    UnitOfWork uow(dir.db());
     uow.find_video(1)->set_tags("changed");
     uow.remove(*uow.find_video(2));
     uow.add_video().set_file_path("new");
@@ -47,7 +47,7 @@ TEST(UnitOfWorkTest, NothingIsWrittenBeforeCommitAndCloseDiscards) {
   }  // closed without commit
   EXPECT_EQ(sql_text("SELECT group_concat(tags, ',') FROM videos"), "t1,t2,t3");
 
-  UnitOfWork uow = SessionLocal();
+  UnitOfWork uow(dir.db());
   uow.find_video(1)->set_tags("changed");
   uow.remove(*uow.find_video(2));
   uow.add_video().set_file_path("new");
@@ -58,7 +58,7 @@ TEST(UnitOfWorkTest, NothingIsWrittenBeforeCommitAndCloseDiscards) {
 TEST(UnitOfWorkTest, QueriesSeeOnlyStoredValuesAndKeepPendingChanges) {
   TempWorkdir dir;
   seed();
-  UnitOfWork uow = SessionLocal();
+  UnitOfWork uow(dir.db());
   uow.add_video().set_file_path("pending");
   EXPECT_FALSE(uow.find_video_by_path("pending"));
   EXPECT_EQ(ids_of(uow.all_videos()), (std::vector<std::int64_t>{1, 2, 3}));
@@ -78,7 +78,7 @@ TEST(UnitOfWorkTest, QueriesSeeOnlyStoredValuesAndKeepPendingChanges) {
 TEST(UnitOfWorkTest, OneObjectPerRow) {
   TempWorkdir dir;
   seed();
-  UnitOfWork uow = SessionLocal();
+  UnitOfWork uow(dir.db());
   Video v = *uow.find_video(2);
   EXPECT_TRUE(uow.find_video_by_path("p2")->same_as(v));
   EXPECT_TRUE(uow.all_videos()[1].same_as(v));
@@ -93,11 +93,11 @@ TEST(UnitOfWorkTest, OneObjectPerRow) {
 TEST(UnitOfWorkTest, AfterCommitRecordsReReadTheirRows) {
   TempWorkdir dir;
   seed();
-  UnitOfWork mine = SessionLocal();
+  UnitOfWork mine(dir.db());
   auto all = mine.all_videos();
   Video v1 = all[0], v2 = all[1];
   {
-    UnitOfWork other = SessionLocal();
+    UnitOfWork other(dir.db());
     other.find_video(1)->set_star_count(5);
     other.remove(*other.find_video(2));
     other.commit();
@@ -113,10 +113,10 @@ TEST(UnitOfWorkTest, AfterCommitRecordsReReadTheirRows) {
 TEST(UnitOfWorkTest, OnlyTheChangedColumnsAreWritten) {
   TempWorkdir dir;
   seed();
-  UnitOfWork mine = SessionLocal();
+  UnitOfWork mine(dir.db());
   Video v = *mine.find_video(1);
   {
-    UnitOfWork other = SessionLocal();
+    UnitOfWork other(dir.db());
     other.find_video(1)->set_star_count(4);
     other.commit();
   }
@@ -128,7 +128,7 @@ TEST(UnitOfWorkTest, OnlyTheChangedColumnsAreWritten) {
 TEST(UnitOfWorkTest, ASetValueOfAStaleRecordStaysPendingAndReadable) {
   TempWorkdir dir;
   seed();
-  UnitOfWork uow = SessionLocal();
+  UnitOfWork uow(dir.db());
   Video v = *uow.find_video(1);
   uow.commit();
   sql_exec("UPDATE videos SET tags = 'elsewhere', star_count = 2 WHERE id = 1");
@@ -145,14 +145,14 @@ TEST(UnitOfWorkTest, AfterCloseReadValuesStayAndExpiredOnesFail) {
   seed();
   Video read_only, committed;
   {
-    UnitOfWork uow = SessionLocal();
+    UnitOfWork uow(dir.db());
     read_only = *uow.find_video(1);
     uow.close();
   }
   EXPECT_EQ(read_only.tags(), "t1");
   EXPECT_EQ(read_only.row().file_path, "p1");
   {
-    UnitOfWork uow = SessionLocal();
+    UnitOfWork uow(dir.db());
     committed = *uow.find_video(2);
     committed.set_star_count(3);
     uow.commit();
@@ -161,20 +161,59 @@ TEST(UnitOfWorkTest, AfterCloseReadValuesStayAndExpiredOnesFail) {
   EXPECT_THROW(committed.row(), DetachedRecord);
 }
 
+// A closed unit of work never silently starts again, and a change set on one of its records
+// fails at once instead of being lost at a commit that cannot come.
+TEST(UnitOfWorkTest, AClosedUnitAndItsRecordsRefuseEveryChange) {
+  TempWorkdir dir;
+  seed();
+  UnitOfWork uow(dir.db());
+  Video loaded = *uow.find_video(1);
+  Video added = uow.add_video();
+  Setting setting = uow.add_setting("K", "V");
+  uow.close();
+  uow.close();  // a second close does nothing
+
+  EXPECT_THROW(uow.find_video(1), UnitOfWorkClosed);
+  EXPECT_THROW(uow.find_video_by_path("p1"), UnitOfWorkClosed);
+  EXPECT_THROW(uow.find_setting("K"), UnitOfWorkClosed);
+  EXPECT_THROW(uow.all_videos(), UnitOfWorkClosed);
+  EXPECT_THROW(uow.videos_by_ids({1}), UnitOfWorkClosed);
+  EXPECT_THROW(uow.videos_by_marker(false), UnitOfWorkClosed);
+  EXPECT_THROW(uow.videos_with_tags_like("t"), UnitOfWorkClosed);
+  EXPECT_THROW(uow.add_video(), UnitOfWorkClosed);
+  EXPECT_THROW(uow.add_setting("A", "B"), UnitOfWorkClosed);
+  EXPECT_THROW(uow.remove(loaded), UnitOfWorkClosed);
+  EXPECT_THROW(uow.commit(), UnitOfWorkClosed);
+
+  EXPECT_THROW(loaded.set_tags("lost"), DetachedRecord);
+  EXPECT_THROW(added.set_file_path("lost"), DetachedRecord);
+  EXPECT_THROW(setting.set_value("lost"), DetachedRecord);
+  EXPECT_EQ(loaded.tags(), "t1");  // the refused value was not taken either
+  EXPECT_EQ(added.file_path(), std::nullopt);
+  EXPECT_EQ(setting.value(), "V");
+
+  UnitOfWork moved(dir.db());
+  UnitOfWork taker = std::move(moved);
+  EXPECT_THROW(moved.all_videos(), UnitOfWorkClosed);
+  EXPECT_EQ(taker.all_videos().size(), 3u);
+  EXPECT_EQ(sql_text("SELECT group_concat(tags, ',') FROM videos"), "t1,t2,t3");
+  EXPECT_EQ(sql_text("SELECT count(*) FROM settings"), "0");
+}
+
 TEST(UnitOfWorkTest, InsertDefaultsAreTakenAtTheCommit) {
   TempWorkdir dir;
   const LocalDateTime made{2024, 1, 1, 0, 0, 0, 0}, committed{2024, 1, 1, 0, 5, 0, 123};
   const LocalDateTime mtime{2020, 2, 2, 2, 2, 2, 0};
-  set_fixed_clock(made);
-  UnitOfWork uow = SessionLocal();
+  dir.clock.fix(made);
+  UnitOfWork uow(dir.db());
   Video v = uow.add_video();
   v.set_file_path("x");
   v.set_file_mtime(mtime);
   v.set_tags(std::nullopt);  // an explicit NULL is not replaced by the default
   EXPECT_EQ(v.id(), 0);
-  set_fixed_clock(committed);
+  dir.clock.fix(committed);
   uow.commit();
-  set_fixed_clock(std::nullopt);
+  dir.clock.release();
   VideoRow r = v.row();
   EXPECT_EQ(r.id, 1);
   EXPECT_EQ(r.added_at, committed);
@@ -196,7 +235,7 @@ TEST(UnitOfWorkTest, InsertDefaultsAreTakenAtTheCommit) {
 TEST(UnitOfWorkTest, AFailedCommitDiscardsTheWholeTransaction) {
   TempWorkdir dir;
   seed();
-  UnitOfWork uow = SessionLocal();
+  UnitOfWork uow(dir.db());
   Video one = *uow.find_video(1);
   one.set_tags("lost");
   uow.remove(*uow.find_video(3));
@@ -219,7 +258,7 @@ TEST(UnitOfWorkTest, AFailedCommitDiscardsTheWholeTransaction) {
 
 TEST(UnitOfWorkTest, ASecondSettingWithTheSameKeyIsRefused) {
   TempWorkdir dir;
-  UnitOfWork uow = SessionLocal();
+  UnitOfWork uow(dir.db());
   uow.add_setting("VIDEO_DIR", "a");
   uow.commit();
   uow.find_setting("VIDEO_DIR")->set_value("b");
@@ -233,7 +272,7 @@ TEST(UnitOfWorkTest, ASecondSettingWithTheSameKeyIsRefused) {
 TEST(UnitOfWorkTest, RemovedRecordsKeepTheirValuesAfterTheCommit) {
   TempWorkdir dir;
   seed();
-  UnitOfWork uow = SessionLocal();
+  UnitOfWork uow(dir.db());
   Video v = *uow.find_video(2);
   uow.remove(v);
   EXPECT_EQ(uow.all_videos().size(), 3u);  // no flush: the row is still there
@@ -249,7 +288,7 @@ TEST(UnitOfWorkTest, RemovedRecordsKeepTheirValuesAfterTheCommit) {
 TEST(UnitOfWorkTest, MarkerQueriesLeaveNullOut) {
   TempWorkdir dir;
   sql_exec("INSERT INTO videos (id, comment3) VALUES (1, 'ignored'), (2, ''), (3, NULL), (4, 'other')");
-  UnitOfWork uow = SessionLocal();
+  UnitOfWork uow(dir.db());
   EXPECT_EQ(ids_of(uow.videos_by_marker(true)), (std::vector<std::int64_t>{1}));
   EXPECT_EQ(ids_of(uow.videos_by_marker(false)), (std::vector<std::int64_t>{2, 4}));
 }
@@ -262,7 +301,7 @@ TEST(UnitOfWorkTest, VideosByIdsTakesAnyLengthAndRepetition) {
   std::iota(ids.begin(), ids.end(), -49999);  // -49999 .. 50000
   std::reverse(ids.begin(), ids.end());
   ids.insert(ids.end(), {7, 7, 300, 1});
-  UnitOfWork uow = SessionLocal();
+  UnitOfWork uow(dir.db());
   auto found = uow.videos_by_ids(ids);
   ASSERT_EQ(found.size(), 300u);
   EXPECT_EQ(found.front().id(), 1);
@@ -288,7 +327,7 @@ TEST(UnitOfWorkTest, TagsLikeFollowsSqliteLikeWithTheTextBound) {
       {"' OR 1=1 --", {}},            // bound, never part of the statement
       {"", {1, 2, 3, 4, 5, 7}},
   };
-  UnitOfWork uow = SessionLocal();
+  UnitOfWork uow(dir.db());
   for (const auto& c : cases) {
     EXPECT_EQ(ids_of(uow.videos_with_tags_like(c.text)), c.ids) << c.text;
   }

@@ -9,6 +9,7 @@
 #include "store/database.h"
 #include "store/records.h"
 #include "store/unit_of_work.h"
+#include "support/test_env.h"
 
 namespace kestrava::testing {
 
@@ -21,7 +22,7 @@ struct NewVideo {
 
 // Adds the records in one commit and returns their ids, in order.
 inline std::vector<std::int64_t> add_videos(const std::vector<NewVideo>& videos) {
-  UnitOfWork uow = SessionLocal();
+  UnitOfWork uow(test_db());
   std::vector<Video> added;
   for (const auto& nv : videos) {
     Video v = uow.add_video();
@@ -45,7 +46,7 @@ inline std::int64_t add_video(const std::string& path, std::optional<std::string
 
 // The stored row, read by a unit of work of its own (nullopt when there is none).
 inline std::optional<VideoRow> stored(std::int64_t id) {
-  UnitOfWork uow = SessionLocal();
+  UnitOfWork uow(test_db());
   auto v = uow.find_video(id);
   if (!v) return std::nullopt;
   return v->row();

@@ -43,12 +43,4 @@ class FakeDesktop : public Desktop {
   std::vector<Call> calls_;
 };
 
-// Installs a FakeDesktop for the scope.
-class DesktopScope {
- public:
-  DesktopScope() { set_desktop_for_tests(&fake); }
-  ~DesktopScope() { set_desktop_for_tests(nullptr); }
-  FakeDesktop fake;
-};
-
 }  // namespace kestrava::testing

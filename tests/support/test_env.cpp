@@ -1,4 +1,4 @@
-// A fresh working directory per test.
+// A fresh workspace per test.
 #include "support/test_env.h"
 
 #include <fstream>
@@ -12,6 +12,10 @@
 
 namespace kestrava::testing {
 
+namespace {
+TempWorkdir* innermost = nullptr;
+}
+
 TempWorkdir::TempWorkdir() : previous_(std::filesystem::current_path()) {
   std::random_device rd;
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -24,15 +28,33 @@ TempWorkdir::TempWorkdir() : previous_(std::filesystem::current_path()) {
   if (dir_.empty()) throw std::runtime_error("cannot make a temporary directory");
   std::filesystem::current_path(dir_);
   std::filesystem::create_directory(dir_ / "thumbnails");
-  open_app_database("app.db");
+  reopen_database();
   global_status().reset();
   app_logs().clear();
+  outer_ = innermost;
+  innermost = this;
 }
 
 TempWorkdir::~TempWorkdir() {
+  innermost = outer_;
+  tasks.wait_idle();
+  ctx_.reset();
+  db_.reset();
   std::error_code ec;
   std::filesystem::current_path(previous_, ec);
   std::filesystem::remove_all(dir_, ec);
+}
+
+void TempWorkdir::reopen_database() {
+  ctx_.reset();
+  db_.reset();
+  db_ = std::make_unique<Database>((dir_ / "app.db").string(), clock);
+  ctx_ = std::make_unique<Context>(Context{*db_, desktop, clock, tasks});
+}
+
+TempWorkdir& workdir() {
+  if (!innermost) throw std::logic_error("no test workspace is open");
+  return *innermost;
 }
 
 void write_file(const std::filesystem::path& path, const std::string& content) {

@@ -2,12 +2,14 @@
 // with a small probe task that works through items and tests the cancel flag before each.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "tasks/activity_log.h"
 #include "tasks/task_frame.h"
 #include "tasks/task_routes.h"
+#include "tasks/task_runner.h"
 #include "tasks/task_status.h"
 
 namespace kestrava {
@@ -54,7 +57,7 @@ struct Probe {
   std::function<void()> after_last_test = [] {};
 
   void run() {
-    run_task_frame({"テスト", "準備中", 0, "▶ テストを開始します"}, [this](UnitOfWork&) {
+    run_task_frame(testing::test_ctx(), {"テスト", "準備中", 0, "▶ テストを開始します"}, [this](UnitOfWork&) {
       for (int i = 0; i < total; ++i) {
         if (cancel_requested()) {
           log_msg("■ 中止しました");
@@ -119,9 +122,7 @@ TEST(TaskRoutes, ReplyShapes) {
 
 TEST(ActivityLog, LineFormatAndRingOf300) {
   testing::TempWorkdir wd;
-  set_fixed_clock(LocalDateTime{2024, 5, 6, 7, 8, 9, 999999});
-  for (int i = 1; i <= 301; ++i) log_msg("line " + std::to_string(i));
-  set_fixed_clock(std::nullopt);
+  for (int i = 1; i <= 301; ++i) log_msg_at(LocalDateTime{2024, 5, 6, 7, 8, 9, 999999}, "line " + std::to_string(i));
   std::vector<std::string> lines = app_logs().lines();
   ASSERT_EQ(lines.size(), 300u);
   EXPECT_EQ(lines.front(), "[07:08:09] line 2");
@@ -144,21 +145,21 @@ TEST(TaskFrame, NormalRunLeavesTheLastReportOnAnIdleRecord) {
 
 TEST(TaskFrame, FailureBecomesOneLogLineAndAnIdleRecord) {
   testing::TempWorkdir wd;
-  run_task_frame({"テスト", "", 0, ""}, [](UnitOfWork&) { throw std::runtime_error("ディスクがいっぱいです"); });
-  run_task_frame({"テスト", "", 0, ""}, [](UnitOfWork&) { throw 42; });
+  run_task_frame(wd.ctx(), {"テスト", "", 0, ""}, [](UnitOfWork&) { throw std::runtime_error("ディスクがいっぱいです"); });
+  run_task_frame(wd.ctx(), {"テスト", "", 0, ""}, [](UnitOfWork&) { throw 42; });
   EXPECT_EQ(messages(), (std::vector<std::string>{"エラー: ディスクがいっぱいです", "エラー: 不明なエラー"}));
   EXPECT_FALSE(global_status().snapshot().is_running);
 }
 
 TEST(TaskFrame, UncommittedChangesAreDiscardedCommittedOnesKept) {
   testing::TempWorkdir wd;
-  run_task_frame({"テスト", "", 0, ""}, [](UnitOfWork& uow) {
+  run_task_frame(wd.ctx(), {"テスト", "", 0, ""}, [](UnitOfWork& uow) {
     put_setting(uow, "KEPT", "1");
     uow.commit();
     put_setting(uow, "LOST", "1");
     throw std::runtime_error("stop");
   });
-  UnitOfWork uow = SessionLocal();
+  UnitOfWork uow(wd.db());
   EXPECT_TRUE(uow.find_setting("KEPT").has_value());
   EXPECT_FALSE(uow.find_setting("LOST").has_value());
 }
@@ -203,31 +204,61 @@ TEST(TaskFrame, CancelWhileIdleDoesNotStopALaterTask) {
   EXPECT_EQ(p.done, 3);
 }
 
-TEST(LaunchTask, TwoLaunchesRunSideBySide) {
-  testing::TempWorkdir wd;
-  // Each task waits for the other to have started: they can only both finish side by side.
-  Signal a_started, b_started;
-  bool a_saw_b = false, b_saw_a = false;
-  launch_task([&] { a_started.raise(); a_saw_b = b_started.wait(); });
-  launch_task([&] { b_started.raise(); b_saw_a = a_started.wait(); });
-  wait_for_tasks();
-  EXPECT_TRUE(a_saw_b);
-  EXPECT_TRUE(b_saw_a);
+TEST(TaskRunner, JobsSubmittedTogetherRunSideBySide) {
+  TaskRunner runner;
+  // Each job waits for the others to have started: they can only all finish side by side.
+  constexpr int kJobs = 4;
+  Signal started[kJobs];
+  bool saw_all[kJobs] = {};
+  for (int i = 0; i < kJobs; ++i) {
+    runner.submit([&, i] {
+      started[i].raise();
+      bool all = true;
+      for (int k = 0; k < kJobs; ++k) all = started[k].wait() && all;
+      saw_all[i] = all;
+    });
+  }
+  runner.wait_idle();
+  for (int i = 0; i < kJobs; ++i) EXPECT_TRUE(saw_all[i]) << i;
 }
 
-TEST(LaunchTask, HeldLaunchesStartOnlyWhenReleased) {
-  testing::TempWorkdir wd;
+TEST(TaskRunner, ReusesAFreeThreadAndOutlivesAFailingJob) {
+  int threads_started = 0;
+  TaskRunner runner(64, [&](std::function<void()> body) {
+    ++threads_started;
+    return std::thread(std::move(body));
+  });
+  int ran = 0;
+  runner.submit([] { throw std::runtime_error("a job that fails"); });
+  runner.wait_idle();
+  for (int i = 0; i < 3; ++i) {
+    runner.submit([&] { ++ran; });
+    runner.wait_idle();
+  }
+  EXPECT_EQ(ran, 3);
+  EXPECT_EQ(threads_started, 1);
+}
+
+TEST(TaskRunner, AThreadThatCannotStartIsReportedAndNeverThrown) {
+  TaskRunner runner(64, [](std::function<void()>) -> std::thread {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  });
   bool ran = false;
-  hold_launches();
-  launch_task([&] { ran = true; });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ::testing::internal::CaptureStderr();
+  EXPECT_NO_THROW(runner.submit([&] { ran = true; }));
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  runner.wait_idle();  // the dropped job does not count as waiting
   EXPECT_FALSE(ran);
-  release_held_launches();
-  wait_for_tasks();
-  EXPECT_TRUE(ran);
-  launch_task([&] { ran = false; });  // no longer held
-  wait_for_tasks();
-  EXPECT_FALSE(ran);
+  EXPECT_EQ(said.rfind("Kestrava: cannot start a background task: ", 0), 0u) << said;
+}
+
+TEST(TaskRunner, EndingRunsWhatWasSubmitted) {
+  std::atomic<int> ran{0};
+  {
+    TaskRunner runner(1);
+    for (int i = 0; i < 5; ++i) runner.submit([&] { ++ran; });
+  }
+  EXPECT_EQ(ran.load(), 5);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ struct Seed {
 };
 
 void add_videos(const std::vector<Seed>& seeds) {
-  UnitOfWork uow = SessionLocal();
+  UnitOfWork uow(testing::test_db());
   for (const Seed& s : seeds) {
     Video v = uow.add_video();
     v.set_file_path(s.path);
@@ -46,13 +46,13 @@ void add_videos(const std::vector<Seed>& seeds) {
 }
 
 void set_thumb_size(const std::string& value) {
-  UnitOfWork uow = SessionLocal();
+  UnitOfWork uow(testing::test_db());
   put_setting(uow, kThumbSizeKey, value);
   uow.commit();
 }
 
 VideoRow stored(std::int64_t id) {
-  UnitOfWork uow = SessionLocal();
+  UnitOfWork uow(testing::test_db());
   return uow.find_video(id)->row();
 }
 
@@ -89,7 +89,7 @@ TEST(GenerateTask, SamplesIncompleteSetsFlagsCompleteOnesAndPassesOverTheRest) {
   fs::remove(frame_image_path(6, 2));
   fs::create_directory(frame_image_path(6, 2));
 
-  generate_thumbnails_task();
+  generate_thumbnails_task(wd.ctx());
 
   const std::vector<std::string> lines = logged_messages();
   ASSERT_EQ(lines.size(), 3u) << ::testing::PrintToString(lines);
@@ -127,9 +127,9 @@ TEST(GenerateTask, SamplesIncompleteSetsFlagsCompleteOnesAndPassesOverTheRest) {
 TEST(GenerateTask, NothingToDoLogsItAndNoEndLine) {
   TempWorkdir wd;
   add_videos({{test_videos().mp4}, {wd.file("gone.mp4")}});
-  generate_thumbnails_task();  // makes set 1
+  generate_thumbnails_task(wd.ctx());  // makes set 1
   app_logs().clear();
-  generate_thumbnails_task();
+  generate_thumbnails_task(wd.ctx());
   EXPECT_EQ(logged_messages(), (std::vector<std::string>{kStart, "■ 生成が必要な動画はありませんでした。"}));
   const TaskStatus st = global_status().snapshot();
   EXPECT_FALSE(st.is_running);
@@ -144,7 +144,7 @@ TEST(GenerateTask, ProgressLinesEveryTenthAndAtTheLastThatOpened) {
   seeds.push_back({test_videos().not_video});
   add_videos(seeds);
   set_thumb_size("32");
-  generate_thumbnails_task();
+  generate_thumbnails_task(wd.ctx());
   EXPECT_EQ(logged_messages(), (std::vector<std::string>{kStart, "  ... サムネ生成中 (10 / 25 件完了)",
                                                           "  ... サムネ生成中 (20 / 25 件完了)", kEnd}));
   EXPECT_EQ(global_status().snapshot().percent, 96);
@@ -157,7 +157,7 @@ TEST(GenerateTask, ACancelSeenAtTheTopOfATargetEndsTheLoop) {
   for (int n = 1; n <= 5; ++n) write_file(frame_image_path(2, n), std::string(n, 'x'));
   global_status().set_status(true, "other task");
   ASSERT_TRUE(global_status().request_cancel());
-  generate_thumbnails_task();
+  generate_thumbnails_task(wd.ctx());
   EXPECT_EQ(logged_messages(), (std::vector<std::string>{kStart, kEnd}));
   EXPECT_FALSE(has_any_frame_image(1));
   EXPECT_EQ(stored(1).has_thumbnail, false);
@@ -171,7 +171,7 @@ TEST(GenerateTask, WidthZeroFailsAtTheFirstReadableFrameAfterCommittingTheTarget
   TempWorkdir wd;
   add_videos({{test_videos().no_frames}, {test_videos().mp4, "", 5.0}, {test_videos().mkv}});
   set_thumb_size("0");
-  generate_thumbnails_task();
+  generate_thumbnails_task(wd.ctx());
   const std::vector<std::string> lines = logged_messages();
   ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
   EXPECT_EQ(lines[0], kStart);
@@ -193,7 +193,7 @@ TEST(GenerateTask, AFlagOfTheSelectionPassIsCommittedAtOnce) {
   add_videos({{test_videos().avi}, {test_videos().mp4}});
   for (int n = 1; n <= 5; ++n) write_file(frame_image_path(1, n), std::string(n, 'x'));
   set_thumb_size("-100");
-  generate_thumbnails_task();
+  generate_thumbnails_task(wd.ctx());
   ASSERT_EQ(logged_messages().size(), 2u);
   EXPECT_EQ(logged_messages()[1].rfind("エラー: ", 0), 0u);
   EXPECT_EQ(stored(1).has_thumbnail, true);

@@ -28,7 +28,7 @@ using testing::test_videos;
 namespace fs = std::filesystem;
 
 void add_video(const std::string& path, double duration) {
-  UnitOfWork uow = SessionLocal();
+  UnitOfWork uow(testing::test_db());
   Video v = uow.add_video();
   v.set_file_path(path);
   v.set_duration(duration);
@@ -36,7 +36,7 @@ void add_video(const std::string& path, double duration) {
 }
 
 VideoRow stored(std::int64_t id) {
-  UnitOfWork uow = SessionLocal();
+  UnitOfWork uow(testing::test_db());
   return uow.find_video(id)->row();
 }
 
@@ -46,7 +46,7 @@ TEST(RebuildTask, NoMatchingRecordGivesTheStartLineWithZeroThenTheEndLine) {
   TempWorkdir wd;
   for (const IdList& ids : {IdList{}, IdList{5, 6}}) {
     app_logs().clear();
-    rebuild_thumbnails_task(ids, false);
+    rebuild_thumbnails_task(wd.ctx(), ids, false);
     EXPECT_EQ(logged_messages(), (std::vector<std::string>{"▶ 0件のサムネイル再生成を開始します...", kEnd}));
     const TaskStatus st = global_status().snapshot();
     EXPECT_FALSE(st.is_running);
@@ -60,12 +60,12 @@ TEST(RebuildTask, ResamplesNamedRecordsOnceEachAndLeavesMissingFilesAlone) {
   add_video(wd.file("gone.mp4"), 1.0);  // 1
   add_video(test_videos().mp4, 9.0);    // 2: its set complete already
   add_video(test_videos().mkv, 3.0);    // 3: not named
-  rebuild_thumbnails_task({2, 1, 2, 99}, false);
+  rebuild_thumbnails_task(wd.ctx(), {2, 1, 2, 99}, false);
   const std::string first = read_file(frame_image_path(2, 4));
-  rebuild_thumbnails_task({2}, false);
+  rebuild_thumbnails_task(wd.ctx(), {2}, false);
   EXPECT_FALSE(first.empty());
   EXPECT_TRUE(read_file(frame_image_path(2, 4)) == first);  // fixed positions: the same file
-  rebuild_thumbnails_task({2, 1}, true);
+  rebuild_thumbnails_task(wd.ctx(), {2, 1}, true);
 
   const std::vector<std::string> lines = logged_messages();
   ASSERT_EQ(lines.size(), 9u) << ::testing::PrintToString(lines);
@@ -94,7 +94,7 @@ TEST(RebuildTask, RandomPositionsOverAnEmptyRangeEndTheTask) {
   }
   add_video(test_videos().mp4, 0.0);
   add_video(raw, 0.0);
-  rebuild_thumbnails_task({1, 2}, true);
+  rebuild_thumbnails_task(wd.ctx(), {1, 2}, true);
   const std::vector<std::string> lines = logged_messages();
   ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
   EXPECT_EQ(lines[0], "▶ 2件のサムネイル再生成を開始します...");
@@ -106,10 +106,12 @@ TEST(RebuildTask, RandomPositionsOverAnEmptyRangeEndTheTask) {
 
 TEST(ThumbnailRoutes, LaunchBothTasksAndReplyAtOnce) {
   TempWorkdir wd;
-  EXPECT_EQ(start_thumbnails(), started_reply());
-  wait_for_tasks();
-  EXPECT_EQ(rebuild_thumbnails({{}, true}), started_reply());
-  wait_for_tasks();
+  LaunchReply generate = start_thumbnails(wd.ctx());
+  EXPECT_EQ(generate.body, started_reply());
+  generate.job();
+  LaunchReply rebuild = rebuild_thumbnails(wd.ctx(), {{}, true});
+  EXPECT_EQ(rebuild.body, started_reply());
+  rebuild.job();
   EXPECT_EQ(logged_messages(), (std::vector<std::string>{"▶ サムネイルの作成を開始します...",
                                                           "■ 生成が必要な動画はありませんでした。",
                                                           "▶ 0件のサムネイル再生成を開始します...", kEnd}));

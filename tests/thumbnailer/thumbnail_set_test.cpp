@@ -95,9 +95,9 @@ TEST(ThumbnailSet, RemovalStopsAtAnImageThatCannotBeRemoved) {
 
 TEST(IncompleteThumbs, ListsShownRecordsWhoseSetIsIncomplete) {
   TempWorkdir wd;
-  EXPECT_EQ(to_reply_json(get_incomplete_thumbs()), R"({"ids":[]})");
+  EXPECT_EQ(to_reply_json(get_incomplete_thumbs(wd.ctx())), R"({"ids":[]})");
   {
-    UnitOfWork uow = SessionLocal();
+    UnitOfWork uow(wd.db());
     auto add = [&](const char* path, std::optional<std::string> comment3) {
       Video v = uow.add_video();
       v.set_file_path(std::string(path));
@@ -115,7 +115,7 @@ TEST(IncompleteThumbs, ListsShownRecordsWhoseSetIsIncomplete) {
   write_frames(5, {1, 2, 3, 4, -1});
   fs::create_directory(frame_image_path(5, 5));
   write_frames(6, {9, 9, 9, 9, 9});
-  EXPECT_EQ(to_reply_json(get_incomplete_thumbs()), R"({"ids":[1,6]})");
+  EXPECT_EQ(to_reply_json(get_incomplete_thumbs(wd.ctx())), R"({"ids":[1,6]})");
   EXPECT_TRUE(app_logs().lines().empty());
 }
 

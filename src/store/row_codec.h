@@ -1,0 +1,210 @@
+// A record's row to and from SQLite, driven by its column table (store/record_traits.h):
+// the SQL texts, reading a result row, binding values, the overlay of pending values and
+// the insert defaults. Internal to store/.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "common/local_time.h"
+#include "common/saturate.h"
+#include "store/record_traits.h"
+#include "store/sqlite.h"
+
+namespace kestrava {
+
+constexpr std::uint32_t field_bit(int field) { return 1u << field; }
+
+// ---- SQL texts
+
+// "CREATE TABLE t (id INTEGER NOT NULL, c1 T1, ..., PRIMARY KEY (id));" and the indexes.
+template <class Row>
+std::string create_table_sql() {
+  using Traits = RecordTraits<Row>;
+  std::string sql = std::string("CREATE TABLE ") + Traits::table + " (id INTEGER NOT NULL, ";
+  for_each_column<Row>([&](int, const auto& col) {
+    sql += col.name;
+    sql += ' ';
+    sql += declared_type(col.storage);
+    sql += ", ";
+  });
+  sql += "PRIMARY KEY (id));";
+  sql += Traits::indexes;
+  return sql;
+}
+
+// "SELECT id, c1, ..., cn FROM t " — a condition follows.
+template <class Row>
+const std::string& select_sql() {
+  static const std::string sql = [] {
+    std::string s = "SELECT id";
+    for_each_column<Row>([&](int, const auto& col) {
+      s += ", ";
+      s += col.name;
+    });
+    return s + " FROM " + RecordTraits<Row>::table + " ";
+  }();
+  return sql;
+}
+
+template <class Row>
+std::string select_sql(const char* rest) {
+  return select_sql<Row>() + rest;
+}
+
+// "INSERT INTO t (c1, ..., cn) VALUES (?, ..., ?)"
+template <class Row>
+const std::string& insert_sql() {
+  static const std::string sql = [] {
+    std::string names, marks;
+    for_each_column<Row>([&](int field, const auto& col) {
+      if (field > 1) {
+        names += ", ";
+        marks += ", ";
+      }
+      names += col.name;
+      marks += '?';
+    });
+    return std::string("INSERT INTO ") + RecordTraits<Row>::table + " (" + names + ") VALUES (" + marks + ")";
+  }();
+  return sql;
+}
+
+// "UPDATE t SET ci = ?, ... WHERE id = ?" over the fields whose bits are set in `dirty`.
+template <class Row>
+std::string update_sql(std::uint32_t dirty) {
+  std::string sql = std::string("UPDATE ") + RecordTraits<Row>::table + " SET ";
+  bool first = true;
+  for_each_column<Row>([&](int field, const auto& col) {
+    if (!(dirty & field_bit(field))) return;
+    if (!first) sql += ", ";
+    first = false;
+    sql += col.name;
+    sql += " = ?";
+  });
+  sql += " WHERE id = ?";
+  return sql;
+}
+
+// ---- reading: INTEGER and REAL both accepted for numbers, NULL as nullopt.
+
+inline void read_value(const Statement& q, int c, std::optional<std::string>& out) {
+  if (q.is_null(c)) {
+    out.reset();
+  } else {
+    out.emplace(q.column_text(c));
+  }
+}
+
+inline void read_value(const Statement& q, int c, std::optional<std::int64_t>& out) {
+  switch (q.column_type(c)) {
+    case ValueType::null:
+      out.reset();
+      break;
+    case ValueType::real:  // another program may have stored any double here
+      out = truncate_to_int64(q.column_double(c));
+      break;
+    default:
+      out = q.column_int64(c);
+  }
+}
+
+inline void read_value(const Statement& q, int c, std::optional<double>& out) {
+  if (q.is_null(c)) {
+    out.reset();
+  } else {
+    out = q.column_double(c);
+  }
+}
+
+inline void read_value(const Statement& q, int c, std::optional<bool>& out) {
+  if (q.is_null(c)) {
+    out.reset();
+  } else {
+    out = q.column_double(c) != 0.0;
+  }
+}
+
+inline void read_value(const Statement& q, int c, std::optional<LocalDateTime>& out) {
+  if (q.is_null(c)) {
+    out.reset();
+    return;
+  }
+  const std::string_view text = q.column_text(c);
+  out = parse_db_time(text);
+  if (!out) throw std::runtime_error("Couldn't parse datetime string: '" + std::string(text) + "'");
+}
+
+// The current row of `q`, selected by select_sql<Row>(): id in column 0, field n in column n.
+template <class Row>
+void read_row(const Statement& q, Row& r) {
+  r.id = q.column_int64(0);
+  for_each_column<Row>([&](int field, const auto& col) { read_value(q, field, r.*col.member); });
+}
+
+// ---- binding
+
+inline void bind_value(Statement& s, int i, const std::optional<std::string>& v) {
+  if (v) s.bind(i, std::string_view(*v)); else s.bind_null(i);
+}
+inline void bind_value(Statement& s, int i, const std::optional<std::int64_t>& v) {
+  if (v) s.bind(i, *v); else s.bind_null(i);
+}
+inline void bind_value(Statement& s, int i, const std::optional<bool>& v) {
+  if (v) s.bind(i, std::int64_t{*v ? 1 : 0}); else s.bind_null(i);
+}
+inline void bind_value(Statement& s, int i, const std::optional<double>& v) {
+  if (v) s.bind(i, *v); else s.bind_null(i);
+}
+inline void bind_value(Statement& s, int i, const std::optional<LocalDateTime>& v) {
+  if (v) s.bind(i, std::string_view(format_db_time(*v))); else s.bind_null(i);
+}
+
+// Binds the fields whose bits are set in `mask` to parameters 1, 2, ... in column order;
+// returns the next parameter number.
+template <class Row>
+int bind_fields(Statement& s, const Row& r, std::uint32_t mask) {
+  int param = 1;
+  for_each_column<Row>([&](int field, const auto& col) {
+    if (mask & field_bit(field)) bind_value(s, param++, r.*col.member);
+  });
+  return param;
+}
+
+template <class Row>
+constexpr std::uint32_t all_fields() {
+  std::uint32_t mask = 0;
+  for_each_column<Row>([&](int field, const auto&) { mask |= field_bit(field); });
+  return mask;
+}
+
+// ---- pending values and defaults
+
+// Keeps the fields with pending values; takes every other field from the fresh row.
+template <class Row>
+void overlay_pending(Row& fresh, Row& held, std::uint32_t dirty) {
+  if (dirty) {
+    for_each_column<Row>([&](int field, const auto& col) {
+      if (dirty & field_bit(field)) fresh.*col.member = std::move(held.*col.member);
+    });
+  }
+  held = std::move(fresh);
+}
+
+// The insert defaults, for the fields not set since the record was added.
+template <class Row>
+void apply_insert_defaults(Row& r, std::uint32_t dirty, const LocalDateTime& now) {
+  for_each_column<Row>([&](int field, const auto& col) {
+    if (dirty & field_bit(field)) return;
+    using T = typename std::decay_t<decltype(col)>::Value;
+    if (col.fallback == InsertDefault::zero) {
+      r.*col.member = T{};
+    } else if constexpr (std::is_same_v<T, LocalDateTime>) {
+      if (col.fallback == InsertDefault::commit_time) r.*col.member = now;
+    }
+  });
+}
+
+}  // namespace kestrava
