@@ -31,13 +31,12 @@ void create_missing_side_tables(Connection& conn) {
   if (all_present(conn)) return;
   try {
     conn.exec("BEGIN IMMEDIATE");
-  } catch (const StoreFault&) {
-    return;  // read-only or locked: the catalogue opens without them
-  }
-  try {
     for (const SideTable& t : kSideTables)
       if (!conn.table_exists(t.name)) t.create(conn);
     conn.exec("COMMIT");
+  } catch (const StoreFault&) {
+    // Read-only or locked: the catalogue opens without them.
+    if (conn.in_transaction()) conn.exec("ROLLBACK");
   } catch (...) {
     if (conn.in_transaction()) conn.exec("ROLLBACK");
     throw;
