@@ -5,6 +5,8 @@
 #include <string>
 #include <thread>
 
+#include "catalogue/duplicate_groups.h"
+#include "catalogue/duplicate_routes.h"
 #include "catalogue/listing.h"
 #include "catalogue/playback_routes.h"
 #include "catalogue/rating_routes.h"
@@ -26,6 +28,7 @@
 #include "tasks/task_routes.h"
 #include "tasks/task_runner.h"
 #include "tasks/task_status.h"
+#include "thumbnailer/hash_task.h"
 #include "thumbnailer/thumbnail_routes.h"
 
 using namespace kestrava;
@@ -71,6 +74,9 @@ std::vector<RouteRow> route_table(const Context& ctx) {
       {"POST", "/api/videos/restore_from_db", route(ctx, restore_from_db)},
       {"POST", "/api/videos/reset_registration", route(ctx, reset_registration)},
       {"GET", "/api/videos/incomplete_thumbs", route(ctx, get_incomplete_thumbs)},
+      {"GET", "/api/duplicates", query_int_route(ctx, "distance", kDefaultDuplicateDistance, 0, kMaxDuplicateDistance, get_duplicates)},
+      {"GET", "/api/start-hashes", route(ctx, start_hashes)},
+      {"GET", "/api/videos/media", route(ctx, get_video_media)},
   };
 }
 

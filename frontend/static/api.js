@@ -111,6 +111,9 @@ export const api = {
   cleanGhosts: () => getJson('/api/clean-ghosts'),
   addFolderTags: () => getJson('/api/videos/add_folder_tags'),
   incompleteThumbs: () => getJson('/api/videos/incomplete_thumbs'),
+  startHashes: () => getJson('/api/start-hashes'),
+  duplicates: (distance) => getJson(`/api/duplicates?distance=${encodeURIComponent(String(Math.trunc(distance)))}`),
+  videoMedia: () => getJson('/api/videos/media'),
   rebuildThumbnails: (ids, isRandom) =>
     postJson('/api/videos/rebuild_thumbnails', { video_ids: ids, is_random: Boolean(isRandom) }),
 

@@ -1,4 +1,5 @@
 // Kestrava's page: starts every part, loads the preferences, then the listing.
+import { openDuplicates } from './duplicates_view.js';
 import { initKeyboard, showHelp } from './keyboard.js';
 import { prefetchListing, reloadListing } from './listing.js';
 import { initPrefs, loadPrefs } from './prefs.js';
@@ -17,6 +18,7 @@ async function start() {
   initToolbar({
     'open-settings': () => openSettings(),
     'open-help': () => showHelp(),
+    'open-duplicates': () => openDuplicates(),
     'clear-filters': () => clearFilters(),
     task: (button) => launchKind(button.dataset.task),
   });

@@ -55,6 +55,30 @@ bool bind_query_flag(const Request& request, const std::string& name, bool defau
   return default_value;
 }
 
+std::int64_t bind_query_int(const Request& request, const std::string& name, std::int64_t default_value,
+                            std::int64_t lo, std::int64_t hi, Faults& faults) {
+  auto text = request.query_value(name);
+  if (!text) return default_value;
+  const Location loc = {Json("query"), Json(name)};
+  auto value = parse_decimal(*text);
+  if (!value) {
+    faults.push_back(input_fault("int_parsing", loc, "Input should be a valid integer, unable to parse string as an integer",
+                                 Json(*text)));
+    return default_value;
+  }
+  if (*value < lo) {
+    faults.push_back(input_fault("greater_than_equal", loc,
+                                 "Input should be greater than or equal to " + std::to_string(lo), Json(*text)));
+    return default_value;
+  }
+  if (*value > hi) {
+    faults.push_back(input_fault("less_than_equal", loc,
+                                 "Input should be less than or equal to " + std::to_string(hi), Json(*text)));
+    return default_value;
+  }
+  return *value;
+}
+
 Upload bind_upload(const Request& request, const std::string& field, Faults& faults) {
   const UploadPart* part = request.upload(field);
   if (part == nullptr) {

@@ -26,6 +26,9 @@ std::int64_t bind_path_int(const Request& request, const std::string& name, Faul
 std::optional<bool> parse_flag(std::string_view text);
 // The query parameter `name` as a boolean, `default_value` when absent.
 bool bind_query_flag(const Request& request, const std::string& name, bool default_value, Faults& faults);
+// The query parameter `name` as an integer within lo..hi, `default_value` when absent.
+std::int64_t bind_query_int(const Request& request, const std::string& name, std::int64_t default_value,
+                            std::int64_t lo, std::int64_t hi, Faults& faults);
 // The multipart part `field` as an Upload; missing (or a body that is no multipart form)
 // adds a "missing" fault.
 Upload bind_upload(const Request& request, const std::string& field, Faults& faults);
@@ -103,9 +106,27 @@ RouteHandler query_flag_route(std::string name, bool default_value, F f) {
           false, BodyKind::none};
 }
 
+// f(std::int64_t) from an integer query parameter within lo..hi (422 outside it).
+template <class F>
+RouteHandler query_int_route(std::string name, std::int64_t default_value, std::int64_t lo, std::int64_t hi, F f) {
+  return {[name = std::move(name), default_value, lo, hi, f](const Request& request) -> Reply {
+            Faults faults;
+            const std::int64_t value = bind_query_int(request, name, default_value, lo, hi, faults);
+            reject_if_any(faults);
+            return f(value);
+          },
+          false, BodyKind::none};
+}
+
 template <class F>
 RouteHandler query_flag_route(const Context& ctx, std::string name, bool default_value, F f) {
   return query_flag_route(std::move(name), default_value, [ctx, f](bool flag) { return f(ctx, flag); });
+}
+
+template <class F>
+RouteHandler query_int_route(const Context& ctx, std::string name, std::int64_t default_value, std::int64_t lo,
+                             std::int64_t hi, F f) {
+  return query_int_route(std::move(name), default_value, lo, hi, [ctx, f](std::int64_t value) { return f(ctx, value); });
 }
 
 template <class F>

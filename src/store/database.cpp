@@ -6,6 +6,7 @@
 
 #include "store/row_codec.h"
 #include "store/sqlite.h"
+#include "store/side_tables.h"
 
 namespace kestrava {
 
@@ -35,6 +36,7 @@ void create_missing_tables(Connection& conn) {
 Database::Database(std::string path, const Clock& clock) : path_(std::move(path)), clock_(clock) {
   auto first = std::make_unique<Connection>(path_);
   create_missing_tables(*first);
+  create_missing_side_tables(*first);
   idle_.push_back(std::move(first));
 }
 

@@ -61,6 +61,9 @@ TEST(StoreFaultApi, AReadOnlyFileWarnsAtStartKeepsListingAndEditsNameTheCause) {
   ServerUnderTest s(ServerUnderTest::later);
   { Database made(s.file("app.db")); }
   sql_exec(kOneVideo, s.file("app.db"));
+  // A file of an earlier version, without the tables Kestrava now keeps beside the two: they
+  // cannot be made on a read-only file, and the catalogue is served all the same.
+  sql_exec("DROP TABLE video_hashes; DROP TABLE video_media;", s.file("app.db"));
   ImmutableFile read_only(s.file("app.db"));
   if (!read_only.made()) {
     GTEST_SKIP() << "chattr +i is not available on this file system or to this user, and a "

@@ -1,0 +1,33 @@
+// The table `video_media`: what each file is (picture size, frame rate, codec, bit rate),
+// noted while a task has the file open anyway, beside `videos` (whose layout stays as it is).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrava {
+
+class Connection;
+class Database;
+
+struct MediaInfo {
+  std::int64_t video_id = 0;
+  std::optional<std::int64_t> width;
+  std::optional<std::int64_t> height;
+  std::optional<double> fps;
+  std::optional<std::string> codec;        // the stream's codec name, e.g. "h264"
+  std::optional<std::int64_t> bit_rate;    // bits a second
+};
+
+// CREATE TABLE video_media (...) when no table of that name exists.
+void create_video_media_table(Connection& conn);
+
+// Stores (replacing) the row of `info.video_id`, committed at once.
+void save_media_info(Database& db, const MediaInfo& info);
+
+// Every row whose video is in the catalogue, in ascending id order.
+std::vector<MediaInfo> load_media_infos(Database& db);
+
+}  // namespace kestrava
