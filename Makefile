@@ -3,7 +3,7 @@ BUILD ?= build
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test test-slow bench install check-windows fuzz clean
+.PHONY: all deps build run test test-slow bench install check-windows windows fuzz clean
 
 all: build
 
@@ -49,6 +49,11 @@ install: build
 check-windows:
 	scripts/deps.sh windows
 	scripts/check-windows.sh
+
+## windows: cross-build dist/kestrava-windows-x64.zip (the libraries built once into the user's cache)
+windows:
+	scripts/deps.sh windows
+	BUILD=$(BUILD) JOBS=$(JOBS) scripts/windows-build.sh
 
 ## fuzz: run each libFuzzer target for a bounded time
 fuzz:
