@@ -66,6 +66,11 @@ deb: build
 	scripts/deps.sh deb
 	BUILD=$(BUILD) scripts/make-deb.sh
 
+## deb: dist/kestrava_<version>_amd64.deb, the Linux package (tested in make test)
+deb: build
+	scripts/deps.sh deb
+	BUILD=$(BUILD) scripts/make-deb.sh
+
 ## fuzz: run each libFuzzer target for a bounded time
 fuzz:
 	scripts/deps.sh test

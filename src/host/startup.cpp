@@ -12,12 +12,14 @@
 namespace kestrava {
 namespace {
 
-// The packaged form: {prefix}/bin/kestrava beside {prefix}/share/kestrava/frontend.
+// The packaged forms: frontend/ beside the program (the Windows folder, /usr/lib/kestrava of
+// the Debian package), or {prefix}/bin/kestrava beside {prefix}/share/kestrava/frontend.
 std::filesystem::path resource_dir() {
   std::error_code ec;
   const std::filesystem::path exe_dir = std::filesystem::path(executable_dir()).lexically_normal();
   std::filesystem::path dir = exe_dir;
   if (dir.filename().empty()) dir = dir.parent_path();  // "…/bin/" -> "…/bin"
+  if (std::filesystem::is_directory(dir / "frontend", ec)) return dir;
   if (dir.filename() == "bin") {
     const std::filesystem::path packaged = dir.parent_path() / "share" / "kestrava";
     if (std::filesystem::is_directory(packaged / "frontend", ec)) return packaged;
