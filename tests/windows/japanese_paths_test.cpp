@@ -72,7 +72,11 @@ TEST(JapanesePaths, StartedFromAJapaneseFolderServesThePageAndItsFiles) {
 }
 
 TEST(JapanesePaths, ALibraryUnderAJapaneseFolderIsScannedListedThumbnailedAndPlayed) {
-  ServerUnderTest s;
+  // The working directory has a Japanese name too: OpenCV writes the thumbnails below it by
+  // their relative ASCII names (it opens them through the ANSI code page on Windows).
+  ServerOptions options;
+  options.work_name = "カタログ置き場";
+  ServerUnderTest s(options);
   const fs::path library = s.scratch() / "動画ライブラリ";
   const fs::path summer = library / "夏の旅行.mp4";
   const fs::path fireworks = library / "花火 大会" / "夜空の花火.mkv";
