@@ -24,13 +24,13 @@ export WINEARCH=win64
 # a Japanese name that goes through it is caught.
 export LANG=C.UTF-8 LC_ALL=
 unset DISPLAY WAYLAND_DISPLAY
-[ -d "$WINEPREFIX" ] && { wineserver -k 2>/dev/null || true; wineserver -w 2>/dev/null || true; }
+[ -d "$WINEPREFIX" ] && { wineserver -k >/dev/null 2>&1 || true; wineserver -w >/dev/null 2>&1 || true; }
 rm -rf "$WINEPREFIX"
 mkdir -p "$WINEPREFIX"
 started=$SECONDS
 # One Wine server for all tests, outside the tests' process groups (each test kills its own).
 wineserver -p
-trap 'wineserver -k 2>/dev/null || true' EXIT
+trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 wineboot --init >/dev/null 2>&1
 echo "test-windows: Wine prefix ready in $((SECONDS - started)) s"
 
