@@ -29,7 +29,7 @@ rm -rf "$WINEPREFIX"
 mkdir -p "$WINEPREFIX"
 started=$SECONDS
 # One Wine server for all tests, outside the tests' process groups (each test kills its own).
-wineserver -p
+wineserver -p >/dev/null 2>&1
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 wineboot --init >/dev/null 2>&1
 echo "test-windows: Wine prefix ready in $((SECONDS - started)) s"
