@@ -3,7 +3,7 @@ BUILD ?= build
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test test-slow bench install check-windows fuzz clean
+.PHONY: all deps build run test test-slow bench install check-windows windows test-windows deb fuzz clean
 
 all: build
 
@@ -49,6 +49,27 @@ install: build
 check-windows:
 	scripts/deps.sh windows
 	scripts/check-windows.sh
+
+## windows: cross-build dist/kestrava-windows-x64.zip (the libraries built once into the user's cache)
+windows:
+	scripts/deps.sh windows
+	BUILD=$(BUILD) JOBS=$(JOBS) scripts/windows-build.sh
+
+## test-windows: the API tests and the Windows-only cases against kestrava.exe under Wine
+test-windows: windows
+	scripts/deps.sh test
+	@$(MAKE) --no-print-directory build
+	BUILD=$(BUILD) JOBS=$(JOBS) scripts/test-windows.sh
+
+## deb: dist/kestrava_<version>_amd64.deb, the Linux package
+deb: build
+	scripts/deps.sh deb
+	BUILD=$(BUILD) scripts/make-deb.sh
+
+## deb: dist/kestrava_<version>_amd64.deb, the Linux package (tested in make test)
+deb: build
+	scripts/deps.sh deb
+	BUILD=$(BUILD) scripts/make-deb.sh
 
 ## fuzz: run each libFuzzer target for a bounded time
 fuzz:

@@ -8,9 +8,13 @@ build_pkgs=(g++ cmake ninja-build pkg-config make
   libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libopencv-videoio-dev
   xdg-utils zenity)
-test_pkgs=(libgtest-dev ffmpeg sqlite3 chromium fonts-noto-cjk nodejs npm clang)
-bench_pkgs=(wrk ffmpegthumbnailer time curl)
-windows_pkgs=(g++-mingw-w64-x86-64-posix)
+test_pkgs=(libgtest-dev ffmpeg sqlite3 chromium fonts-noto-cjk nodejs npm clang curl dpkg-dev)
+bench_pkgs=(wrk ffmpegthumbnailer time)
+# The cross build: MinGW-w64, zlib for MinGW, the tools Debian's source packages need to build
+# (the SQLite amalgamation needs tcl, libjpeg-turbo needs nasm), Wine to run the tests, zip.
+windows_pkgs=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev
+  dpkg-dev tcl nasm zip wine wine64 libboost1.74-dev libgtest-dev ffmpeg)
+deb_pkgs=(dpkg-dev)
 
 wanted=("${build_pkgs[@]}")
 case "$level" in
@@ -18,8 +22,29 @@ case "$level" in
   test) wanted+=("${test_pkgs[@]}") ;;
   bench) wanted+=("${test_pkgs[@]}" "${bench_pkgs[@]}") ;;
   windows) wanted+=("${windows_pkgs[@]}") ;;
-  *) echo "deps.sh: unknown level '$level' (build, test, bench, windows)" >&2; exit 2 ;;
+  deb) wanted+=("${deb_pkgs[@]}") ;;
+  *) echo "deps.sh: unknown level '$level' (build, test, bench, windows, deb)" >&2; exit 2 ;;
 esac
+
+# The Windows prefix is built from Debian's source packages: apt needs deb-src entries. When
+# none is enabled, one file of deb-src entries is derived from the enabled deb entries.
+needs_deb_src() {
+  [ "$level" = windows ] || return 1
+  grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/ && return 1
+  return 0
+}
+derived_deb_src() {
+  local f
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    # deb822 stanzas: keep those of type deb, make them deb-src.
+    awk 'BEGIN { RS=""; ORS="\n\n" } /(^|\n)Types:[^\n]*deb/ { sub(/Types:[^\n]*/, "Types: deb-src"); print }' "$f"
+  done
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$f" ] || continue
+    sed -n 's/^deb \(.*\)$/deb-src \1/p' "$f"
+  done
+}
 
 missing=()
 for p in "${wanted[@]}"; do
@@ -33,7 +58,9 @@ for p in "${wanted[@]}"; do
   esac
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+src_missing=0
+needs_deb_src && src_missing=1
+[ ${#missing[@]} -eq 0 ] && [ $src_missing -eq 0 ] && exit 0
 
 if [ "$(id -u)" -eq 0 ]; then
   sudo=()
@@ -44,7 +71,12 @@ else
   echo "Run 'make deps' as root, or install sudo, or install them yourself with apt-get." >&2
   exit 1
 fi
-echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+if [ $src_missing -eq 1 ]; then
+  echo "Adding deb-src entries (derived from the enabled deb entries) for the Windows libraries"
+  derived_deb_src | "${sudo[@]}" tee /etc/apt/sources.list.d/kestrava-deb-src.sources >/dev/null
+  [ ${#missing[@]} -eq 0 ] && { "${sudo[@]}" apt-get update -qq; exit 0; }
+fi
+echo "Installing: ${missing[*]}"
 "${sudo[@]}" apt-get update -qq
 "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -131,7 +131,7 @@ int start_and_serve() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  set_start_path(argc > 0 ? argv[0] : "kestrava");
+  set_start_path(start_path_of(argc, argv));
   try {
     return start_and_serve();
   } catch (const std::exception& e) {

@@ -3,6 +3,7 @@
 // starts.
 #include "catalogue/playback_routes.h"
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "common/local_time.h"
 #include "common/reply.h"
 #include "platform/desktop.h"
+#include "platform/path_text.h"
 #include "platform/paths.h"
 #include "store/database.h"
 #include "store/unit_of_work.h"
@@ -33,16 +35,10 @@ void count_play(Video& v, const Clock& clock) {
   v.set_last_accessed(clock.now());
 }
 
-// Paths are UTF-8 text throughout the program; std::filesystem's narrow strings are the
-// system code page on Windows, so conversions go through char8_t.
-std::filesystem::path fs_path(const std::string& utf8) {
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-std::string utf8_text(const std::u8string& s) { return std::string(s.begin(), s.end()); }
-
 // A file URI for `path`: every byte but the unreserved characters, "/" and ":" percent-encoded.
 std::string file_uri(const std::string& path) {
-  std::string abs = utf8_text(std::filesystem::absolute(fs_path(path)).generic_u8string());
+  std::string abs = utf8_from_path(std::filesystem::absolute(path_from_utf8(path)));
+  if (std::filesystem::path::preferred_separator != '/') std::replace(abs.begin(), abs.end(), '\\', '/');  // the generic form
   if (abs.empty() || abs.front() != '/') abs.insert(abs.begin(), '/');  // "C:/x" -> "/C:/x"
   static const char* const kHex = "0123456789ABCDEF";
   std::string uri = "file://";
@@ -78,7 +74,7 @@ std::string playlist_text(const std::vector<std::string>& paths) {
 }
 
 void write_playlist(const std::string& path, const std::vector<std::string>& paths) {
-  std::ofstream out(fs_path(path), std::ios::binary | std::ios::trunc);
+  std::ofstream out(path_from_utf8(path), std::ios::binary | std::ios::trunc);
   if (!out) throw std::runtime_error("プレイリストを書き込めません: " + path);
   const std::string text = playlist_text(paths);
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -146,7 +142,7 @@ Json play_multiple_videos(const Context& ctx, const PlayMultipleRequest& body) {
       for (const auto& p : playable) open_or_throw(ctx.desktop, p);
       return Json::object({{"status", "playing_windows"}, {"count", count}});
     }
-    const std::string playlist = utf8_text(std::filesystem::absolute(kPlaylistFile).u8string());
+    const std::string playlist = utf8_from_path(std::filesystem::absolute(path_from_utf8(kPlaylistFile)));
     {
       std::lock_guard lock(playlist_mu);
       write_playlist(playlist, playable);

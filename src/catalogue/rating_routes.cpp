@@ -10,6 +10,7 @@
 #include "common/fs_check.h"
 #include "common/reply.h"
 #include "common/text_rules.h"
+#include "platform/path_text.h"
 #include "store/database.h"
 #include "store/unit_of_work.h"
 #include "tasks/activity_log.h"
@@ -35,7 +36,7 @@ void for_each_named_video(Database& db, const IdList& ids, const char* word, con
 void remove_video_file(const std::string& path) {
   if (!path_exists(path)) return;  // already gone: no failure
   std::error_code ec;
-  if (!std::filesystem::remove(path, ec) && ec) throw std::runtime_error(ec.message() + ": '" + path + "'");
+  if (!std::filesystem::remove(path_from_utf8(path), ec) && ec) throw std::runtime_error(ec.message() + ": '" + path + "'");
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/path_text.h"
+
 namespace kestrava {
 
 bool path_exists(const std::string& path) {
@@ -11,12 +13,7 @@ bool path_exists(const std::string& path) {
   if (path.empty() || path.find('\0') != std::string::npos) return false;
   try {
     std::error_code ec;
-#ifdef _WIN32
-    const std::filesystem::path p(std::u8string(path.begin(), path.end()));
-#else
-    const std::filesystem::path p(path);
-#endif
-    return std::filesystem::exists(p, ec) && !ec;
+    return std::filesystem::exists(path_from_utf8(path), ec) && !ec;
   } catch (...) {
     return false;  // a name that cannot be converted cannot name an entry
   }

@@ -10,6 +10,7 @@
 #include "common/fs_check.h"
 #include "common/local_time.h"
 #include "exchange/exchange_routes.h"
+#include "platform/path_text.h"
 
 namespace kestrava {
 
@@ -19,7 +20,7 @@ constexpr const char* kDatabaseFile = "app.db";
 constexpr int kBusyTimeoutMs = 5000;
 
 std::string read_whole_file(const char* path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path_from_utf8(path), std::ios::binary);
   if (!in) throw std::runtime_error(std::string("cannot read ") + path);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) throw std::runtime_error(std::string("cannot read ") + path);

@@ -17,6 +17,7 @@
 #include "host/router.h"
 #include "host/static_files.h"
 #include "host/store_fault_reply.h"
+#include "platform/path_text.h"
 
 namespace kestrava {
 namespace {
@@ -218,13 +219,13 @@ bool HttpHostImpl::serve_mount(const Request& request, httplib::Response& res) {
     const std::string relative = p.size() > mount.prefix.size() ? p.substr(mount.prefix.size() + 1) : "";
     std::string data;
     auto file = resolve_static_file(mount.dir, relative);
-    if (!file || !read_whole_file(file->string(), data)) {
+    if (!file || !read_whole_file(utf8_from_path(*file), data)) {
       write_detail(404, reason_phrase(404), res);
       return true;
     }
     res.status = 200;
     res.body = std::move(data);
-    res.set_header("Content-Type", content_type_for(file->filename().string()));
+    res.set_header("Content-Type", content_type_for(utf8_from_path(file->filename())));
     return true;
   }
   return false;

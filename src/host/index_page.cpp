@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "host/http_host.h"
+#include "platform/path_text.h"
 
 namespace kestrava {
 namespace {
@@ -27,11 +28,11 @@ void set_frontend_dir(std::string dir) {
 }
 
 Reply serve_index() {
-  const std::filesystem::path page = std::filesystem::path(frontend_dir()) / "index.html";
+  const std::filesystem::path page = path_from_utf8(frontend_dir()) / "index.html";
   std::error_code ec;
   // A missing page is a fault of the installation, answered 500; the API goes on working.
   if (!std::filesystem::is_regular_file(page, ec)) throw std::runtime_error("index.html is missing from " + frontend_dir());
-  return FileReply{page.string(), "", {}};
+  return FileReply{utf8_from_path(page), "", {}};
 }
 
 }  // namespace kestrava

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "common/text_rules.h"
+#include "platform/path_text.h"
 #include "platform/process.h"
 #include "tasks/activity_log.h"
 
@@ -83,9 +84,9 @@ std::string restart_script_text(const std::string& start_path, bool development_
 }
 
 std::string write_restart_script() {
-  const std::string path = std::filesystem::absolute(kRestartScriptName).string();
+  const std::string path = utf8_from_path(std::filesystem::absolute(path_from_utf8(kRestartScriptName)));
   const std::string text = restart_script_text(start_path(), is_development_launch(start_path()));
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(path_from_utf8(path), std::ios::binary | std::ios::trunc);
   if (!out) throw std::runtime_error("cannot write " + path);
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
   out.close();

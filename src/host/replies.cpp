@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "host/static_files.h"
+#include "platform/path_text.h"
 
 namespace kestrava {
 namespace {
@@ -26,7 +27,7 @@ void add_headers(httplib::Response& res, const std::vector<Header>& headers) {
 }  // namespace
 
 bool read_whole_file(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path_from_utf8(path), std::ios::binary);
   if (!in) return false;
   in.seekg(0, std::ios::end);
   const std::streamoff size = in.tellg();

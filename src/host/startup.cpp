@@ -7,17 +7,20 @@
 
 #include "host/http_host.h"
 #include "platform/desktop.h"
+#include "platform/path_text.h"
 #include "platform/process.h"
 
 namespace kestrava {
 namespace {
 
-// The packaged form: {prefix}/bin/kestrava beside {prefix}/share/kestrava/frontend.
+// The packaged forms: frontend/ beside the program (the Windows folder, /usr/lib/kestrava of
+// the Debian package), or {prefix}/bin/kestrava beside {prefix}/share/kestrava/frontend.
 std::filesystem::path resource_dir() {
   std::error_code ec;
-  const std::filesystem::path exe_dir = std::filesystem::path(executable_dir()).lexically_normal();
+  const std::filesystem::path exe_dir = path_from_utf8(executable_dir()).lexically_normal();
   std::filesystem::path dir = exe_dir;
   if (dir.filename().empty()) dir = dir.parent_path();  // "…/bin/" -> "…/bin"
+  if (std::filesystem::is_directory(dir / "frontend", ec)) return dir;
   if (dir.filename() == "bin") {
     const std::filesystem::path packaged = dir.parent_path() / "share" / "kestrava";
     if (std::filesystem::is_directory(packaged / "frontend", ec)) return packaged;
@@ -27,13 +30,14 @@ std::filesystem::path resource_dir() {
 
 }  // namespace
 
-std::string get_resource_path(const std::string& relative_path) { return (resource_dir() / relative_path).string(); }
+std::string get_resource_path(const std::string& relative_path) { return utf8_from_path(resource_dir() / path_from_utf8(relative_path)); }
 
 void ensure_directory(const std::string& dir) {
   std::error_code ec;
-  if (std::filesystem::is_directory(dir, ec)) return;
-  std::filesystem::create_directories(dir, ec);
-  if (!std::filesystem::is_directory(dir))
+  const std::filesystem::path path = path_from_utf8(dir);
+  if (std::filesystem::is_directory(path, ec)) return;
+  std::filesystem::create_directories(path, ec);
+  if (!std::filesystem::is_directory(path))
     throw std::runtime_error("cannot create the directory " + dir + (ec ? ": " + ec.message() : ""));
 }
 

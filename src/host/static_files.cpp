@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "common/text_rules.h"
+#include "platform/path_text.h"
 
 namespace kestrava {
 namespace {
@@ -20,7 +21,7 @@ bool is_under(const std::filesystem::path& path, const std::filesystem::path& ro
 
 }  // namespace
 
-std::optional<std::filesystem::path> resolve_static_file(const std::filesystem::path& root, std::string_view relative) {
+std::optional<std::filesystem::path> resolve_static_file(std::string_view root, std::string_view relative) {
   if (relative.empty() || relative.find_first_of(std::string_view("\\:\0", 3)) != std::string_view::npos)
     return std::nullopt;
   for (std::size_t start = 0;;) {
@@ -31,9 +32,9 @@ std::optional<std::filesystem::path> resolve_static_file(const std::filesystem::
     start = slash + 1;
   }
   std::error_code ec;
-  const std::filesystem::path real_root = std::filesystem::canonical(root, ec);
+  const std::filesystem::path real_root = std::filesystem::canonical(path_from_utf8(root), ec);
   if (ec) return std::nullopt;
-  const std::filesystem::path real_file = std::filesystem::canonical(real_root / std::filesystem::path(relative), ec);
+  const std::filesystem::path real_file = std::filesystem::canonical(real_root / path_from_utf8(relative), ec);
   if (ec || !is_under(real_file, real_root)) return std::nullopt;
   if (!std::filesystem::is_regular_file(real_file, ec)) return std::nullopt;
   return real_file;

@@ -6,7 +6,7 @@
 #include <system_error>
 #include <vector>
 
-#include "maintenance/fs_text.h"
+#include "platform/path_text.h"
 #include "platform/paths.h"
 
 namespace kestrava {
@@ -24,7 +24,7 @@ struct Listing {
 // would register some of its files and not others.
 std::optional<Listing> list_folder(const std::string& folder) {
   std::error_code ec;
-  fs::directory_iterator it(fs_path(folder), ec);
+  fs::directory_iterator it(path_from_utf8(folder), ec);
   if (ec) return std::nullopt;
   Listing listing;
   for (const fs::directory_iterator end; it != end;) {
@@ -32,7 +32,7 @@ std::optional<Listing> list_folder(const std::string& folder) {
     std::error_code type_ec;
     // An entry whose type cannot be read is taken as a file, like a broken link.
     const bool is_folder = entry.is_directory(type_ec) && !type_ec;
-    std::string name = utf8_text(entry.path().filename());
+    std::string name = utf8_from_path(entry.path().filename());
     if (!is_folder) {
       listing.files.push_back(std::move(name));
     } else {

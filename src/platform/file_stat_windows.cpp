@@ -8,13 +8,14 @@
 #include <system_error>
 
 #include "platform/file_stat.h"
+#include "platform/path_text.h"
 
 namespace kestrava {
 
 FileStat stat_file(const std::string& path) {
   namespace fs = std::filesystem;
   FileStat out;
-  const fs::path p(std::u8string(path.begin(), path.end()));
+  const fs::path p = path_from_utf8(path);
   std::error_code ec;
   // A folder has no size of its own here; the system reports 0 for it.
   const std::uintmax_t size = fs::is_directory(p, ec) ? 0 : fs::file_size(p, ec);

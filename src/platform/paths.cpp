@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/utf8.h"
+#include "platform/path_text.h"
 
 namespace kestrava {
 
@@ -183,8 +184,7 @@ std::string normalize(std::string_view p) { return winpath::normalize(p); }
 std::string join(std::string_view left, std::string_view right) { return winpath::join(left, right); }
 std::string dirname(std::string_view p) { return winpath::dirname(p); }
 std::string relpath(std::string_view path, std::string_view start) {
-  std::u8string cwd = std::filesystem::current_path().u8string();
-  auto rel = winpath::relpath(path, start, std::string(cwd.begin(), cwd.end()));
+  auto rel = winpath::relpath(path, start, utf8_from_path(std::filesystem::current_path()));
   if (!rel) {
     if (path.empty()) throw std::runtime_error("no path specified");
     throw std::runtime_error("path is on mount '" + winpath::normalize(path).substr(0, 2) +
@@ -198,7 +198,7 @@ const char* line_end() { return "\r\n"; }
 
 std::string normalize(std::string_view p) {
   if (p.empty()) return ".";
-  std::string out = std::filesystem::path(p).lexically_normal().string();
+  std::string out = utf8_from_path(path_from_utf8(p).lexically_normal());
   // lexically_normal keeps a trailing "/" as an empty last component; the normal form has none.
   while (out.size() > 1 && out.back() == '/') out.pop_back();
   return out.empty() ? "." : out;
@@ -224,7 +224,7 @@ std::string dirname(std::string_view p) {
 
 std::string relpath(std::string_view path, std::string_view start) {
   if (path.empty()) throw std::runtime_error("no path specified");
-  std::string cwd = std::filesystem::current_path().string();
+  std::string cwd = utf8_from_path(std::filesystem::current_path());
   auto absolute = [&](std::string_view p) { return normalize(join(cwd, p.empty() ? "." : p)); };
   std::vector<std::string> from_list = split_components(absolute(start), is_posix_sep);
   std::vector<std::string> to_list = split_components(absolute(path), is_posix_sep);

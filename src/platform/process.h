@@ -12,7 +12,9 @@ void prepare_standard_streams();
 // Writes `line` and a line end to standard output and flushes; a closed stream is ignored.
 void write_stdout_line(const std::string& line);
 
-// argv[0] as the program was started, unchanged; recorded by main().
+// argv[0] as the program was started, unchanged, as UTF-8; recorded by main(). On Windows it
+// is read from the wide command line: the narrow argv is in the ANSI code page there.
+std::string start_path_of(int argc, char** argv);
 void set_start_path(std::string path);
 const std::string& start_path();
 // The directory holding the running executable (for the packaged resource directory).

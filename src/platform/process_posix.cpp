@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/child_posix.h"
+#include "platform/path_text.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 
@@ -84,11 +85,13 @@ void write_stdout_line(const std::string& line) {
   }
 }
 
+std::string start_path_of(int argc, char** argv) { return argc > 0 && argv[0] ? argv[0] : "kestrava"; }
+
 std::string executable_dir() {
   std::error_code ec;
   std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec || exe.empty()) exe = std::filesystem::absolute(resolve_program(start_path()), ec);
-  return exe.parent_path().string();
+  if (ec || exe.empty()) exe = std::filesystem::absolute(path_from_utf8(resolve_program(start_path())), ec);
+  return utf8_from_path(exe.parent_path());
 }
 
 void terminate_self() {

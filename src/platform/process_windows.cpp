@@ -3,6 +3,7 @@
 #ifdef _WIN32
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cstdio>
 #include <mutex>
@@ -36,6 +37,15 @@ void write_stdout_line(const std::string& line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fputs("\n", stdout);  // the text stream writes it as CR LF
   std::fflush(stdout);
+}
+
+std::string start_path_of(int argc, char** argv) {
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::string first = wide && count > 0 ? win::narrow(wide[0]) : std::string();
+  if (wide) LocalFree(wide);
+  if (!first.empty()) return first;
+  return argc > 0 && argv[0] ? argv[0] : "kestrava.exe";
 }
 
 std::string executable_dir() {

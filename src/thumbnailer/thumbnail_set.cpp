@@ -6,21 +6,14 @@
 #include <system_error>
 
 #include "common/fs_check.h"
+#include "platform/path_text.h"
 
 namespace kestrava {
 namespace {
 
-#ifdef _WIN32
-constexpr char kSeparator = '\\';
-#else
-constexpr char kSeparator = '/';
-#endif
-
+// Joined by the platform's separator: "thumbnails/1_1.jpg", on Windows "thumbnails\1_1.jpg".
 std::string in_thumbnail_dir(const std::string& name) {
-  std::string path = kThumbnailDir;
-  path += kSeparator;
-  path += name;
-  return path;
+  return utf8_from_path(path_from_utf8(kThumbnailDir) / path_from_utf8(name));
 }
 
 std::string file_error(const std::error_code& ec, const std::string& path) {
@@ -41,16 +34,16 @@ void remove_frame_images(std::int64_t id) {
     std::error_code ec;
     // The existence test follows links, like every other; a status that cannot be read
     // counts as missing. Only then is the name removed.
-    const std::filesystem::file_status target = std::filesystem::status(path, ec);
+    const std::filesystem::file_status target = std::filesystem::status(path_from_utf8(path), ec);
     if (!std::filesystem::exists(target)) continue;
     // A folder under an image's name is no image: remove() would take an empty one away
     // silently, so it fails here as unlinking a folder fails. A link to a folder is only a
     // name and goes.
     if (std::filesystem::is_directory(target) &&
-        !std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) {
+        !std::filesystem::is_symlink(std::filesystem::symlink_status(path_from_utf8(path), ec))) {
       throw std::runtime_error(file_error(std::make_error_code(std::errc::is_a_directory), path));
     }
-    if (!std::filesystem::remove(path, ec) && ec) throw std::runtime_error(file_error(ec, path));
+    if (!std::filesystem::remove(path_from_utf8(path), ec) && ec) throw std::runtime_error(file_error(ec, path));
   }
 }
 
@@ -63,7 +56,7 @@ Completeness check_thumbnail_set(std::int64_t id) {
   std::uintmax_t sizes[5];
   for (int i = 0; i < 5; ++i) {
     std::error_code ec;
-    sizes[i] = std::filesystem::file_size(paths[i], ec);
+    sizes[i] = std::filesystem::file_size(path_from_utf8(paths[i]), ec);
     if (ec) return {Completeness::Result::undecided, file_error(ec, paths[i])};
   }
   for (int i = 1; i < 5; ++i) {

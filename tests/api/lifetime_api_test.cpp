@@ -16,7 +16,9 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
+// SIGTERM on POSIX; on Windows the process ends itself with exit status 15.
 bool ended_by_sigterm(std::optional<int> status) {
+  if (status && testing_windows_build()) return WIFEXITED(*status) && WEXITSTATUS(*status) == 15;
   return status && WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM;
 }
 

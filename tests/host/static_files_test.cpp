@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/path_text.h"
 #include "support/test_env.h"
 
 namespace kestrava {
@@ -50,7 +51,7 @@ TEST(StaticFiles, ServesOnlyRegularFilesInsideTheRoot) {
       {"../frontend-other/x.js", nullptr},
   };
   for (const auto& c : cases) {
-    auto got = resolve_static_file(root, c.relative);
+    auto got = resolve_static_file(utf8_from_path(root), c.relative);
     if (c.served) {
       ASSERT_TRUE(got.has_value()) << c.relative;
       EXPECT_EQ(*got, fs::canonical(root / c.served)) << c.relative;
@@ -58,8 +59,8 @@ TEST(StaticFiles, ServesOnlyRegularFilesInsideTheRoot) {
       EXPECT_FALSE(got.has_value()) << c.relative << " -> " << got.value_or("");
     }
   }
-  EXPECT_FALSE(resolve_static_file(root, std::string_view("index.html\0.png", 15)).has_value());
-  EXPECT_FALSE(resolve_static_file(w.path() / "no-such-dir", "index.html").has_value());
+  EXPECT_FALSE(resolve_static_file(utf8_from_path(root), std::string_view("index.html\0.png", 15)).has_value());
+  EXPECT_FALSE(resolve_static_file(utf8_from_path(w.path() / "no-such-dir"), "index.html").has_value());
 }
 
 TEST(StaticFiles, ContentTypeByExtension) {

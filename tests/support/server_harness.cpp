@@ -68,6 +68,18 @@ bool poll_until(std::chrono::milliseconds timeout, Pred pred) {
 
 }  // namespace
 
+std::string program_under_test() {
+  const char* value = std::getenv("KESTRAVA_BINARY");
+  return value && *value ? value : KESTRAVA_BINARY;
+}
+
+std::string launcher_of_program() {
+  const char* value = std::getenv("KESTRAVA_LAUNCHER");
+  return value ? value : "";
+}
+
+bool testing_windows_build() { return program_under_test().ends_with(".exe"); }
+
 ServerUnderTest::ServerUnderTest() : ServerUnderTest(later) { start(); }
 
 ServerUnderTest::ServerUnderTest(ServerOptions options) : ServerUnderTest(later, std::move(options)) { start(); }
@@ -76,7 +88,7 @@ ServerUnderTest::ServerUnderTest(Deferred, ServerOptions options) : options_(std
 
 void ServerUnderTest::prepare() {
   root_ = make_root();
-  work_ = root_ / "work";
+  work_ = root_ / options_.work_name;
   fake_ = root_ / "fake";
   out_ = root_ / "out";
   for (const auto& dir : {work_, fake_, out_, scratch()}) std::filesystem::create_directories(dir);
@@ -118,8 +130,9 @@ void ServerUnderTest::set_zenity(const std::string& stdout_text, int exit_code, 
 
 void ServerUnderTest::start() {
   if (pid_ > 0) throw std::logic_error("the server is already started");
-  const std::string program = KESTRAVA_BINARY;
-  std::string arg0 = options_.start_path.empty() ? program : options_.start_path;
+  const std::string program = options_.program.empty() ? program_under_test() : options_.program;
+  std::string launcher = launcher_of_program();
+  std::string arg0 = options_.start_path.empty() || !launcher.empty() ? program : options_.start_path;
 
   // Everything the child needs is built before fork: after it only exec-safe calls are made.
   std::vector<std::string> env_strings;
@@ -128,8 +141,8 @@ void ServerUnderTest::start() {
     const char* inherited = std::getenv("PATH");
     path_value += ":" + std::string(inherited ? inherited : "/usr/bin:/bin");
   }
-  std::vector<std::pair<std::string, std::optional<std::string>>> changes = {{"PATH", path_value},
-                                                                             {"DISPLAY", std::string(":0")}};
+  std::vector<std::pair<std::string, std::optional<std::string>>> changes = {{"PATH", path_value}};
+  if (launcher.empty()) changes.emplace_back("DISPLAY", std::string(":0"));
   changes.insert(changes.end(), options_.env.begin(), options_.env.end());
   for (char** e = environ; *e; ++e) env_strings.emplace_back(*e);
   for (const auto& [name, value] : changes) {
@@ -140,6 +153,8 @@ void ServerUnderTest::start() {
   for (auto& s : env_strings) envp.push_back(s.data());
   envp.push_back(nullptr);
   std::vector<char*> argv = {arg0.data(), nullptr};
+  if (!launcher.empty()) argv.insert(argv.begin(), launcher.data());
+  const std::string executed = launcher.empty() ? program : launcher;
   const std::string work = work_.string();
   const std::string stdout_path = (out_ / "stdout.txt").string();
   const std::string stderr_path = (out_ / "stderr.txt").string();
@@ -175,7 +190,7 @@ void ServerUnderTest::start() {
         break;
     }
     ::signal(SIGPIPE, SIG_DFL);
-    ::execve(program.c_str(), argv.data(), envp.data());
+    ::execve(executed.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }
   ::setpgid(pid_, pid_);  // also here, so that the group exists before we could signal it

@@ -19,6 +19,11 @@
 // The environment is the test's own, with the fakes first on PATH and DISPLAY=":0", so that
 // the dialog path is taken; ServerOptions changes either.
 //
+// The program: $KESTRAVA_BINARY when set, else the one the tests were built with. When
+// $KESTRAVA_LAUNCHER names a program (an absolute path: wine for kestrava.exe), that one is
+// started with the program's path as its one argument; the start path is then the program's
+// path, and DISPLAY is left as the environment has it.
+//
 // Restart: the platform's restart helper starts the start path again 3 s after the process
 // ended and outlives it (it leaves the process group). Give restart tests a start path of a
 // harmless script (ServerOptions::start_path), never the real program.
@@ -49,7 +54,17 @@ struct ServerOptions {
   // program starts, or a pipe whose reading end is closed (every write fails with EPIPE).
   // Without captured output the address is taken from the browser fake's first call.
   enum class Streams { captured, closed, broken_pipe } streams = Streams::captured;
+  // The name of the working directory below the test's root (a name in Japanese, say).
+  std::string work_name = "work";
+  // The program to start instead of the one under test (a copy in another folder).
+  std::string program;
 };
+
+// The program under test and its launcher (see above); the launcher is empty without one.
+std::string program_under_test();
+std::string launcher_of_program();
+// True when the program under test is the Windows build (its name ends in ".exe").
+bool testing_windows_build();
 
 class ServerUnderTest {
  public:
