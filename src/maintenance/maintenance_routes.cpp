@@ -10,8 +10,8 @@ Json start_scan() {
   return started_reply();
 }
 
-Json clean_ghosts() {
-  launch_task(clean_ghost_data_task);
+Json clean_ghosts(bool keep_unreachable) {
+  launch_task(keep_unreachable ? clean_ghost_data_keeping_unreachable_task : clean_ghost_data_task);
   return started_reply();
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 #include <stdexcept>
 
+#include "store/removed_videos.h"
 #include "store/sqlite.h"
 #include "store/unit_of_work.h"
 
@@ -38,6 +39,7 @@ void create_missing_tables(Connection& conn) {
   try {
     if (!conn.table_exists("videos")) conn.exec(kCreateVideos);
     if (!conn.table_exists("settings")) conn.exec(kCreateSettings);
+    create_removed_videos_table(conn);
     conn.exec("COMMIT");
   } catch (...) {
     if (conn.in_transaction()) conn.exec("ROLLBACK");

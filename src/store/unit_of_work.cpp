@@ -3,6 +3,7 @@
 #include "store/unit_of_work.h"
 
 #include <charconv>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -248,6 +249,7 @@ struct UnitOfWorkImpl {
   std::vector<VideoState*> changed_videos;
   std::vector<SettingState*> changed_settings;
   std::vector<VideoState*> removed_videos;
+  std::vector<std::function<void(Connection&)>> commit_steps;
 
   void open_core() {
     core = std::make_shared<SessionCore>();
@@ -347,7 +349,7 @@ struct UnitOfWorkImpl {
 
   bool has_pending() const {
     return !added_videos.empty() || !added_settings.empty() || !changed_videos.empty() ||
-           !changed_settings.empty() || !removed_videos.empty();
+           !changed_settings.empty() || !removed_videos.empty() || !commit_steps.empty();
   }
 
   void commit() {
@@ -362,6 +364,7 @@ struct UnitOfWorkImpl {
       write_inserts(c, video_ids, setting_ids);
       write_updates(c);
       write_deletes(c);
+      for (auto& step : commit_steps) step(c);
       StatementUse(c.cached("COMMIT"))->run();
     } catch (...) {
       discard_after_failure(c);
@@ -497,6 +500,7 @@ struct UnitOfWorkImpl {
     changed_videos.clear();
     changed_settings.clear();
     removed_videos.clear();
+    commit_steps.clear();
   }
 
   void close() {
@@ -664,6 +668,16 @@ void UnitOfWork::commit() {
 
 void UnitOfWork::close() {
   if (impl_) impl_->close();
+}
+
+Connection& UnitOfWork::connection() {
+  impl_->reopen_if_closed();
+  return impl_->conn();
+}
+
+void UnitOfWork::add_commit_step(std::function<void(Connection&)> step) {
+  impl_->reopen_if_closed();
+  impl_->commit_steps.push_back(std::move(step));
 }
 
 }  // namespace kestrava

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,7 @@
 
 namespace kestrava {
 
+class Connection;
 class Database;
 struct UnitOfWorkImpl;
 
@@ -59,6 +61,14 @@ class UnitOfWork {
 
   void commit();
   void close();
+
+  // For tables of their own beside videos and settings: the unit's connection (outside a
+  // commit it holds no transaction, so reads see committed rows only), and steps that the
+  // next commit runs in its own transaction after its inserts, updates and deletes. A step
+  // that throws fails the commit like any other write; the steps are dropped after the
+  // commit, whether it succeeded or failed, and on close.
+  Connection& connection();
+  void add_commit_step(std::function<void(Connection&)> step);
 
   UnitOfWorkImpl& impl() { return *impl_; }
 

@@ -1,4 +1,5 @@
 // The activity log and the log line.
+#include "common/utf8.h"
 #include "tasks/activity_log.h"
 
 #include "common/local_time.h"
@@ -29,7 +30,8 @@ ActivityLog& app_logs() {
 
 void log_msg(std::string_view msg) {
   std::string line = "[" + format_time_of_day(now_local()) + "] ";
-  line += msg;
+  // Names from the file system may hold any bytes; a log line is always valid UTF-8.
+  line += valid_utf8_text(msg);
   write_stdout_line(line);
   app_logs().append(std::move(line));
 }

@@ -32,7 +32,7 @@ std::int64_t insert_video(UnitOfWork& uow, const std::string& path) {
 
 TEST(DatabaseTest, CreatesBothTablesWithTheirDeclarationsAndIndexes) {
   TempWorkdir dir;
-  auto schema = sql_rows("SELECT type, name, sql FROM sqlite_master ORDER BY name");
+  auto schema = sql_rows("SELECT type, name, sql FROM sqlite_master WHERE tbl_name IN ('videos', 'settings') ORDER BY name");
   std::vector<SqlRow> expected = {
       {"index", "ix_settings_id", "CREATE INDEX ix_settings_id ON settings (id)"},
       {"index", "ix_settings_key", "CREATE UNIQUE INDEX ix_settings_key ON settings (\"key\")"},
