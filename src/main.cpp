@@ -1,4 +1,5 @@
 // Kestrava's entry: the start-up steps in order, the route table, then serving.
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <thread>
@@ -7,6 +8,8 @@
 #include "catalogue/playback_routes.h"
 #include "catalogue/rating_routes.h"
 #include "catalogue/tag_routes.h"
+#include "common/local_time.h"
+#include "exchange/auto_backup.h"
 #include "exchange/exchange_routes.h"
 #include "host/http_host.h"
 #include "host/index_page.h"
@@ -70,8 +73,15 @@ std::vector<RouteRow> route_table() {
 }
 
 int start_and_serve() {
-  // 1. The database file and any missing table.
+  // 1. The database file and any missing table. A file that is no database is left as it is,
+  // and so is every copy: the user chooses which one to put back.
+  if (const auto reason = unreadable_catalogue("app.db")) {
+    std::fprintf(stderr, "%s\n", unreadable_catalogue_line("app.db", *reason, "backups").c_str());
+    return 1;
+  }
   open_app_database("app.db");
+  // The automatic backups: one now when the catalogue changed since the newest copy, then daily.
+  BackupLoop backups([] { back_up_catalogue_now(BackupPlace{}, now_local); }, std::chrono::hours(24));
   // 2-4. The host with its start-up hook, the two directories, the static mounts.
   HttpHost host;
   // The address line goes out once the port is bound, so a client that reads it can connect
