@@ -21,8 +21,12 @@ std::string_view decimal(std::int64_t v, char (&buf)[24]) {
 
 // A name the file system gave may hold bytes that are not UTF-8; the file must stay UTF-8 so
 // that it imports again (the import matches by id, so the replaced bytes cost nothing).
-std::string text_or_empty(const std::optional<std::string>& s) {
-  return s ? valid_utf8_text(*s) : std::string();
+// Valid text is written as it is, without a copy; `holder` keeps a mended one.
+std::string_view utf8_or_empty(const std::optional<std::string>& s, std::string& holder) {
+  if (!s) return {};
+  if (is_valid_utf8(*s)) return *s;
+  holder = valid_utf8_text(*s);
+  return holder;
 }
 
 std::string tag_export_bytes(const std::vector<Video>& videos) {
@@ -32,9 +36,9 @@ std::string tag_export_bytes(const std::vector<Video>& videos) {
   char id_buf[24], star_buf[24];
   for (const Video& v : videos) {
     const VideoRow& r = v.row();
-    const std::string filename = text_or_empty(r.filename), path = text_or_empty(r.file_path),
-                      tags = text_or_empty(r.tags);
-    append_csv_row(out, {decimal(r.id, id_buf), filename, path, tags,
+    std::string held[3];
+    append_csv_row(out, {decimal(r.id, id_buf), utf8_or_empty(r.filename, held[0]),
+                         utf8_or_empty(r.file_path, held[1]), utf8_or_empty(r.tags, held[2]),
                          r.star_count ? decimal(*r.star_count, star_buf) : std::string_view()});
   }
   return out;

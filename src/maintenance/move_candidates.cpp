@@ -13,6 +13,11 @@ void MoveCandidates::load() {
   }
 }
 
+bool MoveCandidates::empty() {
+  if (!loaded_) load();
+  return by_key_.empty();
+}
+
 bool MoveCandidates::any(const std::string& key) {
   if (!loaded_) load();
   return by_key_.contains(key);

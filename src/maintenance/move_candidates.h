@@ -27,8 +27,8 @@ class MoveCandidates {
   // The one record of `key` whose file no longer exists (the existence test runs for this
   // key's records only, once per run), or nullopt when none or several are missing.
   std::optional<VideoKey> single_missing(const std::string& key);
-  // Loaded and empty: no record can be a candidate.
-  bool none() const { return loaded_ && by_key_.empty(); }
+  // No record has a size and time (the first call reads the keys of every record).
+  bool empty();
 
  private:
   void load();

@@ -92,7 +92,9 @@ class FolderScan {
     if (uow_.find_video_by_path(path)) return;
     FileStatus status = file_status_or_fallback(path, name);
     NewFile file{name, std::move(path), std::move(status), {}};
-    if (file.status.ok) file.key = size_time_key(file.status.size, format_db_time(file.status.mtime));
+    if (file.status.ok && !candidates_.empty()) {
+      file.key = size_time_key(file.status.size, format_db_time(file.status.mtime));
+    }
     // A file that may be a moved one waits for the end of the walk: only then is it known
     // whether it is the only new file with its size and time.
     if (!file.key.empty() && candidates_.any(file.key)) {
