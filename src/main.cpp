@@ -17,6 +17,7 @@
 #include "host/route.h"
 #include "maintenance/maintenance_routes.h"
 #include "platform/desktop.h"
+#include "platform/file_stat.h"
 #include "platform/process.h"
 #include "settings/settings_routes.h"
 #include "store/database.h"
@@ -75,11 +76,14 @@ std::vector<RouteRow> route_table() {
 int start_and_serve() {
   // 1. The database file and any missing table. A file that is no database is left as it is,
   // and so is every copy: the user chooses which one to put back.
-  if (const auto reason = unreadable_catalogue("app.db")) {
-    std::fprintf(stderr, "%s\n", unreadable_catalogue_line("app.db", *reason, "backups").c_str());
+  // (Opened for writing, so that a transaction cut short by a crash is rolled back first.)
+  try {
+    open_app_database("app.db");
+  } catch (const std::exception& e) {
+    if (!stat_file("app.db").ok) throw;
+    std::fprintf(stderr, "%s\n", unreadable_catalogue_line("app.db", e.what(), "backups").c_str());
     return 1;
   }
-  open_app_database("app.db");
   // The automatic backups: one now when the catalogue changed since the newest copy, then daily.
   BackupLoop backups([] { back_up_catalogue_now(BackupPlace{}, now_local); }, std::chrono::hours(24));
   // 2-4. The host with its start-up hook, the two directories, the static mounts.

@@ -132,16 +132,6 @@ void BackupLoop::run() {
 
 namespace kestrava {
 
-std::optional<std::string> unreadable_catalogue(const std::string& db) {
-  if (!stat_file(db).ok) return std::nullopt;
-  try {
-    probe_database(db);
-    return std::nullopt;
-  } catch (const std::exception& e) {
-    return std::string(e.what());
-  }
-}
-
 std::string unreadable_catalogue_line(const std::string& db, const std::string& reason, const std::string& dir) {
   const std::optional<std::string> newest = newest_backup(dir);
   return db + " をデータベースとして開けません (" + reason + ")。" +

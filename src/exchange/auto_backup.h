@@ -68,10 +68,9 @@ void back_up_catalogue_now(const BackupPlace& place, const std::function<LocalDa
 
 namespace kestrava {
 
-// At start: the reason the existing file at `db` cannot be read as a database, or nullopt
-// when it can (or does not exist and will be made). Reads only.
-std::optional<std::string> unreadable_catalogue(const std::string& db);
-// The one line that says so, naming the newest copy in `dir` (or that there is none).
+// The one line that says the existing file `db` cannot be opened as a database (`reason`:
+// SQLite's message), naming the newest copy in `dir` (or that there is none). Opening such a
+// file changes nothing in it: SQLite refuses it on reading its header.
 std::string unreadable_catalogue_line(const std::string& db, const std::string& reason, const std::string& dir);
 
 }  // namespace kestrava

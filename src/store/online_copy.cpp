@@ -77,17 +77,6 @@ std::string quick_check(const std::string& path) {
   }
 }
 
-void probe_database(const std::string& path) {
-  Handle h(path, SQLITE_OPEN_READONLY);
-  // Reading the schema reads the file's header and first page.
-  char* error = nullptr;
-  if (sqlite3_exec(h.db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &error) != SQLITE_OK) {
-    const std::string message = error ? error : sqlite3_errmsg(h.db);
-    sqlite3_free(error);
-    throw std::runtime_error(message);
-  }
-}
-
 }  // namespace kestrava
 
 namespace kestrava {

@@ -22,9 +22,6 @@ void copy_database_online(const std::string& source, const std::string& target, 
 // the failure to open it.
 std::string quick_check(const std::string& path);
 
-// Throws std::runtime_error with SQLite's message when the existing file at `path` cannot be
-// read as a database ("file is not a database"). Opens it read-only and changes nothing.
-void probe_database(const std::string& path);
 
 }  // namespace kestrava
 

@@ -30,17 +30,21 @@ TEST(KilledCleanup, LeavesTheOldRecordsOrTheirMemoryNeverNeither) {
                "SELECT 'v' || i || '.mp4', '/nowhere/v' || i || '.mp4', 'tag' || i, 3, i, "
                "'2020-01-01 00:00:00.000000', '' FROM n",
            s.file("app.db"));
-  const fs::path journal = s.file("app.db-journal");
+  const fs::path journal = s.file("app.db-journal"), db = s.file("app.db");
+  const auto written = fs::last_write_time(db);
   ASSERT_EQ(s.get("/api/clean-ghosts")->status, 200);
   // The rollback journal exists exactly while a write transaction is under way: the commit.
+  // Killed once the database file itself is being written, the journal is left hot and the
+  // next start must roll it back.
   bool seen = false;
   for (auto until = std::chrono::steady_clock::now() + 30s; !seen && std::chrono::steady_clock::now() < until;) {
     std::error_code ec;
-    seen = fs::exists(journal, ec);
+    seen = fs::exists(journal, ec) && fs::last_write_time(db, ec) != written;
   }
   ::kill(s.pid(), SIGKILL);
   ASSERT_TRUE(s.wait_for_exit(5s));
   ASSERT_TRUE(seen) << "the commit was not seen under way";
+  const bool cut = fs::exists(journal);
 
   Relaunched again(s);
   auto c = again.client();
@@ -51,6 +55,8 @@ TEST(KilledCleanup, LeavesTheOldRecordsOrTheirMemoryNeverNeither) {
   EXPECT_TRUE((videos == all && remembered == "0") || (videos == "0" && remembered == all))
       << videos << " records, " << remembered << " remembered";
   EXPECT_EQ(sql_text("PRAGMA integrity_check", s.file("app.db")), "ok");
+  // Cut in the middle: rolled back to the old records.
+  if (cut) EXPECT_EQ(videos, all);
 }
 
 }  // namespace
