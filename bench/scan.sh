@@ -2,7 +2,8 @@
 # The folder scan over 100,000 empty video files in 2,000 folders, beside its floors:
 #   first scan  vs  find's walk with file status  +  sqlite3 inserting the same rows in
 #                   transactions of 100 (the scan's commit cadence);
-#   rescan      vs  find's walk  +  sqlite3 making one indexed look-up per file.
+#   rescan      vs  find's walk  +  sqlite3 making one indexed look-up per file;
+#   moved scan  (10,000 files moved to other folders) vs the rescan's floor + 10,000 updates.
 # The tree and the sqlite3 scripts are made once and kept in bench/work/.
 set -euo pipefail
 build="$(cd "${1:-build}" && pwd)"
@@ -42,6 +43,9 @@ sync
 first=$(awk '$1 == "first_scan_s" { print $2 }' "$run/figures")
 rescan=$(awk '$1 == "rescan_s" { print $2 }' "$run/figures")
 records=$(awk '$1 == "records" { print $2 }' "$run/figures")
+moved=$(awk '$1 == "moved_scan_s" { print $2 }' "$run/figures")
+moving=$(awk '$1 == "moving_files" { print $2 }' "$run/figures")
+moves=$(grep -c '移動を検出: ' "$run/scan.log" || true)
 
 # Floor of the first scan, on a table made from the program's own schema.
 sqlite3 "$run/program/app.db" .schema > "$run/schema.sql"
@@ -59,8 +63,18 @@ sqlite3 "$run/program/app.db" < "$selects" > /dev/null; t2=$(now)
 floor_rescan=$(elapsed "$t0" "$t2")
 walk_s=$(elapsed "$t0" "$t1")
 
+# Floor of the moved scan: the rescan's floor plus the same number of single-record updates
+# in one transaction (the moves are committed with the scan's last commit).
+updates="$run/moved-updates.sql"
+awk -v n="$moving" 'BEGIN { print "BEGIN;"; for (i = 1; i <= n; i++) printf "UPDATE videos SET file_path = file_path || '\''~'\'', filename = filename WHERE id = %d;\n", i; print "COMMIT;" }' > "$updates"
+sync
+t0=$(now); sqlite3 "$run/program/app.db" < "$updates"; t1=$(now)
+floor_moved=$(awk -v a="$floor_rescan" -v b="$(elapsed "$t0" "$t1")" 'BEGIN { printf "%.3f", a + b }')
+
 printf 'records registered: %s\n' "$records"
 printf 'first scan: %.2f s   floor %.2f s (find %.2f s + inserts)   ratio %s (goal <= 1.5)\n' \
   "$first" "$floor_first" "$find_s" "$(ratio "$first" "$floor_first")"
 printf 'rescan:     %.2f s   floor %.2f s (find %.2f s + look-ups)   ratio %s (goal <= 2)\n' \
   "$rescan" "$floor_rescan" "$walk_s" "$(ratio "$rescan" "$floor_rescan")"
+printf 'moved scan: %.2f s   floor %.2f s (rescan floor + %s updates)   ratio %s   (%s of %s files seen as moved)\n' \
+  "$moved" "$floor_moved" "$moving" "$(ratio "$moved" "$floor_moved")" "$moves" "$moving"

@@ -1,7 +1,9 @@
 // Kestrava's entry: the context, the host and its route table, then serving.
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -12,6 +14,7 @@
 #include "catalogue/rating_routes.h"
 #include "catalogue/tag_routes.h"
 #include "common/clock.h"
+#include "exchange/auto_backup.h"
 #include "exchange/exchange_routes.h"
 #include "host/http_host.h"
 #include "host/index_page.h"
@@ -19,6 +22,7 @@
 #include "host/route.h"
 #include "maintenance/maintenance_routes.h"
 #include "platform/desktop.h"
+#include "platform/file_stat.h"
 #include "platform/process.h"
 #include "settings/settings_routes.h"
 #include "store/database.h"
@@ -52,7 +56,8 @@ std::vector<RouteRow> route_table(const Context& ctx) {
       {"GET", "/api/settings", route(ctx, get_settings)},
       {"POST", "/api/settings", route(ctx, update_settings)},
       {"GET", "/api/start-scan", route(ctx, start_scan)},
-      {"GET", "/api/clean-ghosts", route(ctx, clean_ghosts)},
+      {"GET", "/api/clean-ghosts", query_flag_route(ctx, "keep_unreachable", false, clean_ghosts)},
+      {"GET", "/api/clean-ghosts/preview", route(ctx, clean_ghosts_preview)},
       {"GET", "/api/start-thumbnails", route(ctx, start_thumbnails)},
       {"GET", "/api/update-metadata", route(ctx, update_metadata)},
       {"GET", "/api/videos/add_folder_tags", route(ctx, add_folder_tags)},
@@ -82,14 +87,27 @@ std::vector<RouteRow> route_table(const Context& ctx) {
 
 int start_and_serve() {
   // The catalogue in the working directory, with any missing table created before the first
-  // request can need it.
-  Database db("app.db");
+  // request can need it. Opened for writing, so that a transaction cut short by a crash is
+  // rolled back first. A file that is no database is left as it is, and so is every copy:
+  // the user chooses which one to put back.
+  std::optional<Database> opened;
+  try {
+    opened.emplace("app.db");
+  } catch (const std::exception& e) {
+    if (!stat_file("app.db").ok) throw;
+    std::fprintf(stderr, "%s\n", unreadable_catalogue_line("app.db", e.what(), "backups").c_str());
+    return 1;
+  }
+  Database& db = *opened;
   // Background tasks run on a pool the program owns: declared before the host, it outlives
   // every request that can launch a task, and its threads are joined when serving ends.
   TaskRunner tasks;
   const Context ctx{db, system_desktop(), system_clock(), tasks};
 
   if (!db.writable()) std::fprintf(stderr, "警告: %s\n", read_only_message(db.path()).c_str());
+  // The automatic backups: one now when the catalogue changed since the newest copy, then daily.
+  BackupLoop backups([&ctx] { back_up_catalogue_now(BackupPlace{}, [&ctx] { return ctx.clock.now(); }); },
+                     std::chrono::hours(24));
 
   HttpHost host;
   host.set_launcher([&tasks](std::function<void()> job) { tasks.submit(std::move(job)); });

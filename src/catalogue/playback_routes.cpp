@@ -15,6 +15,7 @@
 #include "common/fs_check.h"
 #include "common/local_time.h"
 #include "common/reply.h"
+#include "common/utf8.h"
 #include "platform/desktop.h"
 #include "platform/path_text.h"
 #include "platform/paths.h"
@@ -59,9 +60,11 @@ std::string file_uri(const std::string& path) {
 // One playlist line. A path with a line break cannot stand on one line as it is: it would
 // split into two entries, and a file name could smuggle in a path or URL of its own for the
 // player to open. Such a path goes in as a file URI, which players open as the same file.
+// A path that is not UTF-8 (any bytes are a name on POSIX) would make the playlist no UTF-8
+// text; as a file URI its bytes are percent-encoded and still name the same file.
 // Every other path is written exactly as stored.
 std::string playlist_entry(const std::string& path) {
-  if (path.find_first_of("\r\n") == std::string::npos) return path;
+  if (path.find_first_of("\r\n") == std::string::npos && is_valid_utf8(path)) return path;
   return file_uri(path);
 }
 

@@ -75,4 +75,20 @@ bool is_valid_utf8(std::string_view s) {
   return true;
 }
 
+std::string valid_utf8_text(std::string_view s) {
+  if (is_valid_utf8(s)) return std::string(s);
+  std::string out;
+  out.reserve(s.size() + 8);
+  std::size_t pos = 0;
+  while (pos < s.size()) {
+    const std::size_t start = pos;
+    if (next_code_point(s, pos) == invalid_code_point) {
+      out += "\xEF\xBF\xBD";
+    } else {
+      out.append(s.data() + start, pos - start);
+    }
+  }
+  return out;
+}
+
 }  // namespace kestrava

@@ -1,10 +1,14 @@
 // The missing-file cleanup: removes the records of registered files that are gone, with
-// their frame images.
+// their frame images, and remembers what the user made of each in the same transaction.
 #include <string>
 #include <vector>
 
+#include "common/clock.h"
 #include "common/fs_check.h"
+#include "maintenance/listed_folders.h"
 #include "maintenance/maintenance_routes.h"
+#include "store/removed_videos.h"
+#include "store/settings.h"
 #include "store/unit_of_work.h"
 #include "tasks/activity_log.h"
 #include "tasks/task_frame.h"
@@ -18,10 +22,15 @@ namespace {
 constexpr const char* kTaskName = "リンク切れ整理";
 constexpr std::size_t kReportEvery = 100;
 
-void remove_missing(UnitOfWork& uow) {
+// keep_unreachable: records under a listed folder that cannot be reached now (a drive not
+// plugged in) are left alone, as if their files were there.
+void remove_missing(UnitOfWork& uow, bool keep_unreachable, const Clock& clock) {
+  std::vector<ListedFolder> folders;
+  if (keep_unreachable) folders = listed_folders_now(read_folder_list(get_video_dir(uow)));
   std::vector<Video> videos = uow.all_videos();
   const std::size_t total = videos.size();
   std::size_t removed = 0;
+  std::vector<RemovedVideo> remembered;
   for (std::size_t idx = 0; idx < total; ++idx) {
     if (cancel_requested()) break;
     if (idx % kReportEvery == 0) {
@@ -30,26 +39,42 @@ void remove_missing(UnitOfWork& uow) {
     }
     const Video& v = videos[idx];
     // A record without a path names no file, so it counts as missing.
-    if (path_exists(v.file_path().value_or(""))) continue;
+    const std::string& path = v.file_path() ? *v.file_path() : std::string();
+    if (path_exists(path)) continue;
+    if (keep_unreachable && under_unreachable_folder(path, folders)) continue;
     const std::int64_t id = v.id();
     try {
+      // Taken first: a record whose row cannot be read is neither removed nor remembered.
+      std::optional<RemovedVideo> entry;
+      if (v.file_path()) entry = removed_entry_of(v.row());
       // The cover image stays: only the five frame images go with the record.
       remove_frame_images(id);
       uow.remove(v);
       ++removed;
+      if (entry) remembered.push_back(std::move(*entry));
     } catch (const std::exception& e) {
       log_msg("削除エラー (ID:" + std::to_string(id) + "): " + e.what());
     }
+  }
+  // The memory is written in the transaction that deletes: a crash leaves either the
+  // records or their memory, never neither.
+  if (!remembered.empty()) {
+    uow.add_commit_step([entries = std::move(remembered), at = clock.now()](Connection& c) { remember_removed(c, entries, at); });
   }
   // One commit for the run, reached after a cancel too.
   uow.commit();
   log_msg("■ 整理完了！存在しない " + std::to_string(removed) + " 件の動画をDBから削除しました。");
 }
 
+void run_cleanup(const Context& ctx, bool keep_unreachable) {
+  run_task_frame(ctx, {kTaskName, "DBを解析中...", 0, "▶ リンク切れ整理を開始します..."},
+                 [&ctx, keep_unreachable](UnitOfWork& uow) { remove_missing(uow, keep_unreachable, ctx.clock); });
+}
+
 }  // namespace
 
-void clean_ghost_data_task(const Context& ctx) {
-  run_task_frame(ctx, {kTaskName, "DBを解析中...", 0, "▶ リンク切れ整理を開始します..."}, remove_missing);
-}
+void clean_ghost_data_task(const Context& ctx) { run_cleanup(ctx, false); }
+
+void clean_ghost_data_keeping_unreachable_task(const Context& ctx) { run_cleanup(ctx, true); }
 
 }  // namespace kestrava

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "catalogue/tag_list.h"
+#include "common/utf8.h"
 #include "platform/paths.h"
 
 namespace kestrava {
@@ -27,7 +28,8 @@ std::optional<std::string> folder_tag_of(std::string_view file_path,
   std::string relative = rules.relpath(rules.dirname(file_path), *listed);
   if (relative.empty() || relative == "." || relative.starts_with("..")) return std::nullopt;
   std::replace(relative.begin(), relative.end(), '\\', '/');
-  return "フォルダ/" + relative;
+  // A tag is text the user reads and exports: folder names that are not UTF-8 show U+FFFD.
+  return "フォルダ/" + valid_utf8_text(relative);
 }
 
 std::optional<std::string> with_tag_added(const std::optional<std::string>& tags,

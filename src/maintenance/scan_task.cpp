@@ -3,14 +3,19 @@
 
 #include <array>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "common/fs_check.h"
 #include "maintenance/file_status.h"
 #include "maintenance/folder_walk.h"
 #include "maintenance/maintenance_routes.h"
+#include "maintenance/move_candidates.h"
 #include "platform/paths.h"
+#include "store/removed_videos.h"
 #include "store/settings.h"
+#include "store/sqlite.h"
 #include "store/unit_of_work.h"
 #include "tasks/activity_log.h"
 #include "tasks/task_frame.h"
@@ -48,10 +53,17 @@ std::string lowered_tail(std::string_view name) {
   return out;
 }
 
+// A new file met by the walk, with its status.
+struct NewFile {
+  std::string name, path;
+  FileStatus status;
+  std::string key;  // size and time; empty when the status could not be read
+};
+
 class FolderScan {
  public:
   FolderScan(UnitOfWork& uow, const Clock& clock, const std::function<bool()>& cancelled)
-      : uow_(uow), clock_(clock), cancelled_(cancelled) {}
+      : uow_(uow), clock_(clock), cancelled_(cancelled), candidates_(uow.connection()), memory_(uow.connection()) {}
 
   void run() {
     for (const std::string& folder : read_folder_list(get_video_dir(uow_))) {
@@ -64,6 +76,7 @@ class FolderScan {
                        [this](const std::string& dir, const std::string& name) { visit(dir, name); });
       if (cancelled_()) break;
     }
+    settle_held_back();
     commit();
     log_msg("■ スキャン終了！ 新規追加: " + std::to_string(added_) + "件");
   }
@@ -75,15 +88,62 @@ class FolderScan {
     // The look-up sees committed records only, so a path met again within one batch
     // (a folder listed twice, or inside another listed folder) is caught here; otherwise
     // the batch would end on the uniqueness of file_path and be lost.
-    if (added_since_commit_.contains(path)) return;
+    if (taken_since_commit_.contains(path) || held_back_paths_.contains(path)) return;
     if (uow_.find_video_by_path(path)) return;
-    const FileStatus st = file_status_or_fallback(path, name, clock_);
+    FileStatus status = file_status_or_fallback(path, name, clock_);
+    NewFile file{name, std::move(path), std::move(status), {}};
+    if (file.status.ok && !candidates_.empty()) {
+      file.key = size_time_key(file.status.size, format_db_time(file.status.mtime));
+    }
+    // A file that may be a moved one waits for the end of the walk: only then is it known
+    // whether it is the only new file with its size and time.
+    if (!file.key.empty() && candidates_.any(file.key)) {
+      ++held_back_keys_[file.key];
+      held_back_paths_.insert(file.path);
+      held_back_.push_back(std::move(file));
+      return;
+    }
+    add(file);
+  }
+
+  // The held-back files in walk order: the unique one of its size and time takes over the
+  // unique record of that size and time whose file is gone; every other one is added.
+  void settle_held_back() {
+    for (const NewFile& file : held_back_) {
+      if (held_back_keys_[file.key] == 1 && move_into(file)) continue;
+      // Registered meanwhile (by another scan, say): neither a move nor a new record.
+      if (taken_since_commit_.contains(file.path) || uow_.find_video_by_path(file.path)) continue;
+      add(file);
+    }
+  }
+
+  // True when the file was taken care of (moved, or found registered meanwhile).
+  bool move_into(const NewFile& file) {
+    const std::optional<VideoKey> from = candidates_.single_missing(file.key);
+    if (!from || moved_ids_.contains(from->id)) return false;
+    if (taken_since_commit_.contains(file.path) || uow_.find_video_by_path(file.path)) return true;
+    std::optional<Video> v = uow_.find_video(from->id);
+    if (!v || v->file_path() != from->file_path) return false;
+    v->set_file_path(file.path);
+    v->set_filename(file.name);
+    moved_ids_.insert(from->id);
+    taken_since_commit_.insert(file.path);
+    moved_away_since_commit_.insert(from->file_path);
+    log_msg("移動を検出: " + from->file_path + " -> " + file.path);
+    return true;
+  }
+
+  void add(const NewFile& file) {
+    // The batch writes its inserts before its updates: a new record at a path a moved record
+    // leaves in the same batch would meet the old path still in the table.
+    if (moved_away_since_commit_.contains(file.path)) commit();
     Video v = uow_.add_video();
-    v.set_filename(name);
-    v.set_file_path(path);
-    v.set_file_size(st.size);
-    v.set_file_mtime(st.mtime);
-    added_since_commit_.insert(std::move(path));
+    v.set_filename(file.name);
+    v.set_file_path(file.path);
+    v.set_file_size(file.status.size);
+    v.set_file_mtime(file.status.mtime);
+    restore_remembered(file);
+    taken_since_commit_.insert(file.path);
     ++added_;
     if (added_ % kBatch == 0) {
       const std::string count = std::to_string(added_);
@@ -93,15 +153,34 @@ class FolderScan {
     }
   }
 
+  // A file whose record the cleanup removed gets back what the user had made of it, in the
+  // commit that stores the new record.
+  void restore_remembered(const NewFile& file) {
+    if (memory_.empty()) return;
+    const std::string mtime = file.status.ok ? format_db_time(file.status.mtime) : std::string();
+    std::optional<RemovedVideo> entry = memory_.take(file.path, file.status.size, mtime);
+    if (!entry) return;
+    uow_.add_commit_step([path = file.path, e = std::move(*entry)](Connection& c) { restore_removed(c, path, e); });
+    log_msg("以前の情報を復元: " + file.path);
+  }
+
   void commit() {
     uow_.commit();
-    added_since_commit_.clear();
+    taken_since_commit_.clear();
+    moved_away_since_commit_.clear();
   }
 
   UnitOfWork& uow_;
   const Clock& clock_;
   const std::function<bool()>& cancelled_;
-  std::unordered_set<std::string> added_since_commit_;
+  MoveCandidates candidates_;
+  RemovedMemory memory_;
+  std::unordered_set<std::string> taken_since_commit_;       // paths added or moved into
+  std::unordered_set<std::string> moved_away_since_commit_;  // old paths of moved records
+  std::vector<NewFile> held_back_;
+  std::unordered_set<std::string> held_back_paths_;
+  std::unordered_map<std::string, int> held_back_keys_;
+  std::unordered_set<std::int64_t> moved_ids_;
   std::size_t added_ = 0;
 };
 

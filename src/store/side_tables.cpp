@@ -1,6 +1,7 @@
 // The list of side tables and their creation at start.
 #include "store/side_tables.h"
 
+#include "store/removed_videos.h"
 #include "store/sqlite.h"
 #include "store/store_fault.h"
 #include "store/video_hashes.h"
@@ -15,6 +16,7 @@ struct SideTable {
 };
 
 constexpr SideTable kSideTables[] = {
+    {"removed_videos", create_removed_videos_table},
     {"video_hashes", create_video_hashes_table},
     {"video_media", create_video_media_table},
 };

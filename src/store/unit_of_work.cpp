@@ -3,6 +3,7 @@
 #include "store/unit_of_work.h"
 
 #include <charconv>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -83,6 +84,8 @@ struct UnitOfWorkImpl {
   std::shared_ptr<SessionCore> core;
   Tracked<VideoRow> videos;
   Tracked<SettingRow> settings;
+  // Writes of other tables that must land in the same transaction, in the order added.
+  std::vector<std::function<void(Connection&)>> commit_steps;
 
   template <class Row>
   Tracked<Row>& tracked() {
@@ -172,7 +175,7 @@ struct UnitOfWorkImpl {
 
   // ---- commit
 
-  bool has_pending() const { return videos.has_pending() || settings.has_pending(); }
+  bool has_pending() const { return videos.has_pending() || settings.has_pending() || !commit_steps.empty(); }
 
   void commit() {
     if (!has_pending()) {
@@ -186,11 +189,13 @@ struct UnitOfWorkImpl {
       for_each_kind([&](auto& t) { write_inserts(c, t, now); });
       for_each_kind([&](auto& t) { write_updates(c, t); });
       for_each_kind([&](auto& t) { write_deletes(c, t); });
+      for (auto& step : commit_steps) step(c);
       StatementUse(c.cached("COMMIT"))->run();
     } catch (...) {
       discard_after_failure(c);
       throw;
     }
+    commit_steps.clear();
     for_each_kind([&](auto& t) { settle(t); });
     ++core->generation;
   }
@@ -281,12 +286,14 @@ struct UnitOfWorkImpl {
       for (auto* s : t.removed) s->marked_for_delete = false;
       t.clear_pending();
     });
+    commit_steps.clear();
     ++core->generation;
   }
 
   void close() {
     if (!open()) return;
     core->impl = nullptr;
+    commit_steps.clear();
     for_each_kind([](auto& t) {
       for (auto& s : t.added) s->status = RecordStatus::transient;
       t.clear_pending();
@@ -450,6 +457,12 @@ void UnitOfWork::commit() { open_impl().commit(); }
 
 void UnitOfWork::close() {
   if (impl_) impl_->close();
+}
+
+Connection& UnitOfWork::connection() { return open_impl().conn(); }
+
+void UnitOfWork::add_commit_step(std::function<void(Connection&)> step) {
+  open_impl().commit_steps.push_back(std::move(step));
 }
 
 }  // namespace kestrava

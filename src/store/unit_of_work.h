@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -29,6 +30,7 @@
 
 namespace kestrava {
 
+class Connection;
 class Database;
 struct UnitOfWorkImpl;
 
@@ -65,6 +67,14 @@ class UnitOfWork {
   void commit();
   // Discards what is pending and gives the connection back; a second close does nothing.
   void close();
+
+  // For tables of their own beside videos and settings: the unit's connection (outside a
+  // commit it holds no transaction, so reads see committed rows only), and steps that the
+  // next commit runs in its own transaction after its inserts, updates and deletes. A step
+  // that throws fails the commit like any other write; the steps are dropped after the
+  // commit, whether it succeeded or failed, and on close.
+  Connection& connection();
+  void add_commit_step(std::function<void(Connection&)> step);
 
   UnitOfWorkImpl& impl() { return *impl_; }
 

@@ -3,6 +3,7 @@
 
 #include "common/clock.h"
 #include "common/local_time.h"
+#include "common/utf8.h"
 #include "platform/process.h"
 
 namespace kestrava {
@@ -32,7 +33,8 @@ void log_msg(std::string_view msg) { log_msg_at(system_clock().now(), msg); }
 
 void log_msg_at(const LocalDateTime& at, std::string_view msg) {
   std::string line = "[" + format_time_of_day(at) + "] ";
-  line += msg;
+  // Names from the file system may hold any bytes; a log line is always valid UTF-8.
+  line += valid_utf8_text(msg);
   write_stdout_line(line);
   app_logs().append(std::move(line));
 }

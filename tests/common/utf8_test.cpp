@@ -50,5 +50,23 @@ TEST(Utf8, EncodesWhatItDecodes) {
   EXPECT_EQ(s, "\uFFFD\uFFFD");
 }
 
+// Text made from names the file system gave: one U+FFFD per byte that starts no valid
+// sequence, as the JSON writer shows them; valid text unchanged.
+TEST(Utf8, MendsEachStrayByteIntoAReplacementCharacter) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""},
+      {"夏.mp4", "夏.mp4"},
+      {"a\xFF.mp4", "a\uFFFD.mp4"},
+      {"\xE9t\xE9", "\uFFFDt\uFFFD"},
+      {"\xE5\xA4", "\uFFFD\uFFFD"},            // a sequence cut short
+      {"\xC0\xAF", "\uFFFD\uFFFD"},            // an overlong "/"
+      {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},  // a surrogate
+  };
+  for (const auto& [in, out] : cases) {
+    EXPECT_EQ(valid_utf8_text(in), out);
+    EXPECT_TRUE(is_valid_utf8(valid_utf8_text(in)));
+  }
+}
+
 }  // namespace
 }  // namespace kestrava

@@ -1,0 +1,142 @@
+// Automatic backups: naming, the change test, copy-check-rename, rotation, and the loop.
+#include "exchange/auto_backup.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+
+#include "platform/file_ops.h"
+#include "platform/file_stat.h"
+
+namespace kestrava {
+
+namespace {
+
+bool is_backup_name(const std::string& n) {
+  // app-YYYYMMDD-HHMMSS.db
+  if (n.size() != 22 || !n.starts_with("app-") || !n.ends_with(".db") || n[12] != '-') return false;
+  for (std::size_t i = 4; i < 19; ++i) {
+    if (i == 12) continue;
+    if (n[i] < '0' || n[i] > '9') return false;
+  }
+  return true;
+}
+
+// Modification time as one comparable number (nanoseconds since the epoch).
+std::optional<long double> mtime_of(const std::string& path) {
+  const FileStat st = stat_file(path);
+  if (!st.ok) return std::nullopt;
+  return static_cast<long double>(st.mtime_seconds) * 1e9L + static_cast<long double>(st.mtime_nanos);
+}
+
+bool changed_since_newest(const BackupPlace& place) {
+  const std::optional<std::string> newest = newest_backup(place.dir);
+  if (!newest) return true;
+  const auto source = mtime_of(place.db);
+  const auto copy = mtime_of(*newest);
+  return !source || !copy || *source > *copy;
+}
+
+void prune(const BackupPlace& place) {
+  std::vector<std::string> copies = backup_copies(place.dir);
+  for (std::size_t i = 0; i + place.keep < copies.size(); ++i) remove_file(place.dir + "/" + copies[i]);
+}
+
+}  // namespace
+
+std::string backup_file_name(const LocalDateTime& t) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "app-%04d%02d%02d-%02d%02d%02d.db", t.year, t.month, t.day, t.hour, t.minute,
+                t.second);
+  return buf;
+}
+
+std::vector<std::string> backup_copies(const std::string& dir) {
+  std::vector<std::string> names;
+  for (std::string& n : list_names(dir)) {
+    if (is_backup_name(n)) names.push_back(std::move(n));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::optional<std::string> newest_backup(const std::string& dir) {
+  std::vector<std::string> copies = backup_copies(dir);
+  if (copies.empty()) return std::nullopt;
+  return dir + "/" + copies.back();
+}
+
+std::optional<std::string> back_up_if_changed(const BackupPlace& place, const LocalDateTime& now) {
+  if (!stat_file(place.db).ok) return std::nullopt;
+  if (!changed_since_newest(place) || !holds_user_rows(place.db)) return std::nullopt;
+  if (!make_directories(place.dir)) throw std::runtime_error("cannot make the folder " + place.dir);
+  const std::string target = place.dir + "/" + backup_file_name(now);
+  const std::string part = target + ".part";
+  // Written under a name no listing takes for a copy; it becomes a copy only once checked.
+  try {
+    // A catalogue written during the copy is copied again, so the copy's own time tells
+    // whether the catalogue changed after it (at most a few tries under steady writing).
+    for (int tries = 0; tries < 3; ++tries) {
+      const auto before = mtime_of(place.db);
+      copy_database_online(place.db, part, place.pace);
+      if (mtime_of(place.db) == before) break;
+    }
+    const std::string check = quick_check(part);
+    if (check != "ok") throw std::runtime_error("the copy failed its check: " + check);
+  } catch (...) {
+    remove_file(part);
+    throw;
+  }
+  if (std::string error = rename_file(part, target); !error.empty()) {
+    remove_file(part);
+    throw std::runtime_error("cannot name the copy " + target + ": " + error);
+  }
+  prune(place);
+  return target;
+}
+
+void back_up_catalogue_now(const BackupPlace& place, const std::function<LocalDateTime()>& clock) {
+  try {
+    back_up_if_changed(place, clock());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "自動バックアップに失敗しました: %s\n", e.what());
+    std::fflush(stderr);
+  }
+}
+
+BackupLoop::BackupLoop(std::function<void()> attempt, std::chrono::milliseconds period)
+    : attempt_(std::move(attempt)), period_(period), thread_([this] { run(); }) {}
+
+BackupLoop::~BackupLoop() { stop(); }
+
+void BackupLoop::stop() {
+  {
+    std::lock_guard lock(mu_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+void BackupLoop::run() {
+  std::unique_lock lock(mu_);
+  while (!stopping_) {
+    lock.unlock();
+    attempt_();
+    lock.lock();
+    wake_.wait_for(lock, period_, [this] { return stopping_; });
+  }
+}
+
+}  // namespace kestrava
+
+namespace kestrava {
+
+std::string unreadable_catalogue_line(const std::string& db, const std::string& reason, const std::string& dir) {
+  const std::optional<std::string> newest = newest_backup(dir);
+  return db + " をデータベースとして開けません (" + reason + ")。" +
+         (newest ? "最新のバックアップ: " + *newest + " (" + db + " と置き換えてから起動してください)"
+                 : std::string("バックアップはありません。"));
+}
+
+}  // namespace kestrava

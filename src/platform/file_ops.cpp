@@ -1,0 +1,47 @@
+// File operations through std::filesystem, with paths built from UTF-8 (wide on Windows).
+#include "platform/file_ops.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "platform/path_text.h"
+
+namespace kestrava {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path to_path(const std::string& utf8) { return path_from_utf8(utf8); }
+std::string to_text(const fs::path& p) { return utf8_from_path(p); }
+
+}  // namespace
+
+std::vector<std::string> list_names(const std::string& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(to_path(dir), ec), end; !ec && it != end; it.increment(ec)) {
+    names.push_back(to_text(it->path().filename()));
+  }
+  return names;
+}
+
+bool make_directories(const std::string& dir) {
+  std::error_code ec;
+  fs::create_directories(to_path(dir), ec);
+  return fs::is_directory(to_path(dir), ec);
+}
+
+std::string rename_file(const std::string& from, const std::string& to) {
+  std::error_code ec;
+  fs::rename(to_path(from), to_path(to), ec);
+  return ec ? ec.message() : std::string();
+}
+
+bool remove_file(const std::string& path) {
+  std::error_code ec;
+  fs::remove(to_path(path), ec);
+  return !fs::exists(to_path(path), ec);
+}
+
+}  // namespace kestrava

@@ -1,0 +1,102 @@
+// The online copy through sqlite3_backup_*, and the read-only checks.
+#include "store/online_copy.h"
+
+#include <sqlite3.h>
+
+#include <stdexcept>
+#include <thread>
+
+namespace kestrava {
+
+namespace {
+
+// One read-only or writable connection, closed at scope end.
+struct Handle {
+  sqlite3* db = nullptr;
+  Handle(const std::string& path, int flags) {
+    if (sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+      const std::string message = db ? sqlite3_errmsg(db) : "out of memory";
+      sqlite3_close(db);
+      db = nullptr;
+      throw std::runtime_error(message);
+    }
+    sqlite3_busy_timeout(db, 5000);
+  }
+  ~Handle() { sqlite3_close(db); }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+};
+
+}  // namespace
+
+void copy_database_online(const std::string& source, const std::string& target, const CopyPace& pace) {
+  Handle src(source, SQLITE_OPEN_READONLY);
+  Handle dst(target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  sqlite3_backup* b = sqlite3_backup_init(dst.db, "main", src.db, "main");
+  if (!b) throw std::runtime_error(sqlite3_errmsg(dst.db));
+  const auto deadline = std::chrono::steady_clock::now() + pace.give_up;
+  int rc = SQLITE_OK;
+  // A write to the source by another connection restarts the copy from its first page, so
+  // the finished copy is one moment of the source, never a mixture.
+  while ((rc = sqlite3_backup_step(b, pace.pages_per_step)) == SQLITE_OK || rc == SQLITE_BUSY ||
+         rc == SQLITE_LOCKED) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      sqlite3_backup_finish(b);
+      throw std::runtime_error("the database did not rest long enough to be copied");
+    }
+    std::this_thread::sleep_for(pace.pause);
+  }
+  sqlite3_backup_finish(b);
+  if (rc != SQLITE_DONE) throw std::runtime_error(sqlite3_errstr(rc));
+  if (sqlite3_errcode(dst.db) != SQLITE_OK && sqlite3_errcode(dst.db) != SQLITE_DONE) {
+    throw std::runtime_error(sqlite3_errmsg(dst.db));
+  }
+}
+
+std::string quick_check(const std::string& path) {
+  try {
+    Handle h(path, SQLITE_OPEN_READONLY);
+    sqlite3_stmt* q = nullptr;
+    if (sqlite3_prepare_v2(h.db, "PRAGMA quick_check(1)", -1, &q, nullptr) != SQLITE_OK) {
+      const std::string message = sqlite3_errmsg(h.db);
+      sqlite3_finalize(q);
+      return message;
+    }
+    std::string result;
+    const int rc = sqlite3_step(q);
+    if (rc == SQLITE_ROW) {
+      const unsigned char* t = sqlite3_column_text(q, 0);
+      result = t ? reinterpret_cast<const char*>(t) : "";
+    } else {
+      result = sqlite3_errmsg(h.db);
+    }
+    sqlite3_finalize(q);
+    return result;
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+}
+
+}  // namespace kestrava
+
+namespace kestrava {
+
+bool holds_user_rows(const std::string& path) {
+  Handle h(path, SQLITE_OPEN_READONLY);
+  sqlite3_stmt* q = nullptr;
+  const char* sql =
+      "SELECT EXISTS (SELECT 1 FROM videos) OR EXISTS (SELECT 1 FROM settings)";
+  if (sqlite3_prepare_v2(h.db, sql, -1, &q, nullptr) != SQLITE_OK) {
+    const std::string message = sqlite3_errmsg(h.db);
+    sqlite3_finalize(q);
+    throw std::runtime_error(message);
+  }
+  const int rc = sqlite3_step(q);
+  const bool rows = rc == SQLITE_ROW && sqlite3_column_int(q, 0) != 0;
+  const std::string message = rc == SQLITE_ROW ? "" : sqlite3_errmsg(h.db);
+  sqlite3_finalize(q);
+  if (!message.empty()) throw std::runtime_error(message);
+  return rows;
+}
+
+}  // namespace kestrava

@@ -1,0 +1,34 @@
+// A consistent copy of a database file while others use it (SQLite's online backup), and the
+// checks around it.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+namespace kestrava {
+
+struct CopyPace {
+  int pages_per_step = 64;                     // a step holds the read lock this long only
+  std::chrono::milliseconds pause{2};          // between steps, so writers get their turn
+  std::chrono::milliseconds give_up{120'000};  // a source written without rest never settles
+};
+
+// Copies the database at `source` into `target` (created or overwritten), in steps; the copy
+// is the state of the source at one moment. Opens the source read-only. Throws
+// std::runtime_error with SQLite's message on failure (the target may then be partial).
+void copy_database_online(const std::string& source, const std::string& target, const CopyPace& pace = {});
+
+// "ok" when PRAGMA quick_check passes on the file at `path`; otherwise its first complaint or
+// the failure to open it.
+std::string quick_check(const std::string& path);
+
+
+}  // namespace kestrava
+
+namespace kestrava {
+
+// True when the database at `path` holds a row in videos or in settings: something the user
+// made. Read-only.
+bool holds_user_rows(const std::string& path);
+
+}  // namespace kestrava

@@ -1,0 +1,58 @@
+// The memory of removed records: what the user made of each video whose record the
+// missing-file cleanup removed, kept in a table of its own (removed_videos) so that a file
+// that comes back (a drive plugged in again) gets its tags, stars and counts back.
+// Nothing of the videos and settings tables depends on it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/local_time.h"
+
+namespace kestrava {
+
+class Connection;
+struct VideoRow;
+
+struct RemovedVideo {
+  std::string file_path;
+  std::optional<std::string> filename;
+  std::optional<double> file_size;
+  std::optional<std::string> file_mtime;  // stored form
+  std::optional<std::string> tags;
+  std::optional<std::int64_t> star_count;
+  std::optional<std::int64_t> score;
+  std::optional<std::int64_t> play_count;
+  std::optional<std::string> last_accessed;  // stored form
+  std::optional<std::string> comment1, comment2, comment3;
+};
+
+// Creates the table and its index when no table of that name exists.
+void create_removed_videos_table(Connection& conn);
+
+// The entry for a record about to be removed (its path must be set).
+RemovedVideo removed_entry_of(const VideoRow& row);
+
+// Writes the entries in the caller's transaction; an entry replaces one of the same path.
+void remember_removed(Connection& conn, const std::vector<RemovedVideo>& entries, const LocalDateTime& at);
+
+// Every remembered path, and every remembered size and time (as "{size}|{time}").
+struct RemovedKeys {
+  std::vector<std::string> paths;
+  std::vector<std::string> size_times;
+};
+RemovedKeys read_removed_keys(Connection& conn);
+std::string size_time_key(double file_size, const std::string& file_mtime);
+
+std::optional<RemovedVideo> find_removed_by_path(Connection& conn, const std::string& file_path);
+// The entries with this size and time (at most `limit`).
+std::vector<RemovedVideo> find_removed_by_size_time(Connection& conn, double file_size,
+                                                    const std::string& file_mtime, int limit);
+
+// In the caller's transaction: the record at `file_path` takes what `entry` remembers (tags,
+// stars, score, play count, last access, the three comments) and the entry goes.
+void restore_removed(Connection& conn, const std::string& file_path, const RemovedVideo& entry);
+
+}  // namespace kestrava
