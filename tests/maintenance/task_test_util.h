@@ -42,9 +42,9 @@ inline void set_video_dir(const std::string& text) {
 }
 
 struct NewRecord {
-  std::optional<std::string> file_path;
+  std::optional<std::string> file_path = std::nullopt;
   std::optional<double> duration = 1.0;
-  std::string tags;
+  std::string tags = "";
   bool hidden = false;
 };
 
