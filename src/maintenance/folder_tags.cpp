@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "catalogue/tag_list.h"
 #include "platform/paths.h"
 
 namespace kestrava {
@@ -28,14 +27,6 @@ std::optional<std::string> folder_tag_of(std::string_view file_path,
   if (relative.empty() || relative == "." || relative.starts_with("..")) return std::nullopt;
   std::replace(relative.begin(), relative.end(), '\\', '/');
   return "フォルダ/" + relative;
-}
-
-std::optional<std::string> with_tag_added(const std::optional<std::string>& tags,
-                                          const std::string& tag) {
-  std::vector<std::string> items = read_tag_list(tags);
-  if (std::find(items.begin(), items.end(), tag) != items.end()) return std::nullopt;
-  items.push_back(tag);
-  return write_tag_list(items);
 }
 
 }  // namespace kestrava
