@@ -2,14 +2,15 @@
 # Builds the unit and API tests with sanitizers and runs them (the browser tests and the
 # slow label stay out: they add minutes and no code the sanitizers would see otherwise).
 # Usage: scripts/sanitized-tests.sh asan|tsan [jobs]
-#   asan: AddressSanitizer + UndefinedBehaviorSanitizer, build dir build-asan
+#   asan: AddressSanitizer + UndefinedBehaviorSanitizer (with float-to-integer overflow),
+#         build dir build-asan
 #   tsan: ThreadSanitizer, build dir build-tsan
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 kind="${1:?asan or tsan}"
 jobs="${2:-$(nproc)}"
 case "$kind" in
-  asan) sanitize=address,undefined ;;
+  asan) sanitize=address,undefined,float-cast-overflow ;;
   tsan) sanitize=thread ;;
   *) echo "sanitized-tests.sh: unknown kind '$kind' (asan, tsan)" >&2; exit 2 ;;
 esac
