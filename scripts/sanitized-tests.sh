@@ -25,4 +25,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan.supp"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp"
 cd "$dir"
-ctest --output-on-failure -j "$jobs" -LE slow
+# The fault tests run whole programs under load and race a scan against a kill: with the
+# sanitizers' slowdown they keep their timing only when they have the machine to themselves.
+ctest --output-on-failure -j "$jobs" -LE '^(slow|faults)$'
+ctest --output-on-failure -L '^faults$'
