@@ -3,7 +3,7 @@ BUILD ?= build
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test test-slow bench install check-windows windows test-windows deb fuzz clean
+.PHONY: all deps build run test test-slow test-asan test-tsan bench install check-windows windows test-windows deb fuzz clean
 
 all: build
 
@@ -34,6 +34,16 @@ test:
 ## test-slow: the tests that take minutes (the real 90-100 s heartbeat window)
 test-slow: build
 	cd $(BUILD) && ctest --output-on-failure -L slow
+
+## test-asan: the unit and API tests built with AddressSanitizer and UBSan (build-asan/)
+test-asan:
+	scripts/deps.sh test
+	scripts/sanitized-tests.sh asan $(JOBS)
+
+## test-tsan: the unit and API tests built with ThreadSanitizer (build-tsan/)
+test-tsan:
+	scripts/deps.sh test
+	scripts/sanitized-tests.sh tsan $(JOBS)
 
 ## bench: the benchmarks of bench/, printing ratios to their floors
 bench:

@@ -31,12 +31,14 @@ done
 cat > "$out/probe.cpp" <<'CPP'
 // Refers to every platform function so that the link proves each one is there.
 #include "platform/desktop.h"
+#include "platform/memory.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 
 int main(int argc, char** argv) {
   using namespace kestrava;
   prepare_standard_streams();
+  release_free_memory();
   set_start_path(argv[0]);
   write_stdout_line(winpath::normalize("C:/Videos/Anime/") + " " + native::join("a", "b") + executable_dir());
   if (argc > 5) {

@@ -7,13 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/memory.h"
 #include "store/database.h"
 #include "store/records.h"
 #include "store/unit_of_work.h"
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace kestrava {
 
@@ -53,15 +51,9 @@ void append_value(std::string& out, const std::optional<LocalDateTime>& v) {
   out += '"';
 }
 
+// Freed rows stay resident in the C library's heap until it is told to give back whole free
+// pages; without that, a long listing's rows stay resident under its text.
 constexpr std::size_t kRecordsPerRelease = 16384;
-
-// Freed small blocks stay resident in the C library's heap until it is told to give back
-// whole free pages; without that, a long listing's rows stay resident under its text.
-void release_free_memory() {
-#if defined(__GLIBC__)
-  malloc_trim(0);
-#endif
-}
 
 // Room for one record: the keys and numbers, plus its texts with some escaping to spare.
 // Reserved memory that is never written is never touched, so overestimating costs nothing.

@@ -27,8 +27,10 @@ namespace {
 
 constexpr const char* kPlaylistFile = "temp_playlist.m3u8";
 
-// There is one playlist file for all requests: writing it and handing it to the player are
-// one step, so two requests at the same moment never mix their lines.
+// There is one playlist file for all requests: it is written under this lock, so two requests
+// at the same moment never mix their lines. The opener is started outside it: under a bare
+// window manager xdg-open waits for the player, and one long film must not hold every later
+// playlist request.
 std::mutex playlist_mu;
 
 void count_play(Video& v, const Clock& clock) {
@@ -149,8 +151,8 @@ Json play_multiple_videos(const Context& ctx, const PlayMultipleRequest& body) {
     {
       std::lock_guard lock(playlist_mu);
       write_playlist(playlist, playable);
-      open_or_throw(ctx.desktop, playlist);
     }
+    open_or_throw(ctx.desktop, playlist);
     return Json::object({{"status", "playing"}, {"count", count}});
   } catch (const std::exception& e) {
     return error_reply(std::string("再生エラー: ") + e.what());

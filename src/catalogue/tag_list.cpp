@@ -1,6 +1,8 @@
 // Reading and writing the tag list text of a video's tags field.
 #include "catalogue/tag_list.h"
 
+#include <algorithm>
+
 #include "common/text_rules.h"
 
 namespace kestrava {
@@ -43,5 +45,13 @@ std::string write_tag_list(const std::vector<std::string>& items) {
 }
 
 std::string normalise_tags(std::string_view text) { return write_tag_list(read_tag_list(text)); }
+
+std::optional<std::string> with_tag_added(const std::optional<std::string>& tags,
+                                          const std::string& tag) {
+  std::vector<std::string> items = read_tag_list(tags);
+  if (std::find(items.begin(), items.end(), tag) != items.end()) return std::nullopt;
+  items.push_back(tag);
+  return write_tag_list(items);
+}
 
 }  // namespace kestrava

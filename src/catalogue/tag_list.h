@@ -20,6 +20,11 @@ std::string write_tag_list(const std::vector<std::string>& items);
 // read then write.
 std::string normalise_tags(std::string_view text);
 
+// The one rule of adding a tag: appends `tag` to the list `tags` unless an item equals it.
+// The list in normalised form, or nullopt when it already holds the tag (nothing to write).
+std::optional<std::string> with_tag_added(const std::optional<std::string>& tags,
+                                          const std::string& tag);
+
 inline constexpr const char* kAutoTagPrefix = "人物_";
 
 }  // namespace kestrava

@@ -59,10 +59,7 @@ Json bulk_update_tags(const Context& ctx, const BulkTagUpdate& body) {
   const std::string tag = trim(body.tag);
   UnitOfWork uow(ctx.db);
   for_each_slice(uow, body.video_ids, [&](Video& v) {
-    std::vector<std::string> items = read_tag_list(v.tags());
-    if (std::find(items.begin(), items.end(), tag) != items.end()) return;
-    items.push_back(tag);
-    v.set_tags(write_tag_list(items));
+    if (std::optional<std::string> tags = with_tag_added(v.tags(), tag)) v.set_tags(*tags);
   });
   uow.commit();
   return success_reply();

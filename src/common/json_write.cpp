@@ -59,25 +59,6 @@ inline bool block_needs_care(std::uint64_t v, bool ascii_only) {
   return care != 0;
 }
 
-// The length of the valid UTF-8 sequence that starts with the byte p[0] >= 0x80, or 0.
-inline std::size_t utf8_length(const unsigned char* p, std::size_t avail) {
-  const unsigned b0 = p[0];
-  const auto cont = [&](std::size_t k) { return (p[k] & 0xC0) == 0x80; };
-  if (b0 < 0xC2) return 0;
-  if (b0 < 0xE0) return avail >= 2 && cont(1) ? 2 : 0;
-  if (b0 < 0xF0) {
-    if (avail < 3 || !cont(1) || !cont(2)) return 0;
-    if ((b0 == 0xE0 && p[1] < 0xA0) || (b0 == 0xED && p[1] >= 0xA0)) return 0;  // overlong, surrogate
-    return 3;
-  }
-  if (b0 < 0xF5) {
-    if (avail < 4 || !cont(1) || !cont(2) || !cont(3)) return 0;
-    if ((b0 == 0xF0 && p[1] < 0x90) || (b0 == 0xF4 && p[1] >= 0x90)) return 0;  // overlong, too big
-    return 4;
-  }
-  return 0;
-}
-
 }  // namespace
 
 void append_json_string(std::string& out, std::string_view s, bool ascii_only) {
@@ -106,12 +87,12 @@ void append_json_string(std::string& out, std::string_view s, bool ascii_only) {
       run = ++i;
       continue;
     }
-    std::size_t length = utf8_length(bytes + i, n - i);
+    std::size_t length = utf8_sequence_length(bytes + i, n - i);
     if (length != 0 && !ascii_only) {
       // Valid UTF-8 stays as it is; text in another script comes in long runs of it.
       do {
         i += length;
-      } while (i < n && bytes[i] >= 0x80 && (length = utf8_length(bytes + i, n - i)) != 0);
+      } while (i < n && bytes[i] >= 0x80 && (length = utf8_sequence_length(bytes + i, n - i)) != 0);
       continue;
     }
     out.append(s.data() + run, i - run);

@@ -5,41 +5,18 @@ namespace kestrava {
 
 char32_t next_code_point(std::string_view s, std::size_t& pos) {
   if (pos >= s.size()) return invalid_code_point;
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char b0 = byte(pos);
-  if (b0 < 0x80) {
-    ++pos;
-    return b0;
-  }
-  std::size_t length;
-  char32_t c;
-  char32_t min;  // smallest code point of this length: anything below is an overlong form
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    length = 2, c = b0 & 0x1F, min = 0x80;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    length = 3, c = b0 & 0x0F, min = 0x800;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    length = 4, c = b0 & 0x07, min = 0x10000;
-  } else {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data()) + pos;
+  const std::size_t length = utf8_sequence_length(p, s.size() - pos);
+  if (length == 0) {
     ++pos;
     return invalid_code_point;
   }
-  if (s.size() - pos < length) {
+  if (length == 1) {
     ++pos;
-    return invalid_code_point;
+    return p[0];
   }
-  for (std::size_t i = 1; i < length; ++i) {
-    const unsigned char b = byte(pos + i);
-    if ((b & 0xC0) != 0x80) {
-      ++pos;
-      return invalid_code_point;
-    }
-    c = (c << 6) | (b & 0x3F);
-  }
-  if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-    ++pos;
-    return invalid_code_point;
-  }
+  char32_t c = p[0] & (0x7F >> length);  // the lead byte's payload bits
+  for (std::size_t i = 1; i < length; ++i) c = (c << 6) | (p[i] & 0x3F);
   pos += length;
   return c;
 }
@@ -64,13 +41,12 @@ void append_utf8(std::string& out, char32_t c) {
 }
 
 bool is_valid_utf8(std::string_view s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   std::size_t pos = 0;
   while (pos < s.size()) {
-    if (static_cast<unsigned char>(s[pos]) < 0x80) {
-      ++pos;
-      continue;
-    }
-    if (next_code_point(s, pos) == invalid_code_point) return false;
+    const std::size_t length = utf8_sequence_length(p + pos, s.size() - pos);
+    if (length == 0) return false;
+    pos += length;
   }
   return true;
 }

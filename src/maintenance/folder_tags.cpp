@@ -32,12 +32,4 @@ std::optional<std::string> folder_tag_of(std::string_view file_path,
   return "フォルダ/" + valid_utf8_text(relative);
 }
 
-std::optional<std::string> with_tag_added(const std::optional<std::string>& tags,
-                                          const std::string& tag) {
-  std::vector<std::string> items = read_tag_list(tags);
-  if (std::find(items.begin(), items.end(), tag) != items.end()) return std::nullopt;
-  items.push_back(tag);
-  return write_tag_list(items);
-}
-
 }  // namespace kestrava

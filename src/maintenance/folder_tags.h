@@ -28,9 +28,4 @@ std::optional<std::string> folder_tag_of(std::string_view file_path,
                                          const std::vector<std::string>& folders,
                                          const PathRules& rules);
 
-// Appends `tag` to the tag list `tags` unless an item equals it; the list written in
-// normalised form, or nullopt when it already holds the tag.
-std::optional<std::string> with_tag_added(const std::optional<std::string>& tags,
-                                          const std::string& tag);
-
 }  // namespace kestrava

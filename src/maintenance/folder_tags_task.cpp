@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/tag_list.h"
 #include "maintenance/folder_tags.h"
 #include "maintenance/maintenance_routes.h"
 #include "store/settings.h"

@@ -1,12 +1,16 @@
-// Starting other programs on POSIX systems with posix_spawnp and an argument vector.
+// Starting other programs on POSIX systems: fork and exec with an argument vector, the
+// program found on PATH before the fork, and every descriptor above standard error closed
+// in the child.
 #ifndef _WIN32
 
 #include "platform/child_posix.h"
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,13 +22,6 @@ extern char** environ;
 namespace kestrava::posix {
 
 namespace {
-
-std::vector<char*> argv_pointers(const std::vector<std::string>& argv) {
-  std::vector<char*> out;
-  for (const std::string& a : argv) out.push_back(const_cast<char*>(a.c_str()));
-  out.push_back(nullptr);
-  return out;
-}
 
 // Closes a pipe's ends on every path out of a function.
 struct Fds {
@@ -39,37 +36,122 @@ struct Fds {
   }
 };
 
+// Closes the descriptors first..last (inclusive): one system call where the kernel has it,
+// else each number below the descriptor limit.
+void close_span(unsigned first, unsigned last) noexcept {
+  if (first > last) return;
+#ifdef SYS_close_range
+  if (::syscall(SYS_close_range, first, last, 0U) == 0) return;
+#endif
+  rlimit limit{};
+  unsigned long top = 65536;
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) top = limit.rlim_cur;
+  for (unsigned long fd = first; fd <= last && fd < top; ++fd) ::close(static_cast<int>(fd));
+}
+
+// Where the child's standard descriptors come from: -1 is /dev/null, -2 is ours unchanged.
+struct ChildStreams {
+  int in = -1;
+  int out = -1;
+  int err = -2;
+};
+
+void child_stream(int from, int to) noexcept {
+  if (from == -2) return;
+  if (from == -1) {
+    const int null_fd = ::open("/dev/null", to == 0 ? O_RDONLY : O_WRONLY);
+    if (null_fd < 0) ::_exit(127);
+    from = null_fd;
+  }
+  if (from != to) ::dup2(from, to);
+}
+
+// Starts argv with the given standard streams. Everything the child needs is made before
+// fork: after it, the child makes only calls that are safe in a child of a threaded process.
+// An exec failure comes back through a close-on-exec pipe as its error number.
+Started spawn(const std::vector<std::string>& argv, ChildStreams streams) {
+  Started s;
+  const std::optional<std::string> program = argv.empty() ? std::nullopt : find_on_path(argv[0]);
+  if (!program) {
+    s.error = ENOENT;
+    return s;
+  }
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  Fds report;
+  if (::pipe2(report.fd, O_CLOEXEC) != 0) {
+    s.error = errno;
+    return s;
+  }
+
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    s.error = errno;
+    return s;
+  }
+  if (pid == 0) {
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::signal(SIGPIPE, SIG_DFL);  // we ignore it; the child gets the usual behaviour
+    child_stream(streams.in, 0);
+    child_stream(streams.out, 1);
+    child_stream(streams.err, 2);
+    close_descriptors_above_stderr(report.fd[1]);
+    ::execve(program->c_str(), args.data(), environ);
+    const int error = errno;
+    while (::write(report.fd[1], &error, sizeof error) < 0 && errno == EINTR) {
+    }
+    ::_exit(127);
+  }
+  report.close_end(1);
+  int error = 0;
+  ssize_t n;
+  do {
+    n = ::read(report.fd[0], &error, sizeof error);
+  } while (n < 0 && errno == EINTR);
+  if (n == static_cast<ssize_t>(sizeof error)) {
+    wait_exit_status(pid);
+    s.error = error;
+    return s;
+  }
+  s.pid = pid;
+  return s;
+}
+
 }  // namespace
 
-bool on_path(const std::string& name) {
+std::optional<std::string> find_on_path(const std::string& name) {
+  if (name.find('/') != std::string::npos) return name;
   const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "/usr/bin:/bin";
+  const std::string dirs = path ? path : "/usr/bin:/bin";
   std::size_t start = 0;
   while (start <= dirs.size()) {
     std::size_t end = dirs.find(':', start);
     if (end == std::string::npos) end = dirs.size();
-    std::string dir = dirs.substr(start, end - start);
+    const std::string dir = dirs.substr(start, end - start);
     std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + name;
     struct stat st {};
     if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
-      return true;
+      return candidate;
     start = end + 1;
   }
-  return false;
+  return std::nullopt;
 }
 
-Started start_program(const std::vector<std::string>& argv) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> args = argv_pointers(argv);
-  Started s;
-  s.error = posix_spawnp(&s.pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (s.error != 0) s.pid = -1;
-  return s;
+bool on_path(const std::string& name) { return name.find('/') == std::string::npos && find_on_path(name).has_value(); }
+
+void close_descriptors_above_stderr(int keep) noexcept {
+  if (keep < 3) {
+    close_span(3, ~0U);
+    return;
+  }
+  close_span(3, static_cast<unsigned>(keep) - 1);
+  close_span(static_cast<unsigned>(keep) + 1, ~0U);
 }
+
+Started start_program(const std::vector<std::string>& argv) { return spawn(argv, ChildStreams{}); }
 
 int wait_exit_status(pid_t pid) {
   int status = 0;
@@ -88,17 +170,10 @@ Finished run_capturing(const std::vector<std::string>& argv) {
     f.error = errno;
     return f;
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out.fd[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err.fd[1], 2);
-  std::vector<char*> args = argv_pointers(argv);
-  pid_t pid = -1;
-  f.error = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  const Started s = spawn(argv, ChildStreams{.in = -1, .out = out.fd[1], .err = err.fd[1]});
   out.close_end(1);
   err.close_end(1);
+  f.error = s.error;
   if (f.error != 0) return f;
 
   // Both pipes are drained together so that neither can fill up and stall the child.
@@ -122,7 +197,7 @@ Finished run_capturing(const std::vector<std::string>& argv) {
       }
     }
   }
-  f.exit_status = wait_exit_status(pid);
+  f.exit_status = wait_exit_status(s.pid);
   return f;
 }
 

@@ -1,13 +1,14 @@
-// Handing freed heap memory back on Windows: the process heap decommits free pages on its
-// own, so there is nothing to ask for.
+// The heap on Windows: the C run-time's _heapmin hands the free heap pages back.
 #ifdef _WIN32
 
 #include "platform/memory.h"
 
+#include <malloc.h>
+
 namespace kestrava {
 
-void release_free_memory() {}
+void release_free_memory() { _heapmin(); }
 
 }  // namespace kestrava
 
-#endif  // _WIN32
+#endif

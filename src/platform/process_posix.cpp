@@ -3,13 +3,10 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -34,32 +31,7 @@ void ensure_open(int fd) {
 
 // The program to execute for `path`: a path with a "/" as it is (relative ones against the
 // unchanged working directory), a bare name looked up on PATH, as the shell would.
-std::string resolve_program(const std::string& path) {
-  if (path.find('/') != std::string::npos) return path;
-  const char* env = std::getenv("PATH");
-  std::string dirs = env ? env : "/usr/bin:/bin";
-  std::size_t start = 0;
-  while (start <= dirs.size()) {
-    std::size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    std::string dir = dirs.substr(start, end - start);
-    std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + path;
-    struct stat st {};
-    if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
-      return candidate;
-    start = end + 1;
-  }
-  return path;
-}
-
-void close_inherited_fds() {
-#ifdef SYS_close_range
-  if (::syscall(SYS_close_range, 3U, ~0U, 0U) == 0) return;
-#endif
-  long max = ::sysconf(_SC_OPEN_MAX);
-  if (max < 0 || max > 65536) max = 65536;
-  for (int fd = 3; fd < max; ++fd) ::close(fd);
-}
+std::string resolve_program(const std::string& path) { return posix::find_on_path(path).value_or(path); }
 
 }  // namespace
 
@@ -124,7 +96,7 @@ void start_restart_helper(const std::string& script_path) {
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::signal(SIGPIPE, SIG_DFL);
-    close_inherited_fds();
+    posix::close_descriptors_above_stderr();
     unsigned left = 3;
     while (left > 0) left = ::sleep(left);
     ::execv(program.c_str(), argv.data());

@@ -90,8 +90,10 @@ TEST(HostApi, StatusOfRequestsThatFitNoRoute) {
     ASSERT_TRUE(r) << c.method << " " << c.target;
     EXPECT_EQ(r->status, c.status) << c.method << " " << c.target << ": " << r->body;
     EXPECT_EQ(r->get_header_value("Content-Type"), "application/json") << c.target;
-    EXPECT_NO_THROW((void)nlohmann::json::parse(r->body)) << c.target;
-    if (c.status == 405) EXPECT_TRUE(r->has_header("Allow")) << c.target;
+    EXPECT_TRUE(nlohmann::json::accept(r->body)) << c.target;
+    if (c.status == 405) {
+      EXPECT_TRUE(r->has_header("Allow")) << c.target;
+    }
   }
 }
 

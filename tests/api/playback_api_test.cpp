@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/raw_sql.h"
@@ -75,6 +77,51 @@ TEST(PlaybackApi, EachPathIsOneArgumentOfOneCall) {
   EXPECT_EQ(sql_text("SELECT group_concat(play_count) FROM (SELECT play_count FROM videos ORDER BY id)", s.file("app.db")), "3,2,0");
   EXPECT_FALSE(std::filesystem::exists(s.file("pwned")));
   EXPECT_FALSE(std::filesystem::exists(dir + "/pwned"));
+}
+
+TEST(PlaybackApi, ThePlayerHoldsNoDescriptorOfTheServer) {
+  ServerUnderTest s;
+  ASSERT_TRUE(s.wait_for_xdg_open_calls(1, 15s));
+  // `ls` lists its own handle on the directory too, as the lowest free number: 3 when the
+  // fake was given nothing beyond the standard three (not the request's socket, say).
+  const std::string fds = s.scratch().string() + "/fds";
+  s.write_fake("xdg-open", "/bin/ls /proc/self/fd > '" + fds + "'");
+  write_file(s.scratch() / "a.mp4", "v");
+  sql_exec("INSERT INTO videos (id, file_path, play_count, comment3) VALUES (1, " +
+               sql_quote((s.scratch() / "a.mp4").string()) + ", 0, '')",
+           s.file("app.db"));
+  auto play = s.get("/api/play/1");
+  ASSERT_TRUE(play);
+  EXPECT_EQ(play->body, R"({"status":"playing"})");
+  EXPECT_EQ(read_file(fds), "0\n1\n2\n3\n");
+}
+
+TEST(PlaybackApi, AnOpenerWaitingForItsPlayerHoldsNoLaterPlaylist) {
+  ServerUnderTest s;
+  ASSERT_TRUE(s.wait_for_xdg_open_calls(1, 15s));
+  // The first opener waits (20 s at most) until the test lets it go, as xdg-open waits for the
+  // player under a bare window manager; later ones return at once.
+  const std::string waiting = s.scratch().string() + "/waiting";
+  const std::string go = s.scratch().string() + "/go";
+  s.write_fake("xdg-open", "[ -e '" + waiting + "' ] && exit 0\n: > '" + waiting + "'\n"
+                           "n=0; while [ ! -e '" + go + "' ] && [ $n -lt 1000 ]; do /bin/sleep 0.02; n=$((n+1)); done");
+  write_file(s.scratch() / "a.mp4", "v");
+  sql_exec("INSERT INTO videos (id, file_path, play_count, comment3) VALUES (1, " +
+               sql_quote((s.scratch() / "a.mp4").string()) + ", 0, '')",
+           s.file("app.db"));
+  const std::string body = R"({"video_ids":[1]})";
+  auto first = std::async(std::launch::async, [&] { return s.new_client()->Post("/api/play_multiple", body, "application/json"); });
+  for (int i = 0; i < 500 && !std::filesystem::exists(waiting); ++i) std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(std::filesystem::exists(waiting));
+  auto client = s.new_client();
+  client->set_read_timeout(10);
+  auto second = client->Post("/api/play_multiple", body, "application/json");
+  write_file(go, "");
+  ASSERT_TRUE(second) << "the second playlist waited for the first one's player";
+  EXPECT_EQ(second->body, R"({"status":"playing","count":1})");
+  auto first_reply = first.get();
+  ASSERT_TRUE(first_reply);
+  EXPECT_EQ(first_reply->body, R"({"status":"playing","count":1})");
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // Playback and reveal: counters, the playlist file's bytes, the calls to the desktop.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <future>
 
 #include "catalogue/playback_routes.h"
 #include "common/reply.h"
@@ -111,6 +114,44 @@ TEST_F(Playback, CountersAreCommittedBeforeThePlayerStarts) {
   play_multiple_videos(ctx, {{b, a}, "windows"});
   using Seen = std::vector<std::vector<std::int64_t>>;
   EXPECT_EQ(counters.seen, (Seen{{1, 0}, {2, 1}, {3, 2}, {3, 2}}));
+}
+
+// An opener that waits for its player, as xdg-open does under a bare window manager: the
+// first call is held until the test lets it go.
+class HeldOpener : public testing::FakeDesktop {
+ public:
+  OsError open_path(const std::string& path) override {
+    if (first_.exchange(false)) {
+      entered_.set_value();
+      released_.wait_for(std::chrono::seconds(10));
+    }
+    return FakeDesktop::open_path(path);
+  }
+  bool entered() { return entered_.get_future().wait_for(std::chrono::seconds(10)) == std::future_status::ready; }
+  void release() { release_.set_value(); }
+
+ private:
+  std::atomic<bool> first_{true};
+  std::promise<void> entered_;
+  std::promise<void> release_;
+  std::shared_future<void> released_ = release_.get_future().share();
+};
+
+TEST_F(Playback, APlaylistWaitingForItsPlayerHoldsNoLaterPlaylist) {
+  auto a = existing("a.mp4");
+  auto b = existing("b.mp4");
+  HeldOpener opener;
+  const Context ctx{wd.db(), opener, wd.clock, wd.tasks};
+  auto first = std::async(std::launch::async, [&] { return play_multiple_videos(ctx, {{a}, "playlist"}); });
+  ASSERT_TRUE(opener.entered());
+  auto second = std::async(std::launch::async, [&] { return play_multiple_videos(ctx, {{b}, "playlist"}); });
+  const bool second_done = second.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  opener.release();
+  EXPECT_TRUE(second_done) << "the second playlist waited for the first one's player";
+  EXPECT_EQ(first.get(), Json::object({{"status", "playing"}, {"count", 1}}));
+  EXPECT_EQ(second.get(), Json::object({{"status", "playing"}, {"count", 1}}));
+  EXPECT_EQ(opener.calls().size(), 2u);
+  EXPECT_NE(playlist().find("b.mp4"), std::string::npos);
 }
 
 TEST_F(Playback, WindowsModeOpensEachPath) {

@@ -44,5 +44,18 @@ TEST(TagList, WritesItemsJoinedAndNormalises) {
   for (const Case& c : cases) EXPECT_EQ(normalise_tags(c.text), c.normal) << c.text;
 }
 
+TEST(TagList, ATagIsAddedUnlessAnItemEqualsIt) {
+  struct Case {
+    std::optional<std::string> tags;
+    std::optional<std::string> result;
+  };
+  const std::string tag = "フォルダ/A";
+  for (const Case& c : {Case{std::nullopt, "フォルダ/A"}, Case{"", "フォルダ/A"},
+                        Case{" x ,,y", "x, , y, フォルダ/A"}, Case{"x, フォルダ/A ", std::nullopt},
+                        Case{"フォルダ/a", "フォルダ/a, フォルダ/A"}}) {
+    EXPECT_EQ(with_tag_added(c.tags, tag), c.result) << c.tags.value_or("<null>");
+  }
+}
+
 }  // namespace
 }  // namespace kestrava

@@ -56,7 +56,9 @@ TEST(KilledCleanup, LeavesTheOldRecordsOrTheirMemoryNeverNeither) {
       << videos << " records, " << remembered << " remembered";
   EXPECT_EQ(sql_text("PRAGMA integrity_check", s.file("app.db")), "ok");
   // Cut in the middle: rolled back to the old records.
-  if (cut) EXPECT_EQ(videos, all);
+  if (cut) {
+    EXPECT_EQ(videos, all);
+  }
 }
 
 }  // namespace

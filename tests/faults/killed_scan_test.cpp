@@ -40,8 +40,10 @@ TEST(KilledScan, CommittedBatchesSurviveAndANewScanCompletesTheCatalogue) {
 
   std::size_t seen = 0;
   const auto deadline = std::chrono::steady_clock::now() + 30s;
-  // Several batches in, well before the end.
-  while ((seen = listed(s.client())) < kFiles / 4 && std::chrono::steady_clock::now() < deadline)
+  // Several batches in, well before the end. Counted through a connection of the test's own:
+  // a listing takes long enough (under a sanitizer, say) for the scan to end meanwhile.
+  const auto stored = [&] { return static_cast<std::size_t>(std::stoul(sql_text("SELECT count(*) FROM videos", s.file("app.db")))); };
+  while ((seen = stored()) < kFiles / 4 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(2ms);
   ::kill(s.pid(), SIGKILL);
   ASSERT_TRUE(s.wait_for_exit(5s));

@@ -60,8 +60,10 @@ class Relaunched {
     ::setpgid(pid_, pid_);
     const std::regex address(R"(http://127\.0\.0\.1:(\d+))");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    // The text outlives the match: a std::smatch points into the string it searched.
+    std::string text;
     std::smatch m;
-    for (std::string text; !std::regex_search(text = read_file(out), m, address);) {
+    while (!std::regex_search(text = read_file(out), m, address)) {
       if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("no address: " + text);
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

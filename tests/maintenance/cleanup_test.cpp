@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::add_records;
-using testing::log_messages;
+using testing::logged_messages;
 using testing::NewRecord;
 using testing::stored_paths;
 using testing::TempWorkdir;
@@ -46,7 +46,7 @@ TEST(MissingFileCleanup, RemovesRecordsOfMissingFilesWithTheirFrameImagesButNotT
 
   clean_ghost_data_task(wd.ctx());
 
-  const Lines lines = log_messages();
+  const Lines lines = logged_messages();
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], kStart);
   const std::string prefix = "削除エラー (ID:" + std::to_string(ids[3]) + "): ";
@@ -77,7 +77,7 @@ TEST(MissingFileCleanup, ReportsEveryHundredthRecord) {
 
   clean_ghost_data_task(wd.ctx());
 
-  EXPECT_EQ(log_messages(), (Lines{kStart, end_line(1)}));
+  EXPECT_EQ(logged_messages(), (Lines{kStart, end_line(1)}));
   const TaskStatus st = global_status().snapshot();
   EXPECT_EQ(st.task_name, "リンク切れ整理");
   EXPECT_EQ(st.progress_str, "200/250");
@@ -94,7 +94,7 @@ TEST(MissingFileCleanup, FailingCommitKeepsEveryRecordButNotTheFrameImages) {
 
   clean_ghost_data_task(wd.ctx());
 
-  const Lines lines = log_messages();
+  const Lines lines = logged_messages();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_TRUE(lines[1].starts_with("エラー: ")) << lines[1];
   EXPECT_EQ(stored_paths(), (Lines{"gone.mp4"}));
@@ -122,7 +122,7 @@ TEST(RecordTasks, CancelBeforeTheFirstRecordChangesNothingAndEndsNormally) {
 
     c.task(wd.ctx());
 
-    EXPECT_EQ(log_messages(), c.lines);
+    EXPECT_EQ(logged_messages(), c.lines);
     const std::vector<VideoRow> after = testing::stored_videos();
     ASSERT_EQ(after.size(), 1u);
     EXPECT_EQ(after[0].tags, before.tags);

@@ -17,7 +17,7 @@ namespace kestrava {
 namespace {
 
 using testing::add_records;
-using testing::log_messages;
+using testing::logged_messages;
 using testing::set_video_dir;
 using testing::stored_videos;
 using testing::TempWorkdir;
@@ -66,19 +66,6 @@ TEST(FolderTag, WindowsRules) {
   EXPECT_THROW(folder_tag_of("D:\\Videos\\A\\x.mp4", {""}, windows_rules()), std::runtime_error);
 }
 
-TEST(FolderTag, AddedUnlessAnItemEqualsIt) {
-  struct Case {
-    std::optional<std::string> tags;
-    std::optional<std::string> result;
-  };
-  const std::string tag = "フォルダ/A";
-  for (const Case& c : {Case{std::nullopt, "フォルダ/A"}, Case{"", "フォルダ/A"},
-                        Case{" x ,,y", "x, , y, フォルダ/A"}, Case{"x, フォルダ/A ", std::nullopt},
-                        Case{"フォルダ/a", "フォルダ/a, フォルダ/A"}}) {
-    EXPECT_EQ(with_tag_added(c.tags, tag), c.result) << c.tags.value_or("<null>");
-  }
-}
-
 TEST(FolderTagsTask, TagsSubFolderFilesOnceAndCountsThem) {
   TempWorkdir wd;
   set_video_dir("V,W");
@@ -95,7 +82,7 @@ TEST(FolderTagsTask, TagsSubFolderFilesOnceAndCountsThem) {
   add_folder_tags_task(wd.ctx());
   add_folder_tags_task(wd.ctx());
 
-  EXPECT_EQ(log_messages(), (Lines{kStart, end_line(3), kStart, end_line(1)}));
+  EXPECT_EQ(logged_messages(), (Lines{kStart, end_line(3), kStart, end_line(1)}));
   std::vector<std::string> tags;
   for (const VideoRow& r : stored_videos()) tags.push_back(r.tags.value_or("<null>"));
   EXPECT_EQ(tags, (Lines{"フォルダ/A/B", "", "old, x, フォルダ/C", "フォルダ/a, b, フォルダ/a,b", "", "", ""}));
@@ -113,7 +100,7 @@ TEST(FolderTagsTask, EmptyFolderTextRelatesPathsToTheWorkingDirectory) {
 
   add_folder_tags_task(wd.ctx());
 
-  EXPECT_EQ(log_messages().back(), end_line(2));
+  EXPECT_EQ(logged_messages().back(), end_line(2));
   EXPECT_EQ(stored_videos()[0].tags, "フォルダ/V/A");
   EXPECT_EQ(stored_videos()[1].tags, "フォルダ/S");
 }
@@ -126,7 +113,7 @@ TEST(FolderTagsTask, FailingCommitStoresNoTag) {
 
   add_folder_tags_task(wd.ctx());
 
-  const Lines lines = log_messages();
+  const Lines lines = logged_messages();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], kStart);
   EXPECT_TRUE(lines[1].starts_with("エラー: ")) << lines[1];

@@ -23,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::add_records;
-using testing::log_messages;
+using testing::logged_messages;
 using testing::NewRecord;
 using testing::CommitWatcher;
 using testing::stored_videos;
@@ -47,7 +47,7 @@ LocalDateTime mtime_of(const fs::path& p) { return read_file_status(p.string()).
 TEST(MetadataRefresh, EmptyCatalogueLogsStartAndEndOnly) {
   TempWorkdir wd;
   update_metadata_task(wd.ctx());
-  EXPECT_EQ(log_messages(), (Lines{kStart, kEnd}));
+  EXPECT_EQ(logged_messages(), (Lines{kStart, kEnd}));
 }
 
 TEST(MetadataRefresh, ProgressEveryFiftyRecordsSkipsMissingFiles) {
@@ -73,7 +73,7 @@ TEST(MetadataRefresh, ProgressEveryFiftyRecordsSkipsMissingFiles) {
     Lines expected{kStart};
     expected.insert(expected.end(), c.progress.begin(), c.progress.end());
     expected.push_back(kEnd);
-    EXPECT_EQ(log_messages(), expected) << "missing " << c.missing;
+    EXPECT_EQ(logged_messages(), expected) << "missing " << c.missing;
     const TaskStatus st = global_status().snapshot();
     EXPECT_EQ(st.task_name, "情報補完");
     EXPECT_EQ(st.progress_str, "101 / 120 件");
@@ -103,7 +103,7 @@ TEST(MetadataRefresh, MeasuresOnlyDurationsThatAreExactlyZero) {
 
   update_metadata_task(wd.ctx());
 
-  EXPECT_EQ(log_messages(), (Lines{kStart, "  ... 補完処理中 (4 / 4 件完了)", kEnd}));
+  EXPECT_EQ(logged_messages(), (Lines{kStart, "  ... 補完処理中 (4 / 4 件完了)", kEnd}));
   const std::vector<VideoRow> rows = stored_videos();
   EXPECT_DOUBLE_EQ(*rows[0].duration, 2.0);
   EXPECT_EQ(rows[1].duration, 0.0);
@@ -156,7 +156,7 @@ TEST(MetadataRefresh, UnreadableStatusIsLoggedAndTheRecordKeepsItsValues) {
   update_metadata_task(wd.ctx());
   fs::remove_all(shm);
 
-  const Lines lines = log_messages();
+  const Lines lines = logged_messages();
   ASSERT_EQ(lines.size(), 4u);
   const std::string prefix = "メタデータ取得エラー (ID:" + std::to_string(ids[0]) + "): ";
   EXPECT_TRUE(lines[1].starts_with(prefix)) << lines[1];
@@ -175,7 +175,7 @@ TEST(MetadataRefresh, AFolderAtThePathHasItsStatusRead) {
 
   update_metadata_task(wd.ctx());
 
-  EXPECT_EQ(log_messages(), (Lines{kStart, "  ... 補完処理中 (1 / 1 件完了)", kEnd}));
+  EXPECT_EQ(logged_messages(), (Lines{kStart, "  ... 補完処理中 (1 / 1 件完了)", kEnd}));
   struct stat st {};
   ASSERT_EQ(::stat("V/folder.mp4", &st), 0);
   EXPECT_EQ(stored_videos()[0].file_size, static_cast<double>(st.st_size));

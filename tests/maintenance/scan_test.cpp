@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::add_records;
-using testing::log_messages;
+using testing::logged_messages;
 using testing::NewRecord;
 using testing::set_video_dir;
 using testing::stored_paths;
@@ -59,7 +59,7 @@ TEST(FolderScan, EmptyFolderListLogsStartAndEnd) {
   TempWorkdir wd;
   set_video_dir("");
   scan_directory_task(wd.ctx());
-  EXPECT_EQ(log_messages(), (Lines{kStart, end_line(0)}));
+  EXPECT_EQ(logged_messages(), (Lines{kStart, end_line(0)}));
   EXPECT_FALSE(global_status().snapshot().is_running);
 }
 
@@ -73,7 +73,7 @@ TEST(FolderScan, SkipsWhatIsMissingAndRegistersVideoFilesOnly) {
 
   scan_directory_task(wd.ctx());
 
-  EXPECT_EQ(log_messages(), (Lines{kStart, "⚠️ スキップ: フォルダが見つかりません -> missing",
+  EXPECT_EQ(logged_messages(), (Lines{kStart, "⚠️ スキップ: フォルダが見つかりません -> missing",
                                    "⚠️ スキップ: フォルダが見つかりません -> ", "📁 検索中: plain.mp4",
                                    "📁 検索中: V", end_line(3)}));
   EXPECT_EQ(sorted(stored_paths()), (Lines{"V/CLIP.MP4", "V/a.M2TS", "V/sub/b.ts"}));
@@ -112,7 +112,7 @@ TEST(FolderScan, ModificationTimeIsLocalRoundedToTheMicrosecond) {
 
     scan_directory_task(wd.ctx());
 
-    EXPECT_EQ(log_messages().size(), 3u) << c.seconds << "." << c.nanos;
+    EXPECT_EQ(logged_messages().size(), 3u) << c.seconds << "." << c.nanos;
     const std::vector<VideoRow> rows = stored_videos();
     ASSERT_EQ(rows.size(), 1u);
     const std::optional<LocalDateTime> expected = to_local(c.second, c.microsecond * 1000);
@@ -129,7 +129,7 @@ TEST(FolderScan, RecordsAlreadyStoredHiddenOrNotAreNotAddedAgain) {
 
   scan_directory_task(wd.ctx());
 
-  EXPECT_EQ(log_messages().back(), end_line(1));
+  EXPECT_EQ(logged_messages().back(), end_line(1));
   EXPECT_EQ(stored_paths(), (Lines{"V/a.mp4", "V/b.mp4", "V/c.mp4"}));
 }
 
@@ -149,7 +149,7 @@ TEST(FolderScan, APathMetTwiceInOneBatchIsRegisteredOnce) {
     write_file(run.path() / "V" / "sub" / "b.mp4", "");
     set_video_dir(list);
     scan_directory_task(run.ctx());
-    EXPECT_EQ(log_messages().back(), end_line(2)) << list;
+    EXPECT_EQ(logged_messages().back(), end_line(2)) << list;
     EXPECT_EQ(sorted(stored_paths()), (Lines{"V/a.mp4", "V/sub/b.mp4"})) << list;
   }
 }
@@ -173,7 +173,7 @@ TEST(FolderScan, CommitsEveryHundredAdditionsAndAtTheEnd) {
     Lines expected{kStart, "📁 検索中: V"};
     expected.insert(expected.end(), c.cadence.begin(), c.cadence.end());
     expected.push_back(end_line(c.files));
-    EXPECT_EQ(log_messages(), expected) << c.files;
+    EXPECT_EQ(logged_messages(), expected) << c.files;
     EXPECT_EQ(stored_paths().size(), static_cast<std::size_t>(c.files));
     const TaskStatus st = global_status().snapshot();
     EXPECT_EQ(st.progress_str, c.last_text);
@@ -193,7 +193,7 @@ TEST(FolderScan, FailingCommitKeepsEarlierBatchesAndLogsNoEndLine) {
 
   scan_directory_task(wd.ctx());
 
-  const Lines lines = log_messages();
+  const Lines lines = logged_messages();
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[2], "  ... 実行中 (100 件を新規追加)");
   EXPECT_TRUE(lines[3].starts_with("エラー: ")) << lines[3];
@@ -213,7 +213,7 @@ TEST(FolderScan, UnreadableStatusLogsAWarningAndAddsFallbackValues) {
   scan_directory_task(wd.ctx());
   wd.clock.release();
 
-  const Lines lines = log_messages();
+  const Lines lines = logged_messages();
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_TRUE(lines[2].starts_with("ファイル情報取得警告 broken.mp4: ")) << lines[2];
   EXPECT_GT(lines[2].size(), std::string("ファイル情報取得警告 broken.mp4: ").size());
@@ -237,7 +237,7 @@ TEST(FolderScan, CancelSeenInsideAFolderStillAddsItsFilesAndEndsTheList) {
     UnitOfWork uow(wd.db());
     scan_video_folders(uow, wd.clock, [&] { return ++asked > 1; });
   }
-  EXPECT_EQ(log_messages(), (Lines{"📁 検索中: A", end_line(5)}));
+  EXPECT_EQ(logged_messages(), (Lines{"📁 検索中: A", end_line(5)}));
   EXPECT_EQ(stored_paths().size(), 5u);
 }
 
@@ -251,7 +251,7 @@ TEST(FolderScan, CancelFlagStopsTheWalkAndIsClearedAtTheEnd) {
 
   scan_directory_task(wd.ctx());
 
-  EXPECT_EQ(log_messages(), (Lines{kStart, "⚠️ スキップ: フォルダが見つかりません -> missing",
+  EXPECT_EQ(logged_messages(), (Lines{kStart, "⚠️ スキップ: フォルダが見つかりません -> missing",
                                    "📁 検索中: A", end_line(0)}));
   EXPECT_TRUE(stored_paths().empty());
   const TaskStatus st = global_status().snapshot();

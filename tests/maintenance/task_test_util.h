@@ -15,18 +15,12 @@
 #include "store/settings.h"
 #include "store/sqlite.h"
 #include "store/unit_of_work.h"
+#include "support/logged_messages.h"
 #include "support/raw_sql.h"
 #include "support/test_env.h"
 #include "tasks/activity_log.h"
 
 namespace kestrava::testing {
-
-// The activity log's messages, without their "[HH:MM:SS] " stamps.
-inline std::vector<std::string> log_messages() {
-  std::vector<std::string> out;
-  for (const std::string& line : app_logs().lines()) out.push_back(line.substr(11));
-  return out;
-}
 
 // Sets the file's modification time to any time the system can store (the standard
 // library's file clock ends in 2262).
@@ -42,9 +36,9 @@ inline void set_video_dir(const std::string& text) {
 }
 
 struct NewRecord {
-  std::optional<std::string> file_path;
+  std::optional<std::string> file_path = std::nullopt;
   std::optional<double> duration = 1.0;
-  std::string tags;
+  std::string tags = "";
   bool hidden = false;
 };
 

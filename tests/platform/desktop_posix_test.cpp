@@ -1,10 +1,14 @@
 // The POSIX desktop against fake xdg-open, zenity and kdialog programs put on PATH.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -91,6 +95,39 @@ TEST_F(FakeDesktopPrograms, OpenUrlDoesNotWait) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_TRUE(std::filesystem::exists(wd_.file("done")));
   EXPECT_EQ(args_of("xdg-open"), "http://127.0.0.1:8000\n");
+}
+
+// What a child sees of ours: a fake that lists its descriptors. `ls` lists its own handle on
+// the directory too, as the lowest free number: with nothing inherited that is 3.
+constexpr const char* kNoDescriptorOfOurs = "0\n1\n2\n3\n";
+
+TEST_F(FakeDesktopPrograms, EveryChildHoldsNoDescriptorOfOursAboveStandardError) {
+  // Descriptors without close-on-exec, as the HTTP library's sockets are.
+  const int file = ::open(wd_.file("held").c_str(), O_WRONLY | O_CREAT, 0644);
+  const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(file, 0);
+  ASSERT_GE(socket, 0);
+  const std::string list = "/bin/ls /proc/self/fd > '" + wd_.file("fds") + "'";
+  const struct {
+    const char* program;
+    std::function<void()> start;
+  } children[] = {
+      {"xdg-open", [] { system_desktop().open_path("/v/a.mp4"); }},
+      {"xdg-open", [] { system_desktop().open_url("http://127.0.0.1:8000"); }},
+      {"zenity", [] { system_desktop().choose_folder("t"); }},
+  };
+  EnvVar display("DISPLAY", ":0");
+  for (const auto& c : children) {
+    std::filesystem::remove(wd_.file("fds"));
+    fake(c.program, list + "\necho /v");
+    c.start();
+    for (int i = 0; i < 250 && testing::read_file(wd_.file("fds")).size() < 8; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(testing::read_file(wd_.file("fds")), kNoDescriptorOfOurs) << c.program;
+    std::filesystem::remove(wd_.file(std::string("bin/") + c.program));
+  }
+  ::close(file);
+  ::close(socket);
 }
 
 struct ChooserCase {

@@ -69,17 +69,22 @@ TEST(ProcessDeathTest, TerminateSelfEndsWithSigtermEvenWhenHandled) {
 TEST(Process, RestartHelperStartsTheStartPathAgainAfterAPause) {
   testing::TempWorkdir wd;
   // A relative start path with a blank, which must reach the new process unchanged.
+  // It also lists its descriptors: `ls`'s own handle on the directory is the only one above 2.
   testing::write_file(wd.file("my app/run.sh"),
-                      "#!/bin/sh\nprintf '%s\\n%s\\n' \"$0\" \"$(pwd)\" > started.tmp\nmv started.tmp started\n");
+                      "#!/bin/sh\n/bin/ls /proc/self/fd > fds\n"
+                      "printf '%s\\n%s\\n' \"$0\" \"$(pwd)\" > started.tmp\nmv started.tmp started\n");
   ::chmod(wd.file("my app/run.sh").c_str(), 0755);
+  const int held = ::open(wd.file("held").c_str(), O_WRONLY | O_CREAT, 0644);  // no close-on-exec
   std::string previous = start_path();
   set_start_path("./my app/run.sh");
   start_restart_helper(wd.file("temp_restart.vbs"));
   set_start_path(previous);
+  ::close(held);
   EXPECT_FALSE(std::filesystem::exists(wd.file("started")));  // it waits 3 s first
   for (int i = 0; i < 300 && !std::filesystem::exists(wd.file("started")); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(testing::read_file(wd.file("started")), "./my app/run.sh\n" + wd.path().string() + "\n");
+  EXPECT_EQ(testing::read_file(wd.file("fds")), "0\n1\n2\n3\n");
 }
 
 }  // namespace

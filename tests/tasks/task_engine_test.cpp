@@ -18,6 +18,7 @@
 #include "store/database.h"
 #include "store/settings.h"
 #include "store/unit_of_work.h"
+#include "support/logged_messages.h"
 #include "support/test_env.h"
 #include "tasks/activity_log.h"
 #include "tasks/task_frame.h"
@@ -76,11 +77,7 @@ struct Probe {
 
 std::string status_json() { return to_reply_json(get_system_status()); }
 
-std::vector<std::string> messages() {
-  std::vector<std::string> out;
-  for (const std::string& line : app_logs().lines()) out.push_back(line.substr(11));  // "[HH:MM:SS] "
-  return out;
-}
+using testing::logged_messages;
 
 TEST(PercentOf, DividesFirstThenTruncates) {
   const struct {
@@ -138,7 +135,7 @@ TEST(TaskFrame, NormalRunLeavesTheLastReportOnAnIdleRecord) {
   p.total = 100;
   p.run();
   EXPECT_EQ(p.done, 100);
-  EXPECT_EQ(messages(), (std::vector<std::string>{"▶ テストを開始します", "■ 完了"}));
+  EXPECT_EQ(logged_messages(), (std::vector<std::string>{"▶ テストを開始します", "■ 完了"}));
   EXPECT_EQ(status_json(),
             R"({"is_running":false,"task_name":"テスト","progress_str":"100/100","percent":99,"cancel_requested":false})");
 }
@@ -147,7 +144,7 @@ TEST(TaskFrame, FailureBecomesOneLogLineAndAnIdleRecord) {
   testing::TempWorkdir wd;
   run_task_frame(wd.ctx(), {"テスト", "", 0, ""}, [](UnitOfWork&) { throw std::runtime_error("ディスクがいっぱいです"); });
   run_task_frame(wd.ctx(), {"テスト", "", 0, ""}, [](UnitOfWork&) { throw 42; });
-  EXPECT_EQ(messages(), (std::vector<std::string>{"エラー: ディスクがいっぱいです", "エラー: 不明なエラー"}));
+  EXPECT_EQ(logged_messages(), (std::vector<std::string>{"エラー: ディスクがいっぱいです", "エラー: 不明なエラー"}));
   EXPECT_FALSE(global_status().snapshot().is_running);
 }
 
@@ -188,7 +185,7 @@ TEST(TaskFrame, CancelAfterTheLastTestLetsTheTaskFinishAndIsCleared) {
   p.after_last_test = [] { cancel_task(); };
   p.run();
   EXPECT_EQ(p.done, 3);
-  EXPECT_EQ(messages().back(), "■ 完了");
+  EXPECT_EQ(logged_messages().back(), "■ 完了");
   EXPECT_FALSE(global_status().snapshot().cancel_requested);
 
   Probe next;

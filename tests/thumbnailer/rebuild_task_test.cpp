@@ -11,7 +11,7 @@
 #include "store/database.h"
 #include "store/unit_of_work.h"
 #include "support/test_env.h"
-#include "task_log.h"
+#include "support/logged_messages.h"
 #include "tasks/task_frame.h"
 #include "tasks/task_status.h"
 #include "test_videos.h"

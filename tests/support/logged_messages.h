@@ -1,4 +1,4 @@
-// The activity log as the tests compare it: the messages without their time stamps.
+// The activity log as the tests compare it: each line's message without its time stamp.
 #pragma once
 
 #include <string>
@@ -8,7 +8,7 @@
 
 namespace kestrava::testing {
 
-// "[HH:MM:SS] " is 11 bytes.
+// The messages of app_logs(), oldest first, each without its "[HH:MM:SS] " stamp (11 bytes).
 inline std::vector<std::string> logged_messages() {
   std::vector<std::string> out;
   for (const std::string& line : app_logs().lines()) out.push_back(line.substr(11));
