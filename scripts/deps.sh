@@ -7,9 +7,10 @@ level="${1:-build}"
 build_pkgs=(g++ cmake ninja-build pkg-config make
   libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libopencv-videoio-dev
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   xdg-utils zenity)
 test_pkgs=(libgtest-dev ffmpeg sqlite3 chromium fonts-noto-cjk nodejs npm clang)
-bench_pkgs=(wrk ffmpegthumbnailer time)
+bench_pkgs=(wrk ffmpegthumbnailer time linux-perf)
 windows_pkgs=(g++-mingw-w64-x86-64-posix)
 
 wanted=("${build_pkgs[@]}")

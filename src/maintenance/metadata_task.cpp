@@ -38,7 +38,7 @@ bool fill_duration(Video& v, const std::string& path) {
   const std::optional<double> stored = v.duration();
   if (!stored || *stored != 0.0) return false;
   try {
-    const std::optional<double> measured = probe_duration(path);
+    const std::optional<double> measured = probe_duration(path, cancel_requested);
     if (!measured) return false;
     v.set_duration(*measured);
     return true;

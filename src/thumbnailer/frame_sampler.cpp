@@ -1,4 +1,4 @@
-// The frame sampler: seek, read, resize, imwrite, in that order for each of the five frames.
+// The frame sampler: read the five frames, then resize and imwrite each, in the order 1 to 5.
 #include "thumbnailer/frame_sampler.h"
 
 #include <limits>
@@ -9,6 +9,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "platform/file_stat.h"
 #include "thumbnailer/thumbnail_set.h"
 
 namespace kestrava {
@@ -19,6 +20,19 @@ int to_cv_side(std::int64_t side, std::int64_t width, std::int64_t height) {
     throw std::out_of_range("thumbnail size out of range: " + std::to_string(width) + " x " + std::to_string(height));
   }
   return static_cast<int>(side);
+}
+
+// imwrite tells a failure only by its result (a full disk, a missing folder) or, for some
+// faults, by cv::Exception: either way the image is not there.
+void write_jpeg(const std::string& path, const cv::Mat& image) {
+  static const std::vector<int> params{cv::IMWRITE_JPEG_QUALITY, 85};
+  bool ok = false;
+  try {
+    ok = cv::imwrite(path, image, params);
+  } catch (const cv::Exception&) {
+    ok = false;
+  }
+  if (!ok) throw std::runtime_error("画像を書き込めません: '" + path + "'");
 }
 
 }  // namespace
@@ -35,16 +49,36 @@ cv::Mat scale_frame(const cv::Mat& frame, std::int64_t width) {
   return scaled;
 }
 
-void sample_frames(VideoReader& reader, std::int64_t id, std::int64_t width, const FramePositions& positions) {
-  const std::vector<int> params{cv::IMWRITE_JPEG_QUALITY, 85};
-  cv::Mat frame;
+void write_frame_set(const std::array<cv::Mat, 5>& frames, std::int64_t id, std::int64_t width,
+                     const SampleHooks& hooks) {
   for (int n = 1; n <= 5; ++n) {
-    reader.seek(positions[n - 1]);
-    if (!reader.read(frame) || frame.empty()) continue;
+    const cv::Mat& frame = frames[n - 1];
+    if (frame.empty()) continue;
+    if (hooks.on_frame) hooks.on_frame(id, n, frame);
     const cv::Mat scaled = scale_frame(frame, width);
-    cv::imwrite(frame_image_path(id, n), scaled, params);
-    if (n == 3) cv::imwrite(cover_image_path(id), scaled, params);
+    write_jpeg(frame_image_path(id, n), scaled);
+    if (n == 3) write_jpeg(cover_image_path(id), scaled);
   }
+}
+
+SampleResult sample_video(const std::string& path, std::int64_t id, std::int64_t width,
+                          const std::function<FramePositions(double frame_count)>& positions_for,
+                          const std::function<bool()>& stop, const SampleHooks& hooks) {
+  SampleResult result;
+  if (!stat_file(path).regular) return result;
+  ReadGuard guard;
+  guard.stop = stop;
+  FfmpegCapture capture(path, guard);
+  if (!capture.is_open()) return result;
+  result.frame_count = capture.frame_count();
+  result.fps = capture.fps();
+  if (hooks.on_media) hooks.on_media(id, capture.media());
+  const FramePositions positions = positions_for(result.frame_count);
+  const std::array<cv::Mat, 5> frames = capture.frames_at(positions);
+  if (capture.interrupted()) return result;
+  write_frame_set(frames, id, width, hooks);
+  result.written = true;
+  return result;
 }
 
 }  // namespace kestrava

@@ -19,16 +19,14 @@ namespace {
 
 constexpr const char* kTaskName = "サムネイル生成";
 
-// One target, committed before the next one starts. False when the video did not open.
+// One target, committed before the next one starts. False when the video did not open (or
+// is no regular file) or its reading was cancelled: then nothing changes.
 bool sample_target(UnitOfWork& uow, SampleTarget& target, std::int64_t width) {
-  VideoReader reader(target.file_path);
-  if (!reader.is_open()) return false;  // holds nothing: dropped without release
-  const double frame_count = reader.frame_count();
-  if (auto duration = duration_from(frame_count, reader.fps())) target.video.set_duration(*duration);
-  sample_frames(reader, target.id, width, fixed_positions(frame_count));
+  const SampleResult sampled = sample_video(target.file_path, target.id, width, fixed_positions, cancel_requested);
+  if (!sampled.written) return false;
+  if (auto duration = duration_from(sampled.frame_count, sampled.fps)) target.video.set_duration(*duration);
   target.video.set_has_thumbnail(true);
   uow.commit();
-  reader.release();
   return true;
 }
 

@@ -31,18 +31,17 @@ std::vector<SampleTarget> load_targets(UnitOfWork& uow, const IdList& ids) {
   return targets;
 }
 
-// One record, committed before the next one starts. False when its file is missing or the
-// video did not open: then nothing changes.
+// One record, committed before the next one starts. False when its file is missing, the
+// video did not open (or is no regular file) or its reading was cancelled: then nothing changes.
 bool sample_target(UnitOfWork& uow, SampleTarget& target, std::int64_t width, bool is_random, std::mt19937_64& rng) {
   if (!path_exists(target.file_path)) return false;
-  VideoReader reader(target.file_path);
-  if (!reader.is_open()) return false;
-  const double frame_count = reader.frame_count();
-  const FramePositions positions = is_random ? random_positions(frame_count, rng) : fixed_positions(frame_count);
-  sample_frames(reader, target.id, width, positions);
+  const auto positions_for = [&](double frame_count) {
+    return is_random ? random_positions(frame_count, rng) : fixed_positions(frame_count);
+  };
+  const SampleResult sampled = sample_video(target.file_path, target.id, width, positions_for, cancel_requested);
+  if (!sampled.written) return false;
   target.video.set_has_thumbnail(true);
   uow.commit();
-  reader.release();
   return true;
 }
 

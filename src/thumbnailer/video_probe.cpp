@@ -1,7 +1,8 @@
 // The duration probe: opens a video just long enough to read its frame count and rate.
 #include "thumbnailer/video_probe.h"
 
-#include "thumbnailer/video_reader.h"
+#include "platform/file_stat.h"
+#include "thumbnailer/ffmpeg_capture.h"
 
 namespace kestrava {
 
@@ -10,13 +11,13 @@ std::optional<double> duration_from(double frame_count, double fps) {
   return std::nullopt;
 }
 
-std::optional<double> probe_duration(const std::string& path) {
-  VideoReader reader(path);
-  if (!reader.is_open()) return std::nullopt;
-  const double frame_count = reader.frame_count();
-  const double fps = reader.fps();
-  reader.release();
-  return duration_from(frame_count, fps);
+std::optional<double> probe_duration(const std::string& path, const std::function<bool()>& stop) {
+  if (!stat_file(path).regular) return std::nullopt;
+  ReadGuard guard;
+  guard.stop = stop;
+  FfmpegCapture capture(path, guard);
+  if (!capture.is_open() || capture.interrupted()) return std::nullopt;
+  return duration_from(capture.frame_count(), capture.fps());
 }
 
 }  // namespace kestrava

@@ -47,11 +47,9 @@ std::vector<std::string> direct_opencv_frames(const std::string& path, int width
 TEST(FrameSampler, WritesWhatOpenCVsOwnStepsWrite) {
   for (const std::string& path : {test_videos().mp4, test_videos().mkv, test_videos().avi}) {
     TempWorkdir wd;
-    VideoReader reader(path);
-    ASSERT_TRUE(reader.is_open()) << path;
-    EXPECT_EQ(reader.frame_count(), 50) << path;
-    sample_frames(reader, 9, 640, fixed_positions(reader.frame_count()));
-    reader.release();
+    const SampleResult r = sample_video(path, 9, 640, fixed_positions, {});
+    ASSERT_TRUE(r.written) << path;
+    EXPECT_EQ(r.frame_count, 50) << path;
 
     const std::vector<std::string> expected = direct_opencv_frames(path, 640);
     for (int n = 1; n <= 5; ++n) {
@@ -70,10 +68,9 @@ TEST(FrameSampler, AFrameThatDoesNotComeLeavesEarlierFilesAsTheyWere) {
   TempWorkdir wd;
   write_file(frame_image_path(4, 3), "earlier 3");
   write_file(cover_image_path(4), "earlier cover");
-  VideoReader reader(test_videos().late_frames);
-  ASSERT_TRUE(reader.is_open());
-  ASSERT_EQ(reader.frame_count(), 100);  // its positions 50, 66 and 83 lie past the last frame
-  sample_frames(reader, 4, 160, fixed_positions(reader.frame_count()));
+  const SampleResult r = sample_video(test_videos().late_frames, 4, 160, fixed_positions, {});
+  ASSERT_TRUE(r.written);
+  ASSERT_EQ(r.frame_count, 100);  // its positions 50, 66 and 83 lie past the last frame
   EXPECT_EQ(cv::imread(frame_image_path(4, 1)).rows, 120);
   EXPECT_TRUE(fs::exists(frame_image_path(4, 2)));
   EXPECT_EQ(read_file(frame_image_path(4, 3)), "earlier 3");
@@ -84,19 +81,18 @@ TEST(FrameSampler, AFrameThatDoesNotComeLeavesEarlierFilesAsTheyWere) {
 
 TEST(FrameSampler, NoFrameReadableWritesNothingAndWidthZeroFailsOnlyOnAFrame) {
   TempWorkdir wd;
-  VideoReader reader(test_videos().no_frames);
-  ASSERT_TRUE(reader.is_open());
-  EXPECT_NO_THROW(sample_frames(reader, 2, 0, fixed_positions(reader.frame_count())));
+  SampleResult r;
+  EXPECT_NO_THROW(r = sample_video(test_videos().no_frames, 2, 0, fixed_positions, {}));
+  EXPECT_TRUE(r.written);
   EXPECT_TRUE(fs::is_empty("thumbnails"));
 
-  VideoReader readable(test_videos().mp4);
-  EXPECT_THROW(sample_frames(readable, 3, 0, fixed_positions(readable.frame_count())), cv::Exception);
+  EXPECT_THROW(sample_video(test_videos().mp4, 3, 0, fixed_positions, {}), cv::Exception);
   EXPECT_TRUE(fs::is_empty("thumbnails"));
 }
 
-TEST(VideoReader, FilesThatAreNoVideoDoNotOpen) {
-  EXPECT_FALSE(VideoReader(test_videos().not_video).is_open());
-  EXPECT_FALSE(VideoReader("no such file.mp4").is_open());
+TEST(FfmpegCapture, FilesThatAreNoVideoDoNotOpen) {
+  EXPECT_FALSE(FfmpegCapture(test_videos().not_video).is_open());
+  EXPECT_FALSE(FfmpegCapture("no such file.mp4").is_open());
   EXPECT_EQ(probe_duration(test_videos().not_video), std::nullopt);
   EXPECT_EQ(probe_duration(test_videos().mkv), 2.0);
 }
