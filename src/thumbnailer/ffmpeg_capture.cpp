@@ -108,6 +108,10 @@ struct FfmpegCapture::State {
     }
     return 0;
   }
+  bool stop_asked() {
+    if (guard.stop && guard.stop()) stopped = true;
+    return stopped;
+  }
   void arm(std::chrono::milliseconds ms) {
     deadline = std::chrono::steady_clock::now() + ms;
     armed = true;
@@ -219,7 +223,9 @@ struct FfmpegCapture::State {
     valid = avcodec_receive_frame(context, picture) >= 0;
     while (!valid) {
       av_packet_unref(packet);
-      if (timed_out || stopped) break;
+      // The stop is asked here too: a small file read whole into FFmpeg's buffer never
+      // reaches its interrupt test.
+      if (timed_out || stopped || stop_asked()) break;
       int ret = av_read_frame(ic, packet);
       if (ret == AVERROR(EAGAIN)) continue;
       if (ret == AVERROR_EOF) {
@@ -480,7 +486,7 @@ std::array<cv::Mat, 5> FfmpegCapture::frames_at(const FramePositions& positions)
   if (!s_) return frames;
   // In OpenCV's order: where its seek starts depends on the count the read before left.
   for (int k = 0; k < 5; ++k) {
-    if (s_->stopped || s_->timed_out) break;
+    if (s_->timed_out || s_->stop_asked()) break;
     if (s_->read_on(positions[k], frames[k])) continue;
     s_->seek(positions[k]);
     s_->read(frames[k]);

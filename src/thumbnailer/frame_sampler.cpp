@@ -1,6 +1,8 @@
 // The frame sampler: read the five frames, then resize and imwrite each, in the order 1 to 5.
 #include "thumbnailer/frame_sampler.h"
 
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -22,17 +24,27 @@ int to_cv_side(std::int64_t side, std::int64_t width, std::int64_t height) {
   return static_cast<int>(side);
 }
 
-// imwrite tells a failure only by its result (a full disk, a missing folder) or, for some
-// faults, by cv::Exception: either way the image is not there.
+// The JPEG is made in memory and written here rather than by imwrite, which tells a failure
+// only as a false result, and not at all when the system refuses the bytes at the close (a
+// full disk): the write is checked through the close, and a file left part-written is
+// removed, so that it can never count towards a complete set.
 void write_jpeg(const std::string& path, const cv::Mat& image) {
   static const std::vector<int> params{cv::IMWRITE_JPEG_QUALITY, 85};
-  bool ok = false;
-  try {
-    ok = cv::imwrite(path, image, params);
-  } catch (const cv::Exception&) {
-    ok = false;
+  std::vector<uchar> bytes;
+  if (!cv::imencode(".jpg", image, bytes, params)) throw std::runtime_error("画像を作れません: '" + path + "'");
+  {
+    std::ofstream out(std::filesystem::path(std::u8string(path.begin(), path.end())),
+                      std::ios::binary | std::ios::trunc);
+    if (out) {
+      out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      out.close();
+      if (out) return;
+    }
   }
-  if (!ok) throw std::runtime_error("画像を書き込めません: '" + path + "'");
+  std::error_code ec;
+  const std::filesystem::path written(std::u8string(path.begin(), path.end()));
+  if (std::filesystem::is_regular_file(std::filesystem::symlink_status(written, ec))) std::filesystem::remove(written, ec);
+  throw std::runtime_error("画像を書き込めません: '" + path + "'");
 }
 
 }  // namespace

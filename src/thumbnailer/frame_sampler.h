@@ -33,7 +33,8 @@ struct SampleHooks {
 // For n = 1 to 5: a frame that did not come is passed over without a word (an earlier image
 // of that name stays); each other is scaled and written as frame image n (JPEG quality 85),
 // frame 3 also as the cover. A scaling failure is passed on, leaving the images written
-// before it; an image that is not written throws std::runtime_error naming its file.
+// before it; an image that is not written whole throws std::runtime_error naming its file
+// ("画像を書き込めません: '{path}'"), and no part of it is left.
 void write_frame_set(const std::array<cv::Mat, 5>& frames, std::int64_t id, std::int64_t width,
                      const SampleHooks& hooks = {});
 

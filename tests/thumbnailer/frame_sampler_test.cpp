@@ -1,6 +1,7 @@
 // The frame sampler on real files: the same bytes as OpenCV's own steps, and what happens
 // when frames cannot be read.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -95,6 +96,33 @@ TEST(FfmpegCapture, FilesThatAreNoVideoDoNotOpen) {
   EXPECT_FALSE(FfmpegCapture("no such file.mp4").is_open());
   EXPECT_EQ(probe_duration(test_videos().not_video), std::nullopt);
   EXPECT_EQ(probe_duration(test_videos().mkv), 2.0);
+}
+
+TEST(FfmpegCapture, AStopAnsweredWhileReadingEndsTheReadAndTheSampleWritesNothing) {
+  TempWorkdir wd;
+  bool stop = false;
+  ReadGuard guard;
+  guard.stop = [&] { return stop; };
+  FfmpegCapture capture(test_videos().mp4, guard);
+  ASSERT_TRUE(capture.is_open());
+  stop = true;
+  for (const cv::Mat& frame : capture.frames_at(fixed_positions(capture.frame_count()))) EXPECT_TRUE(frame.empty());
+  EXPECT_TRUE(capture.interrupted());
+
+  int asked = 0;
+  const SampleResult r = sample_video(test_videos().mp4, 1, 64, fixed_positions, [&] { return ++asked > 40; });
+  EXPECT_FALSE(r.written);
+  EXPECT_TRUE(fs::is_empty("thumbnails"));
+}
+
+TEST(VideoProbe, OnlyRegularFilesAreOpened) {
+  TempWorkdir wd;
+  ASSERT_EQ(mkfifo("pipe.mp4", 0600), 0);
+  fs::create_directory("folder.mp4");
+  // Opening a FIFO would wait for a writer for ever: the probe must not even try.
+  EXPECT_EQ(probe_duration("pipe.mp4"), std::nullopt);
+  EXPECT_EQ(probe_duration("folder.mp4"), std::nullopt);
+  EXPECT_FALSE(sample_video("pipe.mp4", 1, 64, fixed_positions, {}).written);
 }
 
 }  // namespace
