@@ -9,6 +9,7 @@
 #include <limits>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <opencv2/core.hpp>
 
@@ -89,9 +90,20 @@ struct FfmpegCapture::State {
   // Decoding on: what is known since the last real seek.
   bool anchored = false;        // a real seek was made and every grab since came
   bool expect_landing = false;  // the next video packet is where the seek landed
-  std::int64_t later_key = std::numeric_limits<std::int64_t>::max();  // least time of a later keyframe
-  std::int64_t n0 = 0;          // frame number of the first frame after the seek
-  std::int64_t pos = -1;        // frames after that one up to the last frame read
+  // A keyframe read after the one the seek landed on, and where its frame came out.
+  struct LaterKey {
+    std::int64_t time;           // least of its times; the least int64 when it has none
+    std::int64_t pts;
+    bool idr;                    // an H.264 IDR picture: nothing after it refers to what came before
+    std::int64_t position = -1;  // its frame's place in the frames since the seek; -1: not out yet
+  };
+  std::vector<LaterKey> later_keys;
+  std::int64_t outputs = 0;     // frames since the last real seek
+  // OpenCV's count: the frame number of its first frame after the seek (n0) and where that
+  // frame lies in the frames since our seek (base); pos is the place of the last frame read.
+  std::int64_t n0 = 0;
+  std::int64_t base = 0;
+  std::int64_t pos = -1;
   cv::Mat last;                 // the last frame read
   std::int64_t last_pts = AV_NOPTS_VALUE;
 
@@ -209,7 +221,38 @@ struct FfmpegCapture::State {
     if (p->pts != AV_NOPTS_VALUE) t = std::min(t, p->pts);
     if (p->dts != AV_NOPTS_VALUE) t = std::min(t, p->dts);
     if (t == std::numeric_limits<std::int64_t>::max()) t = std::numeric_limits<std::int64_t>::min();
-    later_key = std::min(later_key, t);
+    later_keys.push_back({t, p->pts, is_h264_idr(p), -1});
+  }
+
+  // Whether the packet holds an IDR slice (NAL type 5), in length-prefixed or start-code form.
+  bool is_h264_idr(const AVPacket* p) const {
+    const AVCodecParameters* par = video_st->codecpar;
+    if (par->codec_id != AV_CODEC_ID_H264 || !p->data) return false;
+    const std::uint8_t* d = p->data;
+    const int n = p->size;
+    if (par->extradata_size >= 7 && par->extradata[0] == 1) {
+      const int len_size = (par->extradata[4] & 3) + 1;
+      for (int off = 0; off + len_size < n;) {
+        std::uint32_t len = 0;
+        for (int i = 0; i < len_size; ++i) len = (len << 8) | d[off + i];
+        if ((d[off + len_size] & 0x1f) == 5) return true;
+        if (len == 0 || len > static_cast<std::uint32_t>(n - off - len_size)) break;
+        off += len_size + static_cast<int>(len);
+      }
+      return false;
+    }
+    for (int i = 0; i + 3 < n; ++i) {
+      if (d[i] == 0 && d[i + 1] == 0 && d[i + 2] == 1 && (d[i + 3] & 0x1f) == 5) return true;
+    }
+    return false;
+  }
+
+  // Marks where the frame of a later keyframe came out.
+  void note_output() {
+    ++outputs;
+    for (LaterKey& k : later_keys) {
+      if (k.position < 0 && k.pts != AV_NOPTS_VALUE && k.pts == picture->pts) k.position = outputs - 1;
+    }
   }
 
   bool grab() {
@@ -253,7 +296,10 @@ struct FfmpegCapture::State {
         break;
       }
     }
-    if (valid) ++frame_number;
+    if (valid) {
+      ++frame_number;
+      note_output();
+    }
     if (valid && first_frame_number < 0) first_frame_number = dts_to_frame_number(picture_pts);
     armed = false;
     return valid;
@@ -306,7 +352,8 @@ struct FfmpegCapture::State {
     av_seek_frame(ic, video_stream, time_stamp, AVSEEK_FLAG_BACKWARD);
     armed = false;
     expect_landing = true;
-    later_key = std::numeric_limits<std::int64_t>::max();
+    later_keys.clear();
+    outputs = 0;
   }
 
   std::int64_t seek_timestamp(std::int64_t frame_number_temp) const {
@@ -369,6 +416,7 @@ struct FfmpegCapture::State {
   void anchor(bool ok, std::int64_t first_number, std::int64_t position) {
     anchored = ok;
     last.release();
+    base = 0;
     n0 = first_number;
     pos = position;
     n0_from_read = false;
@@ -406,19 +454,41 @@ struct FfmpegCapture::State {
     const std::int64_t total = total_frames();
     target = std::min(target, total);
     if (total <= 1 || target <= 1) return false;
-    // OpenCV's first try lands at or after the keyframe decoded from, and at it unless a
-    // later keyframe lies at or before its time; leeway covers a demuxer comparing decoding
-    // times shifted by its start offset.
+    // Where OpenCV's first try lands: the last keyframe at or before its time, here the one
+    // decoded from or a later one. Leeway covers a demuxer comparing decoding times, or times
+    // shifted by its start offset: a keyframe within it of the time is left undecided.
     const std::int64_t time_stamp = seek_timestamp(std::max(target - 16, static_cast<std::int64_t>(0)));
     const double tb = r2d(video_st->time_base);
     if (tb <= 0) return false;
     const std::int64_t leeway = to_int64(8.0 / fps() / tb) + std::llabs(video_st->start_time);
-    if (leeway < 0 || later_key <= wrap_add(time_stamp, leeway) || wrap_add(time_stamp, leeway) < time_stamp) {
-      return false;
+    if (leeway < 0 || wrap_add(time_stamp, leeway) < time_stamp || time_stamp - leeway > time_stamp) return false;
+    std::size_t landing = later_keys.size();  // none: the keyframe decoded from
+    for (std::size_t i = 0; i < later_keys.size(); ++i) {
+      const LaterKey& k = later_keys[i];
+      if (k.time == std::numeric_limits<std::int64_t>::min()) return false;
+      if (k.time <= time_stamp - leeway) {
+        landing = i;
+      } else if (k.time <= wrap_add(time_stamp, leeway)) {
+        return false;
+      }
+    }
+    std::int64_t first_number = n0, first_place = base;
+    if (landing < later_keys.size()) {
+      // Decoding on past an IDR picture gives what a seek to it gives: OpenCV's first frame
+      // there is that picture, counted from its own time.
+      const LaterKey& k = later_keys[landing];
+      if (!k.idr || k.position < 0 || k.pts == 0 || k.position > pos) return false;
+      first_number = dts_to_frame_number(k.pts) - first_frame_number;
+      first_place = k.position;
     }
     // Its first try accepts the first frame after the seek only in this range.
-    if (n0 < 0 || n0 > target - 1) return false;
-    const std::int64_t wanted = target - n0;  // frames after the first one
+    if (first_number < 0 || first_number > target - 1) return false;
+    if (landing < later_keys.size()) {
+      n0 = first_number;
+      base = first_place;
+      later_keys.erase(later_keys.begin(), later_keys.begin() + static_cast<std::ptrdiff_t>(landing) + 1);
+    }
+    const std::int64_t wanted = base + (target - n0);  // where OpenCV's frame lies here
     if (wanted < pos) return false;
     if (wanted == pos) {
       if (last.empty()) return false;
@@ -428,7 +498,7 @@ struct FfmpegCapture::State {
       return true;
     }
     for (std::int64_t p = pos + 1; p < wanted; ++p) {
-      frame_number = n0 + p - 1;  // OpenCV's count before this grab
+      frame_number = n0 + (p - base) - 1;  // OpenCV's count before this grab
       if (!grab()) {
         anchored = false;
         return false;
