@@ -25,6 +25,8 @@ namespace kestrava {
 namespace {
 
 constexpr double kEpsZero = 0.000025;
+// Packets this close below a frame to be given are decoded whole (16 and some slack).
+constexpr std::int64_t kSkipMargin = 20;
 
 // Arithmetic as the compiled OpenCV code does it on x86: integer sums wrap, and a double
 // out of range converts to the smallest int64.
@@ -98,7 +100,20 @@ struct FfmpegCapture::State {
     std::int64_t position = -1;  // its frame's place in the frames since the seek; -1: not out yet
   };
   std::vector<LaterKey> later_keys;
-  std::int64_t outputs = 0;     // frames since the last real seek
+  std::int64_t outputs = 0;     // place of the last frame since the last real seek, plus one
+
+  // Skipping frames no other frame refers to (H.264 non-reference pictures) during a
+  // run-up: OpenCV counts the frames the decoder gives, so a skipped frame must still be
+  // counted. A frame's place is then its rank by time among the packets read since the seek,
+  // which is the decoder's count where it gives every frame in time order; that is checked on
+  // every frame until the first skip, and the ranks must rise after it.
+  bool allow_discard = true;            // false for the rest of the file once the count failed
+  std::int64_t discard_below = -1;      // packets since the seek below this may be skipped
+  std::int64_t video_packets = 0;       // packets since the seek
+  std::vector<std::int64_t> packet_times;  // their times
+  bool times_ok = true;                 // every packet has a time of its own
+  bool discarded = false;               // a packet since the seek was sent with skipping on
+  bool discard_broken = false;          // the count by rank went wrong: seek again, no skipping
   // OpenCV's count: the frame number of its first frame after the seek (n0) and where that
   // frame lies in the frames since our seek (base); pos is the place of the last frame read.
   std::int64_t n0 = 0;
@@ -212,6 +227,12 @@ struct FfmpegCapture::State {
   // Notes the keyframes read after the one a seek landed on.
   void note_video_packet(const AVPacket* p) {
     if (p->data == nullptr) return;
+    ++video_packets;
+    if (p->pts == AV_NOPTS_VALUE || std::find(packet_times.begin(), packet_times.end(), p->pts) != packet_times.end()) {
+      times_ok = false;
+    } else if (times_ok) {
+      packet_times.push_back(p->pts);
+    }
     if (expect_landing) {
       expect_landing = false;
       return;
@@ -249,10 +270,46 @@ struct FfmpegCapture::State {
 
   // Marks where the frame of a later keyframe came out.
   void note_output() {
-    ++outputs;
-    for (LaterKey& k : later_keys) {
-      if (k.position < 0 && k.pts != AV_NOPTS_VALUE && k.pts == picture->pts) k.position = outputs - 1;
+    std::int64_t place = outputs;
+    if (times_ok && picture->pts != AV_NOPTS_VALUE) {
+      const auto rank = static_cast<std::int64_t>(
+          std::count_if(packet_times.begin(), packet_times.end(), [&](std::int64_t t) { return t < picture->pts; }));
+      if (!discarded && rank != outputs) times_ok = false;
+      if (discarded) place = rank;
+    } else {
+      times_ok = false;
     }
+    if (discarded && (!times_ok || place < outputs)) discard_broken = true;
+    outputs = place + 1;
+    for (LaterKey& k : later_keys) {
+      if (k.position < 0 && k.pts != AV_NOPTS_VALUE && k.pts == picture->pts) k.position = place;
+    }
+  }
+
+  bool may_discard() const {
+    return allow_discard && times_ok && !discard_broken && video_st->codecpar->codec_id == AV_CODEC_ID_H264 &&
+           seeks_by_index(ic->iformat);
+  }
+
+  // Grabs until the frame at `last_place` since the seek has come, skipping non-reference
+  // frames while the packets are far enough behind it: at most 16 frames (H.264's deepest
+  // reordering) of lower rank follow a frame in decoding order, so the packet of the frame
+  // of rank r comes no earlier than r - 16, and the target's and the one before it are
+  // never skipped.
+  // False (and discard_broken) when the count cannot be trusted.
+  bool run_up_discarding(std::int64_t last_place) {
+    discard_below = last_place + 1 - kSkipMargin;
+    bool ok = true;
+    while (outputs - 1 < last_place) {
+      if (!grab() || discard_broken) {
+        ok = false;
+        break;
+      }
+    }
+    discard_below = -1;
+    context->skip_frame = AVDISCARD_DEFAULT;
+    if (!ok || outputs - 1 != last_place) discard_broken = true;
+    return !discard_broken;
   }
 
   bool grab() {
@@ -283,6 +340,11 @@ struct FfmpegCapture::State {
         continue;
       }
       note_video_packet(packet);
+      if (packet->data) {
+        const bool skip = discard_below >= 0 && video_packets - 1 < discard_below;
+        context->skip_frame = skip ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+        discarded = discarded || skip;
+      }
       if (avcodec_send_packet(context, packet) < 0) break;
       ret = avcodec_receive_frame(context, picture);
       if (ret >= 0) {
@@ -354,6 +416,10 @@ struct FfmpegCapture::State {
     expect_landing = true;
     later_keys.clear();
     outputs = 0;
+    video_packets = 0;
+    packet_times.clear();
+    times_ok = true;
+    discarded = false;
   }
 
   std::int64_t seek_timestamp(std::int64_t frame_number_temp) const {
@@ -390,6 +456,10 @@ struct FfmpegCapture::State {
             continue;
           }
           bool all = first;
+          if (first && may_discard() && target - 1 - number > 2 * kSkipMargin) {
+            if (!run_up_discarding(target - 1 - number)) return;
+            frame_number = target - 1;
+          }
           while (frame_number < target - 1) {
             if (!grab()) {
               all = false;
@@ -429,7 +499,8 @@ struct FfmpegCapture::State {
       n0 = dts_to_frame_number(picture_pts) - first_frame_number;
       n0_from_read = false;
     }
-    bool ok = got && retrieve(out);
+    if (got && discarded && outputs - 1 != pos + 1) discard_broken = true;
+    bool ok = got && !discard_broken && retrieve(out);
     if (anchored) {
       ++pos;
       if (ok) {
@@ -497,6 +568,11 @@ struct FfmpegCapture::State {
       picture_pts = last_pts;
       return true;
     }
+    if (may_discard() && wanted - 1 - pos > 2 * kSkipMargin) {
+      frame_number = target - 1;  // at most the stream's count, as OpenCV's own in its run-up
+      if (!run_up_discarding(wanted - 1)) return false;
+      pos = wanted - 1;
+    }
     for (std::int64_t p = pos + 1; p < wanted; ++p) {
       frame_number = n0 + (p - base) - 1;  // OpenCV's count before this grab
       if (!grab()) {
@@ -557,9 +633,20 @@ std::array<cv::Mat, 5> FfmpegCapture::frames_at(const FramePositions& positions)
   // In OpenCV's order: where its seek starts depends on the count the read before left.
   for (int k = 0; k < 5; ++k) {
     if (s_->timed_out || s_->stop_asked()) break;
-    if (s_->read_on(positions[k], frames[k])) continue;
-    s_->seek(positions[k]);
-    s_->read(frames[k]);
+    const std::int64_t count_before = s_->frame_number, time_before = s_->picture_pts;
+    if (!s_->read_on(positions[k], frames[k]) && !s_->discard_broken) {
+      s_->seek(positions[k]);
+      if (!s_->discard_broken) s_->read(frames[k]);
+    }
+    if (s_->discard_broken) {
+      // The count by rank failed: as OpenCV does it, from the state it had, without skipping.
+      s_->allow_discard = false;
+      s_->discard_broken = false;
+      s_->frame_number = count_before;
+      s_->picture_pts = time_before;
+      s_->seek(positions[k]);
+      s_->read(frames[k]);
+    }
   }
   return frames;
 }

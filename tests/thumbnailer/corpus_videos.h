@@ -34,6 +34,11 @@ class CorpusDir {
     const std::string yuv = " -pix_fmt yuv420p";
     make("h264_bpyramid_closed.mp4", src + "-c:v libx264 -bf 3 -b-pyramid normal -g 20 -keyint_min 20 -sc_threshold 0" + yuv);
     make("h264_open_gop.mkv", src + "-c:v libx264 -bf 3 -x264-params open-gop=1:keyint=20:min-keyint=20:scenecut=0" + yuv);
+    // Long groups of pictures: long run-ups, where non-reference frames are skipped.
+    const std::string longer = "-f lavfi -i testsrc2=size=160x120:rate=25:duration=8 ";
+    make("h264_long_gop.mp4", longer + "-c:v libx264 -bf 3 -b-pyramid normal -g 100 -keyint_min 100 -sc_threshold 0" + yuv);
+    make("h264_long_gop_nopyramid.mkv", longer + "-c:v libx264 -bf 2 -b-pyramid none -g 90 -keyint_min 90" + yuv);
+    make("h264_long_open_gop.mkv", longer + "-c:v libx264 -bf 3 -x264-params open-gop=1:keyint=100:min-keyint=100:scenecut=0" + yuv);
     make("h264_faststart.mp4", src + "-c:v libx264 -bf 2 -g 12 -movflags +faststart" + yuv);
     make("hevc.mp4", src + "-c:v libx265 -x265-params keyint=20:min-keyint=20:bframes=4:log-level=none" + yuv);
     make("mpeg4_part2.avi", src + "-c:v mpeg4 -bf 2 -g 15");
