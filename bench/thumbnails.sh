@@ -3,7 +3,8 @@
 # floor, a bare program making the same OpenCV calls for the same five frames, and (b)
 # ffmpegthumbnailer making one 640-wide frame at each of the five positions (it seeks to
 # keyframes, so its frames differ: what a user might run instead). On 2 cores and on all
-# cores. Then the selection pass over 100,000 records.
+# cores. The last column compares Kestrava's images with the floor's, byte for byte. Then
+# the selection pass over 100,000 records.
 # The 1080p clips (20 s, 25 fps, a keyframe every 10 s) are made once and kept in bench/work/.
 set -euo pipefail
 build="$(cd "${1:-build}" && pwd)"
