@@ -73,24 +73,40 @@ void write_frame_set(const std::array<cv::Mat, 5>& frames, std::int64_t id, std:
   }
 }
 
-SampleResult sample_video(const std::string& path, std::int64_t id, std::int64_t width,
-                          const std::function<FramePositions(double frame_count)>& positions_for,
-                          const std::function<bool()>& stop, const SampleHooks& hooks) {
-  SampleResult result;
-  if (!stat_file(path).regular) return result;
+VideoFrames read_video_frames(const std::string& path,
+                              const std::function<FramePositions(double frame_count)>& positions_for,
+                              const std::function<bool()>& stop) {
+  VideoFrames video;
+  if (!stat_file(path).regular) return video;
   ReadGuard guard;
   guard.stop = stop;
   FfmpegCapture capture(path, guard);
-  if (!capture.is_open()) return result;
-  result.frame_count = capture.frame_count();
-  result.fps = capture.fps();
-  if (hooks.on_media) hooks.on_media(id, capture.media());
-  const FramePositions positions = positions_for(result.frame_count);
-  const std::array<cv::Mat, 5> frames = capture.frames_at(positions);
-  if (capture.interrupted()) return result;
-  write_frame_set(frames, id, width, hooks);
+  if (!capture.is_open()) return video;
+  video.frame_count = capture.frame_count();
+  video.fps = capture.fps();
+  video.media = capture.media();
+  video.frames = capture.frames_at(positions_for(video.frame_count));
+  video.read = !capture.interrupted();
+  if (!video.read) video.frames = {};
+  return video;
+}
+
+SampleResult write_video_frames(const VideoFrames& video, std::int64_t id, std::int64_t width,
+                                const SampleHooks& hooks) {
+  SampleResult result;
+  if (!video.read) return result;
+  result.frame_count = video.frame_count;
+  result.fps = video.fps;
+  if (hooks.on_media) hooks.on_media(id, video.media);
+  write_frame_set(video.frames, id, width, hooks);
   result.written = true;
   return result;
+}
+
+SampleResult sample_video(const std::string& path, std::int64_t id, std::int64_t width,
+                          const std::function<FramePositions(double frame_count)>& positions_for,
+                          const std::function<bool()>& stop, const SampleHooks& hooks) {
+  return write_video_frames(read_video_frames(path, positions_for, stop), id, width, hooks);
 }
 
 }  // namespace kestrava

@@ -38,16 +38,34 @@ struct SampleHooks {
 void write_frame_set(const std::array<cv::Mat, 5>& frames, std::int64_t id, std::int64_t width,
                      const SampleHooks& hooks = {});
 
-struct SampleResult {
-  bool written = false;  // false: the file is no regular file, did not open, or the read was stopped
+// The five frames of a video file, read but not yet written.
+struct VideoFrames {
+  bool read = false;  // false: the file is no regular file, did not open, or the read was stopped
   double frame_count = 0;
   double fps = 0;
+  MediaInfo media;
+  std::array<cv::Mat, 5> frames;  // an empty Mat where no frame came
 };
 
 // Opens the file at `path` (a regular file only: a FIFO, socket, device or folder is not
 // opened, so nothing can block on it), takes the positions for its frame count from
-// `positions_for`, reads the five frames and writes the set. Reads are bounded by deadlines
-// and stopped when `stop` answers true; a stopped read writes nothing.
+// `positions_for` and reads the five frames. Reads are bounded by deadlines and stopped when
+// `stop` answers true. Safe to run beside the task on a thread of its own.
+VideoFrames read_video_frames(const std::string& path,
+                              const std::function<FramePositions(double frame_count)>& positions_for,
+                              const std::function<bool()>& stop);
+
+struct SampleResult {
+  bool written = false;  // false: as VideoFrames::read
+  double frame_count = 0;
+  double fps = 0;
+};
+
+// The frames read, then written as the set of record `id` (hooks called on the way).
+SampleResult write_video_frames(const VideoFrames& video, std::int64_t id, std::int64_t width,
+                                const SampleHooks& hooks = {});
+
+// read_video_frames() then write_video_frames(); a stopped read writes nothing.
 SampleResult sample_video(const std::string& path, std::int64_t id, std::int64_t width,
                           const std::function<FramePositions(double frame_count)>& positions_for,
                           const std::function<bool()>& stop, const SampleHooks& hooks = {});
