@@ -13,7 +13,10 @@
 // make lands on the keyframe already being decoded from: after that seek the decoder is
 // flushed and fed the same packets again, so it gives the same frames at the same counts.
 // Containers whose seek depends on what was read before (no index) are always seeked as
-// OpenCV seeks.
+// OpenCV seeks. In H.264 run-ups far from a target, frames no other frame refers to are not
+// decoded; they are still counted, by their rank in time, which is checked against the
+// decoder's own count on every frame until then; a count that fails is redone as OpenCV
+// does it, without skipping.
 #pragma once
 
 #include <array>
