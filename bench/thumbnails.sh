@@ -3,7 +3,8 @@
 # floor, a bare program making the same OpenCV calls for the same five frames, and (b)
 # ffmpegthumbnailer making one 640-wide frame at each of the five positions (it seeks to
 # keyframes, so its frames differ: what a user might run instead). On 2 cores and on all
-# cores. Then the selection pass over 100,000 records.
+# cores. The last column compares Kestrava's images with the floor's, byte for byte. Then
+# the selection pass over 100,000 records.
 # The 1080p clips (20 s, 25 fps, a keyframe every 10 s) are made once and kept in bench/work/.
 set -euo pipefail
 build="$(cd "${1:-build}" && pwd)"
@@ -54,12 +55,24 @@ run_ftn() {
   calc "$end - $start"
 }
 calc() { awk "BEGIN { printf \"%.6f\", $1 }"; }
+# Kestrava's images must be the floor's, byte for byte: record i is the floor's video i+2.
+same_bytes() {
+  local i=1 differ=0
+  for clip in "${clips[@]}"; do
+    for n in 1 2 3 4 5; do
+      cmp -s "$work/ours/thumbnails/${i}_$n.jpg" "$work/floor/$((i + 2))_$n.jpg" || differ=$((differ + 1))
+    done
+    cmp -s "$work/ours/thumbnails/$i.jpg" "$work/floor/$((i + 2)).jpg" || differ=$((differ + 1))
+    i=$((i + 1))
+  done
+  if [ "$differ" = 0 ]; then echo "same bytes"; else echo "$differ IMAGES DIFFER"; fi
+}
 min() { printf '%s\n' "$@" | sort -g | head -1; }
 
 all=$(nproc)
 last=$((all - 1))
 printf 'time per 1080p video (%d clips), best of the runs\n' "$n"
-printf '%-10s %10s %10s %18s %10s %10s\n' cores kestrava floor ffmpegthumbnailer ours/floor ftn/floor
+printf '%-10s %10s %10s %18s %10s %10s  %s\n' cores kestrava floor ffmpegthumbnailer ours/floor ftn/floor output
 for cores in 2 "$all"; do
   if [ "$cores" = 2 ]; then pin=(taskset -c 0,1); else pin=(taskset -c "0-$last"); fi
   o=(); f=()
@@ -70,8 +83,8 @@ for cores in 2 "$all"; do
   o+=("$(run_ours "${pin[@]}")")
   t=$(run_ftn "${pin[@]}")
   bo=$(min "${o[@]}"); bf=$(min "${f[@]}")
-  printf '%-10s %9.3fs %9.3fs %17.3fs %9.3fx %9.3fx\n' "$cores" \
-    "$(calc "$bo / $n")" "$(calc "$bf / $n")" "$(calc "$t / $n")" "$(calc "$bo / $bf")" "$(calc "$t / $bf")"
+  printf '%-10s %9.3fs %9.3fs %17.3fs %9.3fx %9.3fx  %s\n' "$cores" \
+    "$(calc "$bo / $n")" "$(calc "$bf / $n")" "$(calc "$t / $n")" "$(calc "$bo / $bf")" "$(calc "$t / $bf")" "$(same_bytes)"
 done
 
 echo "selection pass over 100000 records (load of the records included; floor: the existence tests alone)"

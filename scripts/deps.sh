@@ -7,9 +7,10 @@ level="${1:-build}"
 build_pkgs=(g++ cmake ninja-build pkg-config make
   libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libopencv-videoio-dev
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   xdg-utils zenity)
 test_pkgs=(libgtest-dev ffmpeg sqlite3 chromium fonts-noto-cjk nodejs npm clang curl dpkg-dev)
-bench_pkgs=(wrk ffmpegthumbnailer time)
+bench_pkgs=(wrk ffmpegthumbnailer time linux-perf)
 # The cross build: MinGW-w64, zlib for MinGW, the tools Debian's source packages need to build
 # (the SQLite amalgamation needs tcl, libjpeg-turbo needs nasm), Wine to run the tests, zip.
 windows_pkgs=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev

@@ -52,7 +52,7 @@ Json get_duplicates(const Context& ctx, std::int64_t distance) {
 
 Json get_video_media(const Context& ctx) {
   std::vector<Json> rows;
-  for (const MediaInfo& m : load_media_infos(ctx.db)) {
+  for (const StoredMedia& m : load_media_infos(ctx.db)) {
     rows.push_back(Json::object({{"id", Json(static_cast<long long>(m.video_id))},
                                  {"width", optional_json(m.width)},
                                  {"height", optional_json(m.height)},

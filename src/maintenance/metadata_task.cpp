@@ -6,6 +6,7 @@
 #include "maintenance/file_status.h"
 #include "maintenance/maintenance_routes.h"
 #include "store/unit_of_work.h"
+#include "store/video_media.h"
 #include "tasks/activity_log.h"
 #include "tasks/task_frame.h"
 #include "tasks/task_status.h"
@@ -34,13 +35,15 @@ bool refresh_file_status(Video& v, const std::string& path) {
 }
 
 // Measures the duration of a record that has none yet (exactly 0.0); true when it was set.
-bool fill_duration(Video& v, const std::string& path) {
+bool fill_duration(UnitOfWork& uow, Video& v, const std::string& path) {
   const std::optional<double> stored = v.duration();
   if (!stored || *stored != 0.0) return false;
   try {
-    const std::optional<double> measured = probe_duration(path);
-    if (!measured) return false;
-    v.set_duration(*measured);
+    FileProbe probe = probe_file(path, v.id(), cancel_requested);
+    // While the file is open anyway: what it is, stored with this record's commit.
+    if (probe.media) uow.add_commit_step([media = *probe.media](Connection& c) { save_media_info(c, media); });
+    if (!probe.duration) return false;
+    v.set_duration(*probe.duration);
     return true;
   } catch (const std::exception& e) {
     log_msg("動画時間取得エラー (ID:" + std::to_string(v.id()) + "): " + e.what());
@@ -63,7 +66,7 @@ void refresh_all(UnitOfWork& uow) {
     const std::string path = v.file_path().value_or("");
     if (!path_exists(path)) continue;
     bool changed = refresh_file_status(v, path);
-    changed = fill_duration(v, path) || changed;
+    changed = fill_duration(uow, v, path) || changed;
     // Each changed record is stored by itself, so a cancel or a later failure keeps it.
     if (changed) uow.commit();
     if ((idx + 1) % kReportEvery == 0 || idx + 1 == total) {

@@ -11,6 +11,7 @@ struct FileStat {
   std::uint64_t size = 0;        // bytes, whatever kind of entry it is
   std::int64_t mtime_seconds = 0;  // since the epoch, UTC
   std::int64_t mtime_nanos = 0;    // [0, 1e9)
+  bool regular = false;            // a regular file: no folder, FIFO, socket or device
   std::string error;             // the system's text when !ok
 };
 

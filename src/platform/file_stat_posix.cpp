@@ -32,6 +32,7 @@ FileStat stat_file(const std::string& path) {
   out.size = static_cast<std::uint64_t>(st.st_size);
   out.mtime_seconds = static_cast<std::int64_t>(written.tv_sec);
   out.mtime_nanos = static_cast<std::int64_t>(written.tv_nsec);
+  out.regular = S_ISREG(st.st_mode);
   return out;
 }
 

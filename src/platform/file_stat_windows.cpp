@@ -43,6 +43,7 @@ FileStat stat_file(const std::string& path) {
   out.size = size;
   out.mtime_seconds = seconds;
   out.mtime_nanos = nanos;
+  out.regular = fs::is_regular_file(p, ec) && !ec;
   return out;
 }
 

@@ -26,7 +26,11 @@ void create_video_hashes_table(Connection& conn) {
 
 void save_frame_hashes(Database& db, const FrameHashes& hashes) {
   auto conn = db.acquire();
-  StatementUse q(conn->cached(
+  save_frame_hashes(*conn, hashes);
+}
+
+void save_frame_hashes(Connection& conn, const FrameHashes& hashes) {
+  StatementUse q(conn.cached(
       "INSERT OR REPLACE INTO video_hashes (video_id, hash1, hash2, hash3, hash4, hash5, duration) "
       "VALUES (?, ?, ?, ?, ?, ?, ?)"));
   q->bind(1, hashes.video_id);

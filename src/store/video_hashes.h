@@ -22,8 +22,10 @@ struct FrameHashes {
 // CREATE TABLE video_hashes (...) when no table of that name exists.
 void create_video_hashes_table(Connection& conn);
 
-// Stores (replacing) the row of `hashes.video_id`, committed at once.
+// Stores (replacing) the row of `hashes.video_id`: committed at once, or in the caller's
+// transaction on `conn`.
 void save_frame_hashes(Database& db, const FrameHashes& hashes);
+void save_frame_hashes(Connection& conn, const FrameHashes& hashes);
 
 // The hashes of every video that is in the catalogue and not hidden, in ascending id order.
 // The duration is the stored one, or the video's own when none was stored.

@@ -14,9 +14,13 @@ void create_video_media_table(Connection& conn) {
       "fps FLOAT, codec VARCHAR, bit_rate INTEGER, PRIMARY KEY (video_id))");
 }
 
-void save_media_info(Database& db, const MediaInfo& info) {
+void save_media_info(Database& db, const StoredMedia& info) {
   auto conn = db.acquire();
-  StatementUse q(conn->cached(
+  save_media_info(*conn, info);
+}
+
+void save_media_info(Connection& conn, const StoredMedia& info) {
+  StatementUse q(conn.cached(
       "INSERT OR REPLACE INTO video_media (video_id, width, height, fps, codec, bit_rate) "
       "VALUES (?, ?, ?, ?, ?, ?)"));
   q->bind(1, info.video_id);
@@ -28,14 +32,14 @@ void save_media_info(Database& db, const MediaInfo& info) {
   q->run();
 }
 
-std::vector<MediaInfo> load_media_infos(Database& db) {
+std::vector<StoredMedia> load_media_infos(Database& db) {
   auto conn = db.acquire();
   StatementUse q(conn->cached(
       "SELECT m.video_id, m.width, m.height, m.fps, m.codec, m.bit_rate FROM video_media m "
       "JOIN videos v ON v.id = m.video_id ORDER BY m.video_id"));
-  std::vector<MediaInfo> rows;
+  std::vector<StoredMedia> rows;
   while (q->step()) {
-    MediaInfo row;
+    StoredMedia row;
     row.video_id = q->column_int64(0);
     if (!q->is_null(1)) row.width = q->column_int64(1);
     if (!q->is_null(2)) row.height = q->column_int64(2);

@@ -12,7 +12,7 @@ namespace kestrava {
 class Connection;
 class Database;
 
-struct MediaInfo {
+struct StoredMedia {
   std::int64_t video_id = 0;
   std::optional<std::int64_t> width;
   std::optional<std::int64_t> height;
@@ -24,10 +24,12 @@ struct MediaInfo {
 // CREATE TABLE video_media (...) when no table of that name exists.
 void create_video_media_table(Connection& conn);
 
-// Stores (replacing) the row of `info.video_id`, committed at once.
-void save_media_info(Database& db, const MediaInfo& info);
+// Stores (replacing) the row of `info.video_id`: committed at once, or in the caller's
+// transaction on `conn`.
+void save_media_info(Database& db, const StoredMedia& info);
+void save_media_info(Connection& conn, const StoredMedia& info);
 
 // Every row whose video is in the catalogue, in ascending id order.
-std::vector<MediaInfo> load_media_infos(Database& db);
+std::vector<StoredMedia> load_media_infos(Database& db);
 
 }  // namespace kestrava

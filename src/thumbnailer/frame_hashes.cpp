@@ -19,13 +19,13 @@ bool FrameHashCollector::complete() const {
   return true;
 }
 
-void FrameHashCollector::save(Database& db, std::int64_t video_id, std::optional<double> duration) const {
-  if (!complete()) return;
+std::optional<FrameHashes> FrameHashCollector::row(std::int64_t video_id, std::optional<double> duration) const {
+  if (!complete()) return std::nullopt;
   FrameHashes row;
   row.video_id = video_id;
   for (int i = 0; i < 5; ++i) row.frames[i] = *hashes_[i];
   row.duration = duration;
-  save_frame_hashes(db, row);
+  return row;
 }
 
 std::optional<std::array<std::uint64_t, 5>> hashes_of_stored_set(std::int64_t video_id) {

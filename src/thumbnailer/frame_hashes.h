@@ -12,15 +12,14 @@
 
 namespace kestrava {
 
-class Database;
-
 // The hashes of frames 1 to 5 as the sampler decodes them; complete only when all five came.
 class FrameHashCollector {
  public:
   void add(int n, const cv::Mat& decoded_frame);  // n from 1 to 5
   bool complete() const;
-  // Stores the five hashes with `duration` when complete; otherwise leaves the stored row as it is.
-  void save(Database& db, std::int64_t video_id, std::optional<double> duration) const;
+  // The row of the five hashes with `duration` when complete; nullopt otherwise (the stored
+  // row, if any, is left as it is).
+  std::optional<FrameHashes> row(std::int64_t video_id, std::optional<double> duration) const;
 
  private:
   std::array<std::optional<std::uint64_t>, 5> hashes_;

@@ -1,6 +1,8 @@
-// The frame sampler: seek, read, resize, imwrite, in that order for each of the five frames.
+// The frame sampler: read the five frames, then resize and imwrite each, in the order 1 to 5.
 #include "thumbnailer/frame_sampler.h"
 
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -9,6 +11,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "platform/file_stat.h"
+#include "platform/path_text.h"
 #include "thumbnailer/thumbnail_set.h"
 
 namespace kestrava {
@@ -19,6 +23,28 @@ int to_cv_side(std::int64_t side, std::int64_t width, std::int64_t height) {
     throw std::out_of_range("thumbnail size out of range: " + std::to_string(width) + " x " + std::to_string(height));
   }
   return static_cast<int>(side);
+}
+
+// The JPEG is made in memory and written here rather than by imwrite, which tells a failure
+// only as a false result, and not at all when the system refuses the bytes at the close (a
+// full disk): the write is checked through the close, and a file left part-written is
+// removed, so that it can never count towards a complete set.
+void write_jpeg(const std::string& path, const cv::Mat& image) {
+  static const std::vector<int> params{cv::IMWRITE_JPEG_QUALITY, 85};
+  std::vector<uchar> bytes;
+  if (!cv::imencode(".jpg", image, bytes, params)) throw std::runtime_error("画像を作れません: '" + path + "'");
+  {
+    std::ofstream out(path_from_utf8(path), std::ios::binary | std::ios::trunc);
+    if (out) {
+      out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      out.close();
+      if (out) return;
+    }
+  }
+  std::error_code ec;
+  const std::filesystem::path written = path_from_utf8(path);
+  if (std::filesystem::is_regular_file(std::filesystem::symlink_status(written, ec))) std::filesystem::remove(written, ec);
+  throw std::runtime_error("画像を書き込めません: '" + path + "'");
 }
 
 }  // namespace
@@ -35,16 +61,52 @@ cv::Mat scale_frame(const cv::Mat& frame, std::int64_t width) {
   return scaled;
 }
 
-void sample_frames(VideoReader& reader, std::int64_t id, std::int64_t width, const FramePositions& positions) {
-  const std::vector<int> params{cv::IMWRITE_JPEG_QUALITY, 85};
-  cv::Mat frame;
+void write_frame_set(const std::array<cv::Mat, 5>& frames, std::int64_t id, std::int64_t width,
+                     const SampleHooks& hooks) {
   for (int n = 1; n <= 5; ++n) {
-    reader.seek(positions[n - 1]);
-    if (!reader.read(frame) || frame.empty()) continue;
+    const cv::Mat& frame = frames[n - 1];
+    if (frame.empty()) continue;
+    if (hooks.on_frame) hooks.on_frame(id, n, frame);
     const cv::Mat scaled = scale_frame(frame, width);
-    cv::imwrite(frame_image_path(id, n), scaled, params);
-    if (n == 3) cv::imwrite(cover_image_path(id), scaled, params);
+    write_jpeg(frame_image_path(id, n), scaled);
+    if (n == 3) write_jpeg(cover_image_path(id), scaled);
   }
+}
+
+VideoFrames read_video_frames(const std::string& path,
+                              const std::function<FramePositions(double frame_count)>& positions_for,
+                              const std::function<bool()>& stop) {
+  VideoFrames video;
+  if (!stat_file(path).regular) return video;
+  ReadGuard guard;
+  guard.stop = stop;
+  FfmpegCapture capture(path, guard);
+  if (!capture.is_open()) return video;
+  video.frame_count = capture.frame_count();
+  video.fps = capture.fps();
+  video.media = capture.media();
+  video.frames = capture.frames_at(positions_for(video.frame_count));
+  video.read = !capture.interrupted();
+  if (!video.read) video.frames = {};
+  return video;
+}
+
+SampleResult write_video_frames(const VideoFrames& video, std::int64_t id, std::int64_t width,
+                                const SampleHooks& hooks) {
+  SampleResult result;
+  if (!video.read) return result;
+  result.frame_count = video.frame_count;
+  result.fps = video.fps;
+  if (hooks.on_media) hooks.on_media(id, video.media);
+  write_frame_set(video.frames, id, width, hooks);
+  result.written = true;
+  return result;
+}
+
+SampleResult sample_video(const std::string& path, std::int64_t id, std::int64_t width,
+                          const std::function<FramePositions(double frame_count)>& positions_for,
+                          const std::function<bool()>& stop, const SampleHooks& hooks) {
+  return write_video_frames(read_video_frames(path, positions_for, stop), id, width, hooks);
 }
 
 }  // namespace kestrava

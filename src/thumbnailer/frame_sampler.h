@@ -1,13 +1,16 @@
-// The frame sampler: five frames of an opened video, scaled to the thumbnail width and
-// written as the frame images of a record, frame 3 also as its cover.
+// The frame sampler: five frames of a video file, scaled to the thumbnail width and written
+// as the frame images of a record, frame 3 also as its cover.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include <opencv2/core.hpp>
 
+#include "thumbnailer/ffmpeg_capture.h"
 #include "thumbnailer/frame_positions.h"
-#include "thumbnailer/video_reader.h"
 
 namespace kestrava {
 
@@ -19,10 +22,52 @@ std::int64_t scaled_height(int frame_width, int frame_height, std::int64_t width
 // std::out_of_range when a side does not fit OpenCV's int.
 cv::Mat scale_frame(const cv::Mat& frame, std::int64_t width);
 
-// For n = 1 to 5: seek to positions[n-1], read; a frame that does not come is passed over
-// without a word (an earlier image of that name stays). Each frame read is scaled and written
-// as frame image n (JPEG quality 85; a failed write goes unnoticed), frame 3 also as the cover.
-// A scaling failure is passed on, leaving the images written before it.
-void sample_frames(VideoReader& reader, std::int64_t id, std::int64_t width, const FramePositions& positions);
+// Where others look at a video while it is being sampled. Either may be empty.
+struct SampleHooks {
+  // Once the file is open: what it is (size, rate, codec, bit rate).
+  std::function<void(std::int64_t id, const MediaInfo& media)> on_media;
+  // Each frame that came, full size, before it is scaled and written (n from 1).
+  std::function<void(std::int64_t id, int n, const cv::Mat& frame)> on_frame;
+};
+
+// For n = 1 to 5: a frame that did not come is passed over without a word (an earlier image
+// of that name stays); each other is scaled and written as frame image n (JPEG quality 85),
+// frame 3 also as the cover. A scaling failure is passed on, leaving the images written
+// before it; an image that is not written whole throws std::runtime_error naming its file
+// ("画像を書き込めません: '{path}'"), and no part of it is left.
+void write_frame_set(const std::array<cv::Mat, 5>& frames, std::int64_t id, std::int64_t width,
+                     const SampleHooks& hooks = {});
+
+// The five frames of a video file, read but not yet written.
+struct VideoFrames {
+  bool read = false;  // false: the file is no regular file, did not open, or the read was stopped
+  double frame_count = 0;
+  double fps = 0;
+  MediaInfo media;
+  std::array<cv::Mat, 5> frames;  // an empty Mat where no frame came
+};
+
+// Opens the file at `path` (a regular file only: a FIFO, socket, device or folder is not
+// opened, so nothing can block on it), takes the positions for its frame count from
+// `positions_for` and reads the five frames. Reads are bounded by deadlines and stopped when
+// `stop` answers true. Safe to run beside the task on a thread of its own.
+VideoFrames read_video_frames(const std::string& path,
+                              const std::function<FramePositions(double frame_count)>& positions_for,
+                              const std::function<bool()>& stop);
+
+struct SampleResult {
+  bool written = false;  // false: as VideoFrames::read
+  double frame_count = 0;
+  double fps = 0;
+};
+
+// The frames read, then written as the set of record `id` (hooks called on the way).
+SampleResult write_video_frames(const VideoFrames& video, std::int64_t id, std::int64_t width,
+                                const SampleHooks& hooks = {});
+
+// read_video_frames() then write_video_frames(); a stopped read writes nothing.
+SampleResult sample_video(const std::string& path, std::int64_t id, std::int64_t width,
+                          const std::function<FramePositions(double frame_count)>& positions_for,
+                          const std::function<bool()>& stop, const SampleHooks& hooks = {});
 
 }  // namespace kestrava

@@ -11,6 +11,8 @@
 #include "tasks/task_frame.h"
 #include "tasks/task_status.h"
 #include "thumbnailer/frame_sampler.h"
+#include "thumbnailer/set_facts.h"
+#include "thumbnailer/video_probe.h"
 #include "thumbnailer/target_selection.h"
 #include "thumbnailer/task_progress.h"
 #include "thumbnailer/thumbnail_routes.h"
@@ -31,18 +33,22 @@ std::vector<SampleTarget> load_targets(UnitOfWork& uow, const IdList& ids) {
   return targets;
 }
 
-// One record, committed before the next one starts. False when its file is missing or the
-// video did not open: then nothing changes.
+// One record, committed before the next one starts. False when its file is missing, the
+// video did not open (or is no regular file) or its reading was cancelled: then nothing changes.
 bool sample_target(UnitOfWork& uow, SampleTarget& target, std::int64_t width, bool is_random, std::mt19937_64& rng) {
   if (!path_exists(target.file_path)) return false;
-  VideoReader reader(target.file_path);
-  if (!reader.is_open()) return false;
-  const double frame_count = reader.frame_count();
-  const FramePositions positions = is_random ? random_positions(frame_count, rng) : fixed_positions(frame_count);
-  sample_frames(reader, target.id, width, positions);
+  const auto positions_for = [&](double frame_count) {
+    return is_random ? random_positions(frame_count, rng) : fixed_positions(frame_count);
+  };
+  SetFacts facts;
+  const SampleResult sampled = sample_video(target.file_path, target.id, width, positions_for, cancel_requested, facts.hooks());
+  if (!sampled.written) return false;
   target.video.set_has_thumbnail(true);
+  // Frames at random positions are no fingerprint of the video: the duplicate finder compares
+  // the frames of the fixed positions, so only those replace the stored hashes.
+  facts.store_with(uow, target.id, is_random ? FactsKept::media_only : FactsKept::all,
+                   duration_from(sampled.frame_count, sampled.fps));
   uow.commit();
-  reader.release();
   return true;
 }
 

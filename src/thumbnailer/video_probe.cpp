@@ -1,7 +1,10 @@
 // The duration probe: opens a video just long enough to read its frame count and rate.
 #include "thumbnailer/video_probe.h"
 
-#include "thumbnailer/video_reader.h"
+#include "thumbnailer/set_facts.h"
+
+#include "platform/file_stat.h"
+#include "thumbnailer/ffmpeg_capture.h"
 
 namespace kestrava {
 
@@ -10,13 +13,17 @@ std::optional<double> duration_from(double frame_count, double fps) {
   return std::nullopt;
 }
 
-std::optional<double> probe_duration(const std::string& path) {
-  VideoReader reader(path);
-  if (!reader.is_open()) return std::nullopt;
-  const double frame_count = reader.frame_count();
-  const double fps = reader.fps();
-  reader.release();
-  return duration_from(frame_count, fps);
+FileProbe probe_file(const std::string& path, std::int64_t video_id, const std::function<bool()>& stop) {
+  if (!stat_file(path).regular) return {};
+  ReadGuard guard;
+  guard.stop = stop;
+  FfmpegCapture capture(path, guard);
+  if (!capture.is_open() || capture.interrupted()) return {};
+  return {duration_from(capture.frame_count(), capture.fps()), stored_media_of(video_id, capture.media())};
+}
+
+std::optional<double> probe_duration(const std::string& path, const std::function<bool()>& stop) {
+  return probe_file(path, 0, stop).duration;
 }
 
 }  // namespace kestrava

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/raw_sql.h"
 #include "support/server_harness.h"
 
 namespace kestrava::testing {
@@ -51,8 +52,20 @@ TEST(DuplicatesApi, CopiesOfOneClipFormAGroupAndOtherClipsDoNot) {
   ASSERT_TRUE(wait_for_log(s, "■ スキャン終了！ 新規追加: 3件", 20s));
   s.get("/api/start-thumbnails");
   ASSERT_TRUE(wait_for_log(s, "■ サムネイル生成処理を終了しました。", 60s));
+  // The generation took the hashes of the decoded frames and what each file is.
+  EXPECT_EQ(nlohmann::json::parse(s.get("/api/duplicates")->body)["groups"].size(), 1u);
+  const auto media = nlohmann::json::parse(s.get("/api/videos/media")->body);
+  ASSERT_EQ(media.size(), 3u) << media.dump();
+  EXPECT_EQ(media[0]["width"], 320);
+  EXPECT_EQ(media[0]["height"], 240);
+  EXPECT_EQ(media[0]["codec"], "h264");
+  EXPECT_GT(media[0]["fps"].get<double>(), 24.9);
+  // Sets made before the finder existed have no hashes: the hash task takes them from the
+  // stored frame images.
+  sql_exec("DELETE FROM video_hashes", s.file("app.db"));
+  EXPECT_EQ(s.get("/api/duplicates")->body, R"({"groups":[]})");
   s.get("/api/start-hashes");
-  ASSERT_TRUE(wait_for_log(s, "■ ハッシュ計算を終了しました。", 30s));
+  ASSERT_TRUE(wait_for_log(s, "■ ハッシュ計算を終了しました。(3 件)", 30s));
 
   const auto reply = nlohmann::json::parse(s.get("/api/duplicates")->body);
   ASSERT_EQ(reply["groups"].size(), 1u) << reply.dump();

@@ -111,6 +111,22 @@ TEST(MetadataRefresh, MeasuresOnlyDurationsThatAreExactlyZero) {
   EXPECT_EQ(rows[3].duration, std::nullopt);
 }
 
+TEST(MetadataRefresh, AFifoUnderAVideoNameIsNotOpenedAndTheRefreshGoesOn) {
+  // Opening a FIFO waits for a writer: were it opened, the task would never end.
+  TempWorkdir wd;
+  fs::create_directories(wd.path() / "V");
+  write_video("V/a.avi");
+  ASSERT_EQ(mkfifo("V/pipe.mp4", 0600), 0);
+  add_records({{.file_path = "V/pipe.mp4", .duration = 0.0}, {.file_path = "V/a.avi", .duration = 0.0}});
+
+  update_metadata_task(wd.ctx());
+
+  EXPECT_EQ(logged_messages(), (Lines{kStart, "  ... 補完処理中 (2 / 2 件完了)", kEnd}));
+  const std::vector<VideoRow> rows = stored_videos();
+  EXPECT_EQ(rows[0].duration, 0.0);
+  EXPECT_DOUBLE_EQ(*rows[1].duration, 2.0);
+}
+
 TEST(MetadataRefresh, CommitsOnlyWhenARecordChanged) {
   struct Case {
     bool stale;

@@ -16,7 +16,7 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; [ -f "$scratch/out.txt" ] && cat "$scratch/out.txt" "$scratch/err.txt" >&2; exit 1; }
 
 deb="$(BUILD="$build" "$src/scripts/make-deb.sh" "$scratch/dist")"
-dpkg-deb --field "$deb" Depends | grep -q 'libopencv-videoio' || fail "Depends lacks the OpenCV package: $(dpkg-deb --field "$deb" Depends)"
+dpkg-deb --field "$deb" Depends | grep -q 'libopencv-core' || fail "Depends lacks the OpenCV package: $(dpkg-deb --field "$deb" Depends)"
 dpkg -x "$deb" "$scratch/root"
 for f in usr/bin/kestrava usr/lib/kestrava/kestrava usr/share/kestrava/frontend/index.html \
     usr/share/applications/kestrava.desktop usr/share/icons/hicolor/scalable/apps/kestrava.svg; do

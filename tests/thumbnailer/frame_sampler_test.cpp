@@ -1,6 +1,7 @@
 // The frame sampler on real files: the same bytes as OpenCV's own steps, and what happens
 // when frames cannot be read.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -47,11 +48,9 @@ std::vector<std::string> direct_opencv_frames(const std::string& path, int width
 TEST(FrameSampler, WritesWhatOpenCVsOwnStepsWrite) {
   for (const std::string& path : {test_videos().mp4, test_videos().mkv, test_videos().avi}) {
     TempWorkdir wd;
-    VideoReader reader(path);
-    ASSERT_TRUE(reader.is_open()) << path;
-    EXPECT_EQ(reader.frame_count(), 50) << path;
-    sample_frames(reader, 9, 640, fixed_positions(reader.frame_count()));
-    reader.release();
+    const SampleResult r = sample_video(path, 9, 640, fixed_positions, {});
+    ASSERT_TRUE(r.written) << path;
+    EXPECT_EQ(r.frame_count, 50) << path;
 
     const std::vector<std::string> expected = direct_opencv_frames(path, 640);
     for (int n = 1; n <= 5; ++n) {
@@ -70,10 +69,9 @@ TEST(FrameSampler, AFrameThatDoesNotComeLeavesEarlierFilesAsTheyWere) {
   TempWorkdir wd;
   write_file(frame_image_path(4, 3), "earlier 3");
   write_file(cover_image_path(4), "earlier cover");
-  VideoReader reader(test_videos().late_frames);
-  ASSERT_TRUE(reader.is_open());
-  ASSERT_EQ(reader.frame_count(), 100);  // its positions 50, 66 and 83 lie past the last frame
-  sample_frames(reader, 4, 160, fixed_positions(reader.frame_count()));
+  const SampleResult r = sample_video(test_videos().late_frames, 4, 160, fixed_positions, {});
+  ASSERT_TRUE(r.written);
+  ASSERT_EQ(r.frame_count, 100);  // its positions 50, 66 and 83 lie past the last frame
   EXPECT_EQ(cv::imread(frame_image_path(4, 1)).rows, 120);
   EXPECT_TRUE(fs::exists(frame_image_path(4, 2)));
   EXPECT_EQ(read_file(frame_image_path(4, 3)), "earlier 3");
@@ -84,21 +82,47 @@ TEST(FrameSampler, AFrameThatDoesNotComeLeavesEarlierFilesAsTheyWere) {
 
 TEST(FrameSampler, NoFrameReadableWritesNothingAndWidthZeroFailsOnlyOnAFrame) {
   TempWorkdir wd;
-  VideoReader reader(test_videos().no_frames);
-  ASSERT_TRUE(reader.is_open());
-  EXPECT_NO_THROW(sample_frames(reader, 2, 0, fixed_positions(reader.frame_count())));
+  SampleResult r;
+  EXPECT_NO_THROW(r = sample_video(test_videos().no_frames, 2, 0, fixed_positions, {}));
+  EXPECT_TRUE(r.written);
   EXPECT_TRUE(fs::is_empty("thumbnails"));
 
-  VideoReader readable(test_videos().mp4);
-  EXPECT_THROW(sample_frames(readable, 3, 0, fixed_positions(readable.frame_count())), cv::Exception);
+  EXPECT_THROW(sample_video(test_videos().mp4, 3, 0, fixed_positions, {}), cv::Exception);
   EXPECT_TRUE(fs::is_empty("thumbnails"));
 }
 
-TEST(VideoReader, FilesThatAreNoVideoDoNotOpen) {
-  EXPECT_FALSE(VideoReader(test_videos().not_video).is_open());
-  EXPECT_FALSE(VideoReader("no such file.mp4").is_open());
+TEST(FfmpegCapture, FilesThatAreNoVideoDoNotOpen) {
+  EXPECT_FALSE(FfmpegCapture(test_videos().not_video).is_open());
+  EXPECT_FALSE(FfmpegCapture("no such file.mp4").is_open());
   EXPECT_EQ(probe_duration(test_videos().not_video), std::nullopt);
   EXPECT_EQ(probe_duration(test_videos().mkv), 2.0);
+}
+
+TEST(FfmpegCapture, AStopAnsweredWhileReadingEndsTheReadAndTheSampleWritesNothing) {
+  TempWorkdir wd;
+  bool stop = false;
+  ReadGuard guard;
+  guard.stop = [&] { return stop; };
+  FfmpegCapture capture(test_videos().mp4, guard);
+  ASSERT_TRUE(capture.is_open());
+  stop = true;
+  for (const cv::Mat& frame : capture.frames_at(fixed_positions(capture.frame_count()))) EXPECT_TRUE(frame.empty());
+  EXPECT_TRUE(capture.interrupted());
+
+  int asked = 0;
+  const SampleResult r = sample_video(test_videos().mp4, 1, 64, fixed_positions, [&] { return ++asked > 40; });
+  EXPECT_FALSE(r.written);
+  EXPECT_TRUE(fs::is_empty("thumbnails"));
+}
+
+TEST(VideoProbe, OnlyRegularFilesAreOpened) {
+  TempWorkdir wd;
+  ASSERT_EQ(mkfifo("pipe.mp4", 0600), 0);
+  fs::create_directory("folder.mp4");
+  // Opening a FIFO would wait for a writer for ever: the probe must not even try.
+  EXPECT_EQ(probe_duration("pipe.mp4"), std::nullopt);
+  EXPECT_EQ(probe_duration("folder.mp4"), std::nullopt);
+  EXPECT_FALSE(sample_video("pipe.mp4", 1, 64, fixed_positions, {}).written);
 }
 
 }  // namespace

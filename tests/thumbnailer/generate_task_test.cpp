@@ -1,7 +1,18 @@
 // The generation task over small catalogues, run synchronously.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -198,6 +209,91 @@ TEST(GenerateTask, AFlagOfTheSelectionPassIsCommittedAtOnce) {
   EXPECT_EQ(logged_messages()[1].rfind("エラー: ", 0), 0u);
   EXPECT_EQ(stored(1).has_thumbnail, true);
   EXPECT_EQ(stored(2).has_thumbnail, false);
+}
+
+// The task on a thread of its own, failing the test rather than hanging it when the task
+// blocks; `unblock` then releases whatever it blocks on.
+void run_generation_within(std::chrono::seconds limit, const std::function<void()>& unblock) {
+  auto done = std::async(std::launch::async, [] { generate_thumbnails_task(testing::test_ctx()); });
+  if (done.wait_for(limit) != std::future_status::ready) {
+    ADD_FAILURE() << "the task did not end";
+    unblock();
+  }
+  done.get();
+}
+
+TEST(GenerateTask, AFifoUnderAVideoNameIsNotOpenedAndTheTaskGoesOn) {
+  TempWorkdir wd;
+  ASSERT_EQ(mkfifo("pipe.mp4", 0600), 0) << std::strerror(errno);
+  add_videos({{fs::absolute("pipe.mp4").string()}, {test_videos().mp4}});
+  run_generation_within(std::chrono::seconds(60), [] {
+    const int fd = open("pipe.mp4", O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) close(fd);
+  });
+  EXPECT_EQ(logged_messages(), (std::vector<std::string>{kStart, "  ... サムネ生成中 (2 / 2 件完了)", kEnd}));
+  EXPECT_EQ(stored(1).has_thumbnail, false);
+  EXPECT_EQ(stored(2).has_thumbnail, true);
+}
+
+TEST(GenerateTask, ThumbnailFolderReplacedByAFileFailsTheTaskNamingTheImage) {
+  TempWorkdir wd;
+  add_videos({{test_videos().mp4}, {test_videos().mkv}});
+  fs::remove_all("thumbnails");
+  write_file("thumbnails", "not a folder");
+  generate_thumbnails_task(wd.ctx());
+  EXPECT_EQ(logged_messages(), (std::vector<std::string>{kStart, "エラー: 画像を書き込めません: '" + frame_image_path(1, 1) + "'"}));
+  EXPECT_EQ(stored(1).has_thumbnail, false);
+  EXPECT_EQ(stored(1).duration, 0.0);
+  EXPECT_EQ(stored(2).has_thumbnail, false);
+}
+
+// A small tmpfs on thumbnails/, in a mount namespace of this thread's own, so that nothing
+// outside the test sees it. Only where the system lets the test mount.
+class SmallDisk {
+ public:
+  explicit SmallDisk(const std::string& dir) : dir_(dir) {
+    if (unshare(CLONE_NEWNS) != 0) {
+      reason_ = std::string("no private mount namespace (unshare: ") + std::strerror(errno) + ")";
+      return;
+    }
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=256k") != 0) {
+      reason_ = std::string("cannot mount a tmpfs (") + std::strerror(errno) + ")";
+      return;
+    }
+    mounted_ = true;
+  }
+  ~SmallDisk() {
+    if (mounted_) umount2(dir_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  const std::string& reason() const { return reason_; }
+
+ private:
+  std::string dir_;
+  bool mounted_ = false;
+  std::string reason_;
+};
+
+TEST(GenerateTask, AFullDiskFailsTheTaskKeepsWhatWasCommittedAndLeavesNoPartImage) {
+  TempWorkdir wd;
+  SmallDisk disk("thumbnails");
+  if (!disk.mounted()) GTEST_SKIP() << "AFullDiskFailsTheTask...: " << disk.reason();
+  // Record 1's set is complete already: the selection pass flags and commits it first.
+  for (int n = 1; n <= 5; ++n) write_file(frame_image_path(1, n), std::string(n, 'x'));
+  add_videos({{test_videos().avi}, {test_videos().mp4}});
+  {
+    std::ofstream filler("thumbnails/filler", std::ios::binary);
+    const std::string block(4096, '\0');
+    while (filler.write(block.data(), block.size()) && filler.flush()) {
+    }
+  }
+  generate_thumbnails_task(testing::test_ctx());
+  EXPECT_EQ(logged_messages(), (std::vector<std::string>{kStart, "エラー: 画像を書き込めません: '" + frame_image_path(2, 1) + "'"}));
+  EXPECT_EQ(stored(1).has_thumbnail, true);
+  EXPECT_EQ(stored(2).has_thumbnail, false);
+  EXPECT_FALSE(fs::exists(frame_image_path(2, 1)));
+  fs::remove("thumbnails/filler");
 }
 
 }  // namespace

@@ -1,0 +1,80 @@
+// A video read through libavformat, libavcodec and libswscale directly, giving the frame at
+// an index exactly as OpenCV's FFmpeg capture gives it after set(CAP_PROP_POS_FRAMES, index)
+// and read(), but decoding less: one open for the probe and all five frames, and a target
+// that lies ahead in the group of pictures being decoded reached by decoding on instead of
+// seeking back to its keyframe. The targets are taken in the order given, as OpenCV takes
+// them: its seek begins with a grab that fails once the count has passed the stream's frame
+// count, so what it gives for one target can depend on the target before.
+//
+// Sameness rests on OpenCV's own rules, reproduced step by step: its frame count, its rate,
+// its index-to-timestamp rule (16 frames ahead, backward seek, retried further back), the
+// first-frame offset, the frame counting of its grab loop, BGR24 by bicubic swscale at the
+// coded size, the display rotation. Decoding on is used only where the seek OpenCV would
+// make lands on the keyframe already being decoded from: after that seek the decoder is
+// flushed and fed the same packets again, so it gives the same frames at the same counts.
+// Containers whose seek depends on what was read before (no index) are always seeked as
+// OpenCV seeks. In H.264 run-ups far from a target, frames no other frame refers to are not
+// decoded; they are still counted, by their rank in time, which is checked against the
+// decoder's own count on every frame until then; a count that fails is redone as OpenCV
+// does it, without skipping.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <opencv2/core.hpp>
+
+#include "thumbnailer/frame_positions.h"
+
+namespace kestrava {
+
+// Bounds on what a read may block: a deadline for the open and for each frame, and a stop
+// test asked while reading (the task's cancel flag).
+struct ReadGuard {
+  std::chrono::milliseconds open_timeout{30000};
+  std::chrono::milliseconds read_timeout{30000};
+  std::function<bool()> stop;  // true: give up at once
+};
+
+// What the file is, known once it is open.
+struct MediaInfo {
+  int width = 0;             // of the frames as given (after rotation)
+  int height = 0;
+  double fps = 0;            // as fps() gives it
+  std::string codec;         // the decoder's short name, "h264"
+  std::int64_t bit_rate = 0; // bits a second of the whole file; 0 when unknown
+};
+
+class FfmpegCapture {
+ public:
+  explicit FfmpegCapture(const std::string& path, ReadGuard guard = {});
+  ~FfmpegCapture();
+  FfmpegCapture(const FfmpegCapture&) = delete;
+  FfmpegCapture& operator=(const FfmpegCapture&) = delete;
+
+  bool is_open() const;
+  double frame_count() const;  // as OpenCV's CAP_PROP_FRAME_COUNT
+  double fps() const;          // as OpenCV's CAP_PROP_FPS
+  MediaInfo media() const;
+  // True once the stop test answered true or a deadline passed: frames read since may be missing.
+  bool interrupted() const;
+
+  // For n = 1 to 5, what seek(positions[n-1]) then read() give: an empty Mat where no frame came.
+  std::array<cv::Mat, 5> frames_at(const FramePositions& positions);
+
+  // OpenCV's set(CAP_PROP_POS_FRAMES, index) and read(), one at a time (the slow path, kept
+  // for comparison).
+  void seek(std::int64_t index);
+  bool read(cv::Mat& frame);
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> s_;
+};
+
+}  // namespace kestrava
