@@ -79,7 +79,8 @@ TEST(DuplicatesApi, CopiesOfOneClipFormAGroupAndOtherClipsDoNot) {
   // never the other clip.
   s.get("/api/start-hashes");
   ASSERT_TRUE(wait_for_log(s, "■ ハッシュの計算が必要な動画はありませんでした。", 30s));
-  for (const auto& g : nlohmann::json::parse(s.get("/api/duplicates?distance=0")->body)["groups"])
+  const auto strict = nlohmann::json::parse(s.get("/api/duplicates?distance=0")->body);
+  for (const auto& g : strict["groups"])
     for (const auto& v : g["videos"]) EXPECT_NE(v["filename"], "c.mp4");
 
   // Hidden videos leave their groups.
