@@ -4,6 +4,7 @@
 import { api } from './api.js';
 import { confirmDialog } from './dialogs.js';
 import { el } from './dom.js';
+import { trackDrag } from './drag.js';
 import { reloadListing } from './listing.js';
 import { isEndLine, linesAfter, messageOf } from './log_lines.js';
 import { bumpThumbnails, setDisplay, state, subscribe } from './state.js';
@@ -201,18 +202,14 @@ function wireSplitter() {
   splitter.addEventListener('pointerdown', (event) => {
     const startY = event.clientY;
     const startHeight = state.logHeight;
-    splitter.setPointerCapture(event.pointerId);
-    const move = (e) => {
-      const height = Math.max(80, Math.min(window.innerHeight * 0.6, startHeight + (startY - e.clientY)));
-      $('task-log').style.height = `${height}px`;
-      state.logHeight = Math.round(height);
-    };
-    const up = () => {
-      splitter.removeEventListener('pointermove', move);
-      setDisplay({ logHeight: state.logHeight });
-    };
-    splitter.addEventListener('pointermove', move);
-    splitter.addEventListener('pointerup', up, { once: true });
+    trackDrag(splitter, event, {
+      move: (e) => {
+        const height = Math.max(80, Math.min(window.innerHeight * 0.6, startHeight + (startY - e.clientY)));
+        $('task-log').style.height = `${height}px`;
+        state.logHeight = Math.round(height);
+      },
+      end: () => setDisplay({ logHeight: state.logHeight }),
+    });
   });
   splitter.addEventListener('keydown', (event) => {
     const step = event.key === 'ArrowUp' ? 20 : event.key === 'ArrowDown' ? -20 : 0;
