@@ -9,6 +9,7 @@ import { accessSync, constants, cpSync, existsSync, mkdirSync, mkdtempSync, read
 import { tmpdir } from 'node:os';
 import { delimiter, dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { after, before } from 'node:test';
 import { chromium } from 'playwright-core';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -183,6 +184,29 @@ export async function openPage(browser, url, { width = 1280, height = 720, color
   await page.goto(url);
   await page.waitForSelector('#results-state[data-state]:not([data-state="loading"])', { state: 'attached' });
   return page;
+}
+
+/**
+ * The start-up every test file shares, as node:test hooks: a server (its catalogue filled
+ * through the real routes unless `fill` is false), `prepare(session)` for the file's own set-up,
+ * then Chromium with one page. ready(session) runs once all is up, to take the parts
+ * ({ server, listing, browser, page }); the hook after the file closes everything.
+ */
+export function useKestrava({ fill = true, prepare } = {}, ready = () => {}) {
+  const session = {};
+  before(async () => {
+    session.server = await startKestrava();
+    if (fill) session.listing = await fillCatalogue(session.server);
+    if (prepare) await prepare(session);
+    session.browser = await launchBrowser();
+    session.page = await openPage(session.browser, session.server.url);
+    ready(session);
+  });
+  after(async () => {
+    await session.browser?.close();
+    await session.server?.stop();
+  });
+  return session;
 }
 
 /** The visible cards' file names, in order. */
