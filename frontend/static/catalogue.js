@@ -15,10 +15,23 @@ export const SORT_KEYS = {
 
 const NON_ASCII = /[^\x00-\x7f]/;
 
-/** Folds width and case, so that "ＡＢＣ" finds "abc" and the other way round. */
+const KATAKANA = /[\u30a1-\u30f6]/g;
+
+/**
+ * Folds width, case and kana, so that "ＡＢＣ" finds "abc", "ｱﾆﾒ" and "あにめ" find "アニメ",
+ * and the other way round: full and half width by NFKC, katakana onto hiragana.
+ */
 export function foldForSearch(text) {
   const s = String(text ?? '');
-  return (NON_ASCII.test(s) ? s.normalize('NFKC') : s).toLowerCase();
+  if (!NON_ASCII.test(s)) return s.toLowerCase();
+  return s.normalize('NFKC').toLowerCase().replace(KATAKANA, (c) => String.fromCharCode(c.charCodeAt(0) - 0x60));
+}
+
+/** The folder of a path (either separator), without the file name. */
+export function folderOf(path) {
+  const text = String(path ?? '');
+  const cut = Math.max(text.lastIndexOf('/'), text.lastIndexOf('\\'));
+  return cut > 0 ? text.slice(0, cut) : '';
 }
 
 /** Adds the page's own derived fields (prefixed "_") to a record from the listing. */

@@ -51,8 +51,8 @@ function renderTags(box, tags) {
   box.replaceChildren(...chips);
 }
 
-/** Fills a card for a record; only what differs is touched. */
-export function renderCard(card, record) {
+/** Fills a card for a record; only what differs is touched. While `fast` (flinging) a new cover waits for the settle. */
+export function renderCard(card, record, fast = false) {
   const id = record.id;
   const cover = card.firstElementChild;
   const fresh = card.dataset.id !== String(id);
@@ -66,7 +66,8 @@ export function renderCard(card, record) {
   card.classList.toggle('selected', selected);
   card.setAttribute('aria-selected', selected ? 'true' : 'false');
   card.classList.toggle('focused', state.focusId === id);
-  if (!cover.dataset.frame) showImage(cover.firstElementChild, cover, coverUrl(record), fresh);
+  if (fast) { if (fresh) showImage(cover.firstElementChild, cover, null); }
+  else if (!cover.dataset.frame) showImage(cover.firstElementChild, cover, coverUrl(record), fresh);
   setText(cover.querySelector('.duration'), formatDuration(record.duration));
   const name = card.querySelector('.card-name');
   setText(name, record.filename ?? '');
@@ -87,13 +88,14 @@ export function createGrid(scroller) {
   const rows = new VirtualRows(scroller, {
     overscan: 1,
     createRow: () => el('div', { class: 'grid-row', role: 'presentation' }),
-    renderRow: (row, index) => {
+    renderRow: (row, index, fast) => {
       while (row.children.length < cols) row.append(createCard());
       for (let c = 0; c < row.children.length; c += 1) {
         const card = row.children[c];
         const record = c < cols ? state.visible[index * cols + c] : undefined;
         card.hidden = !record;
-        if (record) renderCard(card, record);
+        if (record) renderCard(card, record, fast);
+        else if (card.id) { card.removeAttribute('id'); delete card.dataset.id; }
       }
     },
   });

@@ -1,4 +1,5 @@
 // The list view: one virtualised row per video, with column headers that sort.
+import { folderOf } from './catalogue.js';
 import { el, remPx, setText } from './dom.js';
 import { formatDateTime, formatDuration, formatSize, formatStars, starsLabel } from './format.js';
 import { setViewOptions, state } from './state.js';
@@ -10,6 +11,7 @@ const ROW_REM = 3.1;
 /** Columns in order; `sort` names the sort key a header click picks. */
 const COLUMNS = [
   { key: 'name', label: '名前', sort: 'name' },
+  { key: 'folder', label: 'フォルダ' },
   { key: 'duration', label: '長さ', sort: 'duration', cls: 'num' },
   { key: 'size', label: 'サイズ', sort: 'size', cls: 'num' },
   { key: 'stars', label: '評価', sort: 'stars' },
@@ -26,6 +28,7 @@ function createRow() {
   watchImage(img, thumb);
   return el('div', { class: 'list-row', role: 'option', 'aria-selected': 'false' },
     el('span', { class: 'cell cell-name' }, el('span', { class: 'check', 'aria-hidden': 'true' }, '✓'), thumb, el('span', { class: 'row-name' })),
+    el('span', { class: 'cell cell-folder' }),
     el('span', { class: 'cell cell-duration num' }),
     el('span', { class: 'cell cell-size num' }),
     el('span', { class: 'cell cell-stars stars' }),
@@ -36,7 +39,7 @@ function createRow() {
     el('span', { class: 'cell cell-tags' }));
 }
 
-function renderRow(row, record) {
+function renderRow(row, record, fast = false) {
   const id = record.id;
   const fresh = row.dataset.id !== String(id);
   if (fresh) { row.dataset.id = String(id); row.id = `video-${id}`; }
@@ -44,11 +47,15 @@ function renderRow(row, record) {
   row.classList.toggle('selected', selected);
   row.setAttribute('aria-selected', selected ? 'true' : 'false');
   row.classList.toggle('focused', state.focusId === id);
-  const [name, duration, size, stars, plays, added, modified, played, tags] = row.children;
+  const [name, folder, duration, size, stars, plays, added, modified, played, tags] = row.children;
   const thumb = name.children[1];
-  showImage(thumb.firstElementChild, thumb, coverUrl(record), fresh);
+  if (fast) { if (fresh) showImage(thumb.firstElementChild, thumb, null); }
+  else showImage(thumb.firstElementChild, thumb, coverUrl(record), fresh);
   setText(name.lastElementChild, record.filename ?? '');
   if (name.title !== (record.file_path ?? '')) name.title = record.file_path ?? '';
+  const dir = folderOf(record.file_path);
+  setText(folder, dir);
+  if (folder.title !== dir) folder.title = dir;
   setText(duration, formatDuration(record.duration));
   setText(size, formatSize(record.file_size));
   setText(stars, formatStars(record.star_count));
@@ -90,10 +97,10 @@ export function createListView(scroller) {
   const rows = new VirtualRows(scroller, {
     overscan: 4,
     createRow,
-    renderRow: (row, index) => {
+    renderRow: (row, index, fast) => {
       const record = state.visible[index];
       row.hidden = !record;
-      if (record) renderRow(row, record);
+      if (record) renderRow(row, record, fast);
     },
   });
   scroller.classList.add('list-mode');
