@@ -7,6 +7,7 @@
 #include "catalogue/playback_routes.h"
 #include "catalogue/rating_routes.h"
 #include "catalogue/tag_routes.h"
+#include "catalogue/version_route.h"
 #include "exchange/exchange_routes.h"
 #include "host/http_host.h"
 #include "host/index_page.h"
@@ -60,11 +61,13 @@ std::vector<RouteRow> route_table() {
       {"POST", "/api/videos/clear_auto_tags", route(clear_auto_tags)},
       {"POST", "/api/videos/clear_tags", route(clear_all_tags)},
       {"POST", "/api/videos/{video_id}/stars", route(update_stars)},
+      {"POST", "/api/videos/bulk_stars", route(bulk_update_stars)},
       {"POST", "/api/videos/delete", route(delete_videos)},
       {"POST", "/api/videos/remove_from_db", route(remove_from_db)},
       {"POST", "/api/videos/restore_from_db", route(restore_from_db)},
       {"POST", "/api/videos/reset_registration", route(reset_registration)},
       {"GET", "/api/videos/incomplete_thumbs", route(get_incomplete_thumbs)},
+      {"GET", "/api/catalogue-version", route(get_catalogue_version)},
   };
 }
 

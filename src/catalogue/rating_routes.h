@@ -9,6 +9,7 @@
 namespace kestrava {
 
 Json update_stars(std::int64_t video_id, const StarUpdate& body);  // POST /api/videos/{video_id}/stars
+Json bulk_update_stars(const BulkStarUpdate& body);                 // POST /api/videos/bulk_stars
 Json delete_videos(const DeleteRequest& body);                      // POST /api/videos/delete
 Json remove_from_db(const DeleteRequest& body);                     // POST /api/videos/remove_from_db
 Json restore_from_db(const DeleteRequest& body);                    // POST /api/videos/restore_from_db

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "store/catalogue_version.h"
 #include "store/database.h"
 #include "store/record_state.h"
 #include "store/sqlite.h"
@@ -363,6 +364,7 @@ struct UnitOfWorkImpl {
       write_updates(c);
       write_deletes(c);
       StatementUse(c.cached("COMMIT"))->run();
+      note_catalogue_commit(!added_videos.empty() || !changed_videos.empty() || !removed_videos.empty());
     } catch (...) {
       discard_after_failure(c);
       throw;
