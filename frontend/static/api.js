@@ -108,7 +108,9 @@ export const api = {
   startScan: () => getJson('/api/start-scan'),
   startThumbnails: () => getJson('/api/start-thumbnails'),
   updateMetadata: () => getJson('/api/update-metadata'),
-  cleanGhosts: () => getJson('/api/clean-ghosts'),
+  cleanGhosts: (keepUnreachable = true) => getJson(`/api/clean-ghosts?keep_unreachable=${keepUnreachable ? 'true' : 'false'}`),
+  cleanGhostsPreview: () => getJson('/api/clean-ghosts/preview'),
+  catalogueVersion: () => getJson('/api/catalogue-version'),
   addFolderTags: () => getJson('/api/videos/add_folder_tags'),
   incompleteThumbs: () => getJson('/api/videos/incomplete_thumbs'),
   rebuildThumbnails: (ids, isRandom) =>
@@ -119,6 +121,7 @@ export const api = {
   openFolder: (id) => postJson(videoPath(id, 'open_folder'), {}),
 
   setStars: (id, stars) => postJson(videoPath(id, 'stars'), { star_count: stars }),
+  bulkStars: (ids, stars) => postJson('/api/videos/bulk_stars', { video_ids: ids, star_count: stars }),
   setTags: (id, tags) => postJson(videoPath(id, 'tags'), { tags }),
   bulkAddTag: (ids, tag) => postJson('/api/videos/bulk_tags', { video_ids: ids, tag }),
   bulkRemoveTag: (ids, tag) => postJson('/api/videos/bulk_remove_tags', { video_ids: ids, tag }),

@@ -1,7 +1,8 @@
 // The list view: one virtualised row per video, with column headers that sort.
 import { folderOf } from './catalogue.js';
 import { el, remPx, setText } from './dom.js';
-import { formatDateTime, formatDuration, formatSize, formatStars, starsLabel } from './format.js';
+import { formatDateTime, formatDuration, formatSize } from './format.js';
+import { renderStars } from './stars.js';
 import { setViewOptions, state } from './state.js';
 import { coverUrl, showImage, watchImage } from './thumbs.js';
 import { VirtualRows } from './virtual_rows.js';
@@ -58,9 +59,7 @@ function renderRow(row, record, fast = false) {
   if (folder.title !== dir) folder.title = dir;
   setText(duration, formatDuration(record.duration));
   setText(size, formatSize(record.file_size));
-  setText(stars, formatStars(record.star_count));
-  stars.classList.toggle('unrated', !(record.star_count > 0));
-  stars.setAttribute('aria-label', starsLabel(record.star_count));
+  renderStars(stars, record.star_count);
   setText(plays, String(record.play_count ?? 0));
   setText(added, formatDateTime(record.added_at));
   setText(modified, formatDateTime(record.file_mtime));

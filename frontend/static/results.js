@@ -6,6 +6,7 @@ import { createListView, renderListHead, sortByColumn } from './list_view.js';
 import { runAction } from './selection_bar.js';
 import { clearSelection, clickVideo } from './selection.js';
 import { setViewOptions, state, subscribe } from './state.js';
+import { starsOfClick } from './stars.js';
 
 let view = null;
 let viewKind = null;
@@ -62,10 +63,14 @@ function redraw() {
   markActive();
 }
 
+/** Points aria-activedescendant at the focused video's row while that row is drawn, else nowhere. */
 function markActive() {
   const box = scroller();
-  if (state.focusId != null && state.byId.has(state.focusId)) box.setAttribute('aria-activedescendant', `video-${state.focusId}`);
-  else box.removeAttribute('aria-activedescendant');
+  const id = state.focusId != null ? `video-${state.focusId}` : null;
+  const row = id ? document.getElementById(id) : null;
+  if (row && !row.closest('[hidden]')) {
+    if (box.getAttribute('aria-activedescendant') !== id) box.setAttribute('aria-activedescendant', id);
+  } else if (box.hasAttribute('aria-activedescendant')) box.removeAttribute('aria-activedescendant');
 }
 
 /** Scrolls so that the focused video is in view. */
@@ -95,6 +100,12 @@ export function initResults() {
       runAction(button.dataset.action, [id]);
       return;
     }
+    const stars = starsOfClick(event.target);
+    if (stars != null) {
+      // The selection when the clicked video is part of it, else the clicked video alone.
+      runAction(`stars-${stars}`, state.selection.has(id) ? [...state.selection] : [id]);
+      return;
+    }
     clickVideo(id, { range: event.shiftKey, toggle: event.ctrlKey || event.metaKey });
   });
   box.addEventListener('dblclick', (event) => {
@@ -105,6 +116,7 @@ export function initResults() {
     const button = event.target.closest('button[data-action="sort-column"]');
     if (button) sortByColumn(button.dataset.sort);
   });
+  box.addEventListener('rowsdrawn', markActive);
   new ResizeObserver(() => { if (view) { view.reset(); } }).observe(box);
 
   subscribe('view', redraw);

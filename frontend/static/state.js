@@ -86,6 +86,17 @@ export function removeRecords(ids) {
   emit('selection');
 }
 
+/** Puts records back into the page's listing (an undone hide); ids already there are left. */
+export function addRecords(records) {
+  const fresh = records.filter((r) => !state.byId.has(r.id)).map(prepareRecord);
+  if (fresh.length === 0) return;
+  state.records = state.records.concat(fresh);
+  for (const r of fresh) state.byId.set(r.id, r);
+  recomputeTree();
+  emit('records');
+  recomputeView();
+}
+
 /** Changes filter or sort options: { query, tag, untaggedOnly, minStars, thumbs, sortKey, sortDir }. */
 export function setViewOptions(changes) {
   Object.assign(state, changes);

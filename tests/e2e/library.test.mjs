@@ -1,0 +1,234 @@
+// The page over a large generated catalogue (the stand-in server, 20,000 videos): fast scrolling
+// keeps cards in view, focus and selection are drawn whole, names and tag chips fit their
+// card, ids stay unique, stars go out as one request with an undo, texts keep their contrast.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { eventually, launchBrowser, openPage } from './harness.mjs';
+import { createMockServer } from './mock_server.mjs';
+
+const COUNT = 20000;
+let mock;
+let url;
+let browser;
+let page;
+
+before(async () => {
+  mock = createMockServer({ count: COUNT, seed: 11 });
+  url = await mock.listen(0);
+  browser = await launchBrowser();
+  page = await openPage(browser, url);
+  await page.locator('.grid-row:not([hidden]) .card').first().waitFor();
+});
+
+after(async () => {
+  await browser?.close();
+  await mock?.close();
+});
+
+const getJson = async (path) => (await fetch(url + path)).json();
+
+test('dragging through the whole list at 1,500 px a frame keeps cards in view in every frame', async () => {
+  const frames = await page.evaluate(() => new Promise((done) => {
+    const box = document.getElementById('results');
+    box.scrollTop = 0;
+    const seen = [];
+    // Queued after the list's own scroll handler, so it looks at what this frame paints.
+    const look = () => requestAnimationFrame(() => {
+      const view = box.getBoundingClientRect();
+      const inView = [...box.querySelectorAll('.grid-row:not([hidden]) > .card:not([hidden])')].some((card) => {
+        const r = card.getBoundingClientRect();
+        return r.bottom > view.top && r.top < view.bottom && r.height > 0;
+      });
+      seen.push(inView);
+    });
+    box.addEventListener('scroll', look);
+    const step = () => {
+      if (box.scrollTop + box.clientHeight >= box.scrollHeight - 1) {
+        setTimeout(() => { box.removeEventListener('scroll', look); done(seen); }, 50);
+        return;
+      }
+      box.scrollTop += 1500;
+      requestAnimationFrame(step);
+    };
+    requestAnimationFrame(step);
+  }));
+  assert.ok(frames.length > 100, `only ${frames.length} frames were looked at`);
+  assert.equal(frames.filter((inView) => !inView).length, 0, `${frames.length} frames`);
+  await page.evaluate(() => { document.getElementById('results').scrollTop = 0; });
+});
+
+/** For the element, every rectangle of an ancestor up to the scroller that would clip its outline (or shadow). */
+function clipReport(selector) {
+  return page.evaluate((sel) => {
+    const target = document.querySelector(sel);
+    const style = getComputedStyle(target);
+    const ring = (parseFloat(style.outlineWidth) || 0) + Math.max(0, parseFloat(style.outlineOffset) || 0);
+    const own = target.getBoundingClientRect();
+    const need = { top: own.top - ring, left: own.left - ring, bottom: own.bottom + ring, right: own.right + ring };
+    const cut = [];
+    for (let node = target.parentElement; node; node = node.parentElement) {
+      const s = getComputedStyle(node);
+      const clips = s.overflow !== 'visible' || /paint|strict|content/.test(s.contain);
+      if (clips) {
+        const r = node.getBoundingClientRect();
+        for (const side of ['top', 'left']) if (need[side] < r[side] - 0.5) cut.push(`${node.className || node.tagName} ${side}`);
+        for (const side of ['bottom', 'right']) if (need[side] > r[side] + 0.5) cut.push(`${node.className || node.tagName} ${side}`);
+      }
+      if (node.id === 'results') break;
+    }
+    return { ring, cut };
+  }, selector);
+}
+
+test('the focus ring of a card in the first row and the last column is drawn whole', async () => {
+  const cols = await page.evaluate(() => Number(getComputedStyle(document.getElementById('results')).getPropertyValue('--cols')));
+  const last = page.locator('.grid-row[data-row="0"] > .card').nth(cols - 1);
+  await last.locator('.card-name').click();
+  await eventually(async () => assert.equal(await last.getAttribute('aria-selected'), 'true'));
+  const report = await clipReport('.grid-row[data-row="0"] > .card.focused');
+  assert.ok(report.ring >= 2, `no focus ring (${report.ring})`);
+  assert.deepEqual(report.cut, []);
+  await page.keyboard.press('Escape');
+});
+
+test('a two-line name fits its card, and words and numbers are not broken inside', async () => {
+  const result = await page.evaluate(() => {
+    const card = document.querySelector('.grid-row:not([hidden]) > .card:not([hidden])');
+    const name = card.querySelector('.card-name');
+    name.textContent = 'Morning walk along the river at sunrise 20240612 final.mp4';
+    const info = card.querySelector('.card-info');
+    const lines = getComputedStyle(name).lineHeight;
+    const text = name.firstChild;
+    const unbroken = ['20240612', 'sunrise', 'mp4'].filter((word) => {
+      const range = document.createRange();
+      const at = text.data.indexOf(word);
+      range.setStart(text, at);
+      range.setEnd(text, at + word.length);
+      const tops = new Set([...range.getClientRects()].map((r) => Math.round(r.top)));
+      return tops.size === 1;
+    });
+    const nameBox = name.getBoundingClientRect();
+    const infoBox = info.getBoundingClientRect();
+    return {
+      overflow: info.scrollHeight - info.clientHeight,
+      nameInside: nameBox.bottom <= infoBox.bottom + 0.5,
+      twoLines: Math.round(nameBox.height / parseFloat(lines)),
+      unbroken,
+    };
+  });
+  assert.equal(result.overflow, 0, 'the info box is shorter than its content');
+  assert.ok(result.nameInside);
+  assert.equal(result.twoLines, 2);
+  // "mp4" may fall on a third, clamped line; the words that are shown are whole.
+  assert.ok(result.unbroken.includes('20240612') && result.unbroken.includes('sunrise'), JSON.stringify(result.unbroken));
+});
+
+test('tag chips show whole, with "+n" for those that do not fit', async () => {
+  // Long tags on the first cards, so that not all of them fit in one line.
+  const ids = await page.evaluate(() => [...document.querySelectorAll('.grid-row[data-row="0"] > .card')].map((c) => Number(c.dataset.id)));
+  const long = ['ジャンル/ドキュメンタリー', '場所/北海道/札幌', 'お気に入り', '人物/鈴木/幼少期', '要確認'];
+  for (const [i, id] of ids.entries()) {
+    await fetch(`${url}/api/videos/${id}/tags`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ tags: long.slice(i % 3).join(', ') }) });
+  }
+  await page.reload();
+  await page.locator('.grid-row[data-row="0"] > .card').first().waitFor();
+  const cards = await page.evaluate(() => [...document.querySelectorAll('.grid-row:not([hidden]) > .card:not([hidden])')].map((card) => {
+    const chips = [...card.querySelectorAll('.card-tags .chip')];
+    const box = card.querySelector('.card-tags').getBoundingClientRect();
+    return {
+      id: Number(card.dataset.id),
+      whole: chips.filter((c) => !c.classList.contains('chip-shrink')).every((c) => c.scrollWidth <= c.clientWidth + 1),
+      inside: chips.every((c) => c.getBoundingClientRect().right <= box.right + 0.5),
+      shown: chips.filter((c) => !c.classList.contains('chip-more')).length,
+      more: Number(chips.find((c) => c.classList.contains('chip-more'))?.textContent.slice(1) ?? 0),
+    };
+  }));
+  const listing = await getJson('/api/videos');
+  const tagCount = new Map(listing.map((r) => [r.id, new Set(r.tags.split(',').map((t) => t.trim()).filter(Boolean)).size]));
+  assert.ok(cards.some((c) => c.more > 0), 'no card needed "+n"; the fixture should have one');
+  for (const c of cards) {
+    assert.ok(c.whole && c.inside, `card ${c.id}: a chip is cut`);
+    assert.equal(c.shown + c.more, tagCount.get(c.id), `card ${c.id}`);
+  }
+});
+
+test('after scrolling, every video id is held once and the active descendant is a shown row', async () => {
+  await page.locator('.grid-row:not([hidden]) .card-name').first().click();
+  for (const top of [3000, 60000, 1200, 0]) {
+    await page.evaluate((y) => { document.getElementById('results').scrollTop = y; }, top);
+    await page.waitForTimeout(250);
+    const check = await page.evaluate(() => {
+      const ids = [...document.querySelectorAll('[id^="video-"]')].map((n) => n.id);
+      const active = document.getElementById('results').getAttribute('aria-activedescendant');
+      const target = active ? document.getElementById(active) : null;
+      return { dupes: ids.length - new Set(ids).size, active, shown: target ? !target.closest('[hidden]') : null };
+    });
+    assert.equal(check.dupes, 0, `at ${top}`);
+    if (check.active) assert.equal(check.shown, true, `at ${top}: ${check.active} is not shown`);
+  }
+  await page.keyboard.press('Escape');
+});
+
+test('stars for a selection of all go out as one request, and the toast undoes them', async () => {
+  const before = new Map((await getJson('/api/videos')).map((r) => [r.id, r.star_count]));
+  const sent = [];
+  const count = (request) => { if (/\/api\/videos\/(\d+\/stars|bulk_stars)$/.test(request.url())) sent.push(request.url()); };
+  page.on('request', count);
+  await page.locator('.grid-row:not([hidden]) .card-name').first().click();
+  await page.keyboard.press('Control+a');
+  await eventually(async () => assert.match(await page.locator('.selection-count').textContent(), /20,000 件/));
+  await page.locator('#selection-bar .menu-button', { hasText: '評価' }).click();
+  await page.locator('[role="menuitem"]', { hasText: '★★★☆☆' }).click();
+  const undo = page.locator('.toast .toast-action', { hasText: '元に戻す' });
+  await undo.waitFor();
+  assert.deepEqual(sent.map((u) => new URL(u).pathname), ['/api/videos/bulk_stars']);
+  assert.ok((await getJson('/api/videos')).every((r) => r.star_count === 3));
+  assert.equal(await page.locator('.card:not([hidden]) .stars').first().getAttribute('aria-label'), '評価 3');
+
+  await undo.click();
+  await eventually(async () => {
+    const now = await getJson('/api/videos');
+    assert.ok(now.every((r) => r.star_count === before.get(r.id)));
+  });
+  assert.ok(sent.length <= 1 + 6, `${sent.length} requests`);  // one per earlier value
+  page.off('request', count);
+  await page.keyboard.press('Escape');
+});
+
+test('a click on a card\'s stars rates it; a click on the same mark takes the rating away', async () => {
+  const card = page.locator('.grid-row[data-row="0"] > .card').first();
+  const id = Number(await card.getAttribute('data-id'));
+  const stars = async () => (await getJson('/api/videos')).find((r) => r.id === id).star_count;
+  const chosen = ((await stars()) % 5) + 1;  // another rating than the one it has
+  await card.locator(`.star[data-star="${chosen}"]`).click();
+  await eventually(async () => assert.equal(await stars(), chosen));
+  assert.equal(await card.locator('.stars').textContent(), '★'.repeat(chosen) + '☆'.repeat(5 - chosen));
+  await card.locator(`.star[data-star="${chosen}"]`).click();
+  await eventually(async () => assert.equal(await stars(), 0));
+});
+
+test('error toasts and unrated stars keep a readable contrast in both themes', async () => {
+  for (const scheme of ['light', 'dark']) {
+    await page.emulateMedia({ colorScheme: scheme });
+    const ratios = await page.evaluate(async () => {
+      const { toast } = await import('/static/static/toast.js');
+      const item = toast('ファイルが見つかりません', 'error');
+      const rgb = (text) => text.match(/[\d.]+/g).slice(0, 3).map(Number);
+      const lum = ([r, g, b]) => {
+        const f = (c) => { const v = c / 255; return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4; };
+        return 0.2126 * f(r) + 0.7152 * f(g) + 0.0722 * f(b);
+      };
+      const ratio = (a, b) => { const [x, y] = [lum(rgb(a)), lum(rgb(b))].sort((p, q) => q - p); return (x + 0.05) / (y + 0.05); };
+      const s = getComputedStyle(item);
+      const toastRatio = ratio(s.color, s.backgroundColor);
+      item.remove();
+      const off = document.querySelector('.card:not([hidden]) .star:not(.on)');
+      const card = off.closest('.card');
+      const starRatio = ratio(getComputedStyle(off).color, getComputedStyle(card).backgroundColor);
+      return { toastRatio, starRatio };
+    });
+    assert.ok(ratios.toastRatio >= 4.5, `${scheme} error toast ${ratios.toastRatio.toFixed(2)}:1`);
+    assert.ok(ratios.starRatio >= 3, `${scheme} unrated star ${ratios.starRatio.toFixed(2)}:1`);
+  }
+  await page.emulateMedia({ colorScheme: 'light' });
+});
