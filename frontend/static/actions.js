@@ -36,8 +36,28 @@ function countPlay(ids) {
   recordsChanged();
 }
 
+const MISSING_FILE = 'ファイルが見つかりません。';
+
+/**
+ * Runs a play or reveal request for the named videos; a missing file is told with the video's
+ * name and what to do next, any other failure as it came.
+ */
+async function openGuarded(ids, call) {
+  try {
+    return await call();
+  } catch (error) {
+    if (error?.message === MISSING_FILE) {
+      const what = ids.length === 1 ? `「${nameOf(ids[0])}」の` : '';
+      toast(`${what}${MISSING_FILE}移動・削除されたか、ドライブが接続されていません。接続を確かめるか、「リンク切れ整理」で登録を整理してください。`, 'error');
+    } else {
+      toastError(error);
+    }
+    return undefined;
+  }
+}
+
 export async function playOne(id) {
-  const reply = await guarded(() => api.play(id));
+  const reply = await openGuarded([id], () => api.play(id));
   if (!reply) return;
   countPlay([id]);
   toast(`再生します: ${nameOf(id)}`, 'success');
@@ -55,7 +75,7 @@ export async function playMany(ids, mode = 'playlist') {
 }
 
 export async function reveal(id) {
-  const reply = await guarded(() => api.openFolder(id));
+  const reply = await openGuarded([id], () => api.openFolder(id));
   if (reply) toast(`フォルダを開きました: ${nameOf(id)}`, 'info');
 }
 

@@ -59,11 +59,13 @@ async function getJson(path) {
   return failIfError(await readJson(await send(path)));
 }
 
-async function postJson(path, body = {}) {
+/** keepalive: the request outlives the page (a save as the tab closes). */
+async function postJson(path, body = {}, { keepalive = false } = {}) {
   const response = await send(path, {
     method: 'POST',
     headers: { 'Content-Type': 'application/json' },
     body: JSON.stringify(body),
+    keepalive,
   });
   return failIfError(await readJson(response));
 }
@@ -137,7 +139,7 @@ export const api = {
   settings: () => getJson('/api/settings'),
   saveSettings: (videoDir, thumbSize) => postJson('/api/settings', { video_dir: videoDir, thumb_size: thumbSize }),
   uiSettings: () => getJson('/api/ui-settings'),
-  saveUiSettings: (uiState) => postJson('/api/ui-settings', { ui_state: uiState }),
+  saveUiSettings: (uiState, options) => postJson('/api/ui-settings', { ui_state: uiState }, options),
   selectFolder: () => getJson('/api/select-folder'),
 
   importCsv: async (file) => {

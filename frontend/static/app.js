@@ -4,7 +4,7 @@ import { prefetchListing, reloadListing } from './listing.js';
 import { initPrefs, loadPrefs } from './prefs.js';
 import { clearFilters, initResults } from './results.js';
 import { initSelectionBar } from './selection_bar.js';
-import { openSettings } from './settings_dialog.js';
+import { chooseFolderAndScan, openSettings } from './settings_dialog.js';
 import { initTagTree } from './tag_tree.js';
 import { initTaskPanel, launchKind } from './task_panel.js';
 import { initToolbar } from './toolbar.js';
@@ -19,6 +19,7 @@ async function start() {
     'open-help': () => showHelp(),
     'clear-filters': () => clearFilters(),
     task: (button) => launchKind(button.dataset.task),
+    'first-scan': () => chooseFolderAndScan(() => launchKind('scan')),
   });
   initTagTree();
   initResults();

@@ -33,10 +33,10 @@ function renderState() {
       el('div', { class: 'state-actions' }, el('button', { type: 'button', class: 'button-primary', dataset: { action: 'show-library' } }, 'ライブラリに戻る'))];
   } else if (state.records.length === 0) {
     content = [el('p', { class: 'state-title' }, 'まだ動画が登録されていません'),
-      el('p', { class: 'state-text' }, '設定で動画フォルダを指定してから、スキャンを実行してください。'),
+      el('p', { class: 'state-text' }, '動画のあるフォルダを選ぶと、その中の動画を登録します。'),
       el('div', { class: 'state-actions' },
         el('button', { type: 'button', dataset: { action: 'open-settings' } }, '設定を開く'),
-        el('button', { type: 'button', class: 'button-primary', dataset: { action: 'task', task: 'scan' } }, 'スキャンを開始'))];
+        el('button', { type: 'button', class: 'button-primary', dataset: { action: 'first-scan' } }, 'フォルダを選んでスキャン'))];
   } else if (state.visible.length === 0) {
     content = [el('p', { class: 'state-title' }, '条件に一致する動画はありません'),
       el('p', { class: 'state-text' }, '検索語や絞り込みを変えてみてください。'),

@@ -18,8 +18,10 @@ export const state = {
   view: 'grid',
   cardSize: 220,
   sidebarWidth: 260,
-  logHeight: 200,
+  logHeight: 140,
   logOpen: false,
+  logDismissed: false,    // the user closed the log: tasks no longer open it
+  followUp: true,         // after a scan with new videos, the metadata refresh and the thumbnails follow
   visible: [],            // records after filter and sort
   selection: new Set(),   // ids
   anchorId: null,         // start of a shift range

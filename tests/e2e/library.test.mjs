@@ -196,6 +196,7 @@ test('stars for a selection of all go out as one request, and the toast undoes t
 });
 
 test('a click on a card\'s stars rates it; a click on the same mark takes the rating away', async () => {
+  await page.evaluate(() => { document.getElementById('results').scrollTop = 0; });
   const card = page.locator('.grid-row[data-row="0"] > .card').first();
   const id = Number(await card.getAttribute('data-id'));
   const stars = async () => (await getJson('/api/videos')).find((r) => r.id === id).star_count;

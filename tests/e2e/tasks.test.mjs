@@ -12,7 +12,11 @@ const logText = () => page.locator('#task-log').textContent();
 
 useKestrava({
   fill: false,
-  prepare: ({ server: s }) => s.post('/api/settings', { video_dir: s.videos, thumb_size: 160 }),
+  // The tasks one by one, each from its button: the steps that follow a scan by themselves are off.
+  prepare: async ({ server: s }) => {
+    await s.post('/api/settings', { video_dir: s.videos, thumb_size: 160 });
+    await s.post('/api/ui-settings', { ui_state: { version: 1, tasks: { follow_scan: false } } });
+  },
 }, (s) => ({ server, page } = s));
 
 test('an empty catalogue says so and offers settings and a scan', async () => {

@@ -75,7 +75,9 @@ test('an error reply is shown in a toast', async () => {
   unlinkSync(clipPath(server, clip));
   await card(page, clip.name).locator('.card-name').click();
   await page.keyboard.press('Enter');
-  await page.locator('.toast-error', { hasText: 'ファイルが見つかりません。' }).waitFor();
+  // The server's message, with the video's name and a next step.
+  await page.locator('.toast-error', { hasText: `「${clip.name}」のファイルが見つかりません。` }).waitFor();
+  assert.match(await page.locator('.toast-error').last().textContent(), /リンク切れ整理/);
 });
 
 test('Delete asks, naming how many files go from disk, then deletes them', async () => {
