@@ -103,6 +103,15 @@ async function fireAndForget(path) {
 export const api = {
   heartbeat: () => getJson('/api/heartbeat'),
   videos: (showIgnored) => getJson(`/api/videos?show_ignored=${showIgnored ? 'true' : 'false'}`),
+  /** The listing as { records, text }: the text is what the page keeps for its next visit. */
+  videosWithText: async (showIgnored) => {
+    const response = await send(`/api/videos?show_ignored=${showIgnored ? 'true' : 'false'}`);
+    const text = await response.text();
+    let records;
+    try { records = JSON.parse(text); } catch { throw new ApiError('サーバーの応答を読み取れませんでした', 'http', response.status); }
+    failIfError(records);
+    return { records, text };
+  },
 
   status: () => getJson('/api/status'),
   logs: () => getJson('/api/logs'),

@@ -1,6 +1,6 @@
 // Kestrava's page: starts every part, loads the preferences, then the listing.
 import { initKeyboard, showHelp } from './keyboard.js';
-import { prefetchListing, reloadListing } from './listing.js';
+import { initListingKeeper, openListing, prefetchListing, reloadListing } from './listing.js';
 import { initPrefs, loadPrefs } from './prefs.js';
 import { clearFilters, initResults } from './results.js';
 import { initSelectionBar } from './selection_bar.js';
@@ -27,8 +27,9 @@ async function start() {
   initKeyboard();
   initTaskPanel();
   initPrefs();
+  initListingKeeper();
   onRecovered(() => reloadListing());
-  await reloadListing();
+  await openListing();
 }
 
 start();

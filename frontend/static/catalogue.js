@@ -74,10 +74,40 @@ function comparator(key, dir) {
 }
 
 /**
- * The records to show, in order.
+ * Folds the search text of `records` ahead of the first search, a slice at a time in idle
+ * moments, so that the first key typed does not pay for 100,000 records at once.
+ */
+export function foldAhead(records) {
+  let at = 0;
+  const step = (deadline) => {
+    while (at < records.length && (deadline?.timeRemaining?.() ?? 1) > 1) {
+      const end = Math.min(records.length, at + 2000);
+      for (; at < end; at += 1) haystack(records[at]);
+    }
+    if (at < records.length) schedule(step);
+  };
+  const schedule = (fn) => (window.requestIdleCallback ? requestIdleCallback(fn, { timeout: 2000 }) : setTimeout(fn, 16));
+  schedule(step);
+}
+
+/** The records in sort order, kept for as long as neither the records nor the sort change. */
+export function sortedRecords(records, options, held) {
+  if (held && held.records === records && held.key === options.sortKey && held.dir === options.sortDir) return held;
+  if (options.sortKey === 'name' && records.length > 0 && records[0]._nameRank === undefined) rankByName(records);
+  const sorted = records.slice().sort(comparator(options.sortKey, options.sortDir));
+  return { records, key: options.sortKey, dir: options.sortDir, sorted };
+}
+
+/**
+ * The records to show, in order: the sorted records (`order`, from sortedRecords) filtered,
+ * which keeps their order.
  * options: { query, tag (path or null), untaggedOnly, minStars, thumbs: 'all'|'with'|'without', sortKey, sortDir }
  */
-export function computeView(records, options) {
+export function filterSorted(order, options) {
+  return filterRecords(order.sorted, options);
+}
+
+function filterRecords(records, options) {
   const terms = foldForSearch(options.query || '').split(/\s+/).filter(Boolean);
   const { tag, untaggedOnly, minStars, thumbs } = options;
   const out = records.filter((r) => {
@@ -92,6 +122,5 @@ export function computeView(records, options) {
     }
     return true;
   });
-  if (options.sortKey === 'name' && records.length > 0 && records[0]._nameRank === undefined) rankByName(records);
-  return out.sort(comparator(options.sortKey, options.sortDir));
+  return out;
 }

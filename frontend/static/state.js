@@ -1,6 +1,6 @@
 // The page's state in one place and a tiny change notification. Modules read `state`
 // directly and change it only through the functions here, which say what changed.
-import { computeView, prepareRecord, SORT_KEYS } from './catalogue.js';
+import { filterSorted, foldAhead, prepareRecord, sortedRecords, SORT_KEYS } from './catalogue.js';
 import { buildTagTree } from './tags.js';
 
 export const state = {
@@ -32,7 +32,7 @@ export const state = {
 
 const listeners = new Map();
 
-/** topic: 'records' | 'view' | 'options' | 'selection' | 'focus' | 'prefs' | 'thumbs' | 'mode' */
+/** topic: 'records' | 'view' | 'options' | 'selection' | 'focus' | 'prefs' | 'thumbs' | 'mode' | 'edited' (the page changed records itself) */
 export function subscribe(topic, listener) {
   if (!listeners.has(topic)) listeners.set(topic, new Set());
   listeners.get(topic).add(listener);
@@ -42,8 +42,13 @@ export function emit(topic) {
   for (const listener of listeners.get(topic) ?? []) listener();
 }
 
+// The records in sort order, made again only when the records, their values or the sort change:
+// a search or a filter then only filters.
+let order = null;
+
 function recomputeView() {
-  state.visible = computeView(state.records, state);
+  order = sortedRecords(state.records, state, order);
+  state.visible = filterSorted(order, state);
   if (state.focusId != null && !state.byId.has(state.focusId)) state.focusId = null;
   emit('view');
 }
@@ -63,10 +68,13 @@ export function setRecords(records, showIgnored) {
   emit('records');
   recomputeView();
   emit('selection');
+  foldAhead(state.records);
 }
 
 /** After records were changed in place (stars, tags): the tree and the view follow. */
 export function recordsChanged({ tags = false } = {}) {
+  emit('edited');
+  order = null;                 // a sorted field may have changed
   if (tags) {
     recomputeTree();
     if (state.tag != null && !state.tree.paths.has(state.tag)) state.tag = null;
@@ -77,6 +85,7 @@ export function recordsChanged({ tags = false } = {}) {
 
 /** Takes records out of the page's listing (hidden, restored, unregistered, deleted). */
 export function removeRecords(ids) {
+  emit('edited');
   const gone = new Set(ids);
   state.records = state.records.filter((r) => !gone.has(r.id));
   for (const id of gone) { state.byId.delete(id); state.selection.delete(id); }
@@ -92,6 +101,7 @@ export function removeRecords(ids) {
 export function addRecords(records) {
   const fresh = records.filter((r) => !state.byId.has(r.id)).map(prepareRecord);
   if (fresh.length === 0) return;
+  emit('edited');
   state.records = state.records.concat(fresh);
   for (const r of fresh) state.byId.set(r.id, r);
   recomputeTree();

@@ -88,7 +88,7 @@ export function initToolbar(handlers) {
   let searchTimer = 0;
   search.addEventListener('input', () => {
     clearTimeout(searchTimer);
-    searchTimer = setTimeout(() => setViewOptions({ query: search.value }), state.records.length > 20000 ? 150 : 60);
+    searchTimer = setTimeout(() => setViewOptions({ query: search.value }), 30);
   });
   $('sort-key').addEventListener('change', (e) => setViewOptions({ sortKey: e.target.value }));
   $('filter-stars').addEventListener('change', (e) => setViewOptions({ minStars: Number(e.target.value) }));

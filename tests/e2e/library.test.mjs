@@ -132,6 +132,10 @@ test('tag chips show whole, with "+n" for those that do not fit', async () => {
   }
   await page.reload();
   await page.locator('.grid-row[data-row="0"] > .card').first().waitFor();
+  const listing = await getJson('/api/videos');
+  const tagCount = new Map(listing.map((r) => [r.id, new Set(r.tags.split(',').map((t) => t.trim()).filter(Boolean)).size]));
+  // The kept listing shows first; the one with the new tags follows.
+  await eventually(async () => assert.equal(await page.locator(`.card[data-id="${ids[0]}"] .chip-more`).count(), 1));
   const cards = await page.evaluate(() => [...document.querySelectorAll('.grid-row:not([hidden]) > .card:not([hidden])')].map((card) => {
     const chips = [...card.querySelectorAll('.card-tags .chip')];
     const box = card.querySelector('.card-tags').getBoundingClientRect();
@@ -143,8 +147,6 @@ test('tag chips show whole, with "+n" for those that do not fit', async () => {
       more: Number(chips.find((c) => c.classList.contains('chip-more'))?.textContent.slice(1) ?? 0),
     };
   }));
-  const listing = await getJson('/api/videos');
-  const tagCount = new Map(listing.map((r) => [r.id, new Set(r.tags.split(',').map((t) => t.trim()).filter(Boolean)).size]));
   assert.ok(cards.some((c) => c.more > 0), 'no card needed "+n"; the fixture should have one');
   for (const c of cards) {
     assert.ok(c.whole && c.inside, `card ${c.id}: a chip is cut`);
@@ -232,4 +234,93 @@ test('error toasts and unrated stars keep a readable contrast in both themes', a
     assert.ok(ratios.starRatio >= 3, `${scheme} unrated star ${ratios.starRatio.toFixed(2)}:1`);
   }
   await page.emulateMedia({ colorScheme: 'light' });
+});
+
+const listingRequests = () => {
+  const seen = [];
+  const count = (request) => { if (/\/api\/videos\?/.test(request.url())) seen.push(request.url()); };
+  page.on('request', count);
+  return { seen, stop: () => page.off('request', count) };
+};
+const shownCount = () => page.locator('#result-count').textContent();
+
+test('switching between the library and the hidden list loads nothing again while nothing changes', async () => {
+  const round = async () => {
+    for (const action of ['show-hidden', 'show-library']) {
+      await page.locator(`[data-action="${action}"][aria-pressed]`).click();
+      await page.locator(`[data-action="${action}"][aria-pressed="true"]`).waitFor();
+      await page.waitForTimeout(200);
+    }
+    await eventually(async () => assert.equal(await shownCount(), '20,000 件'));
+  };
+  await round();                    // each list once, and what earlier tests changed
+  const requests = listingRequests();
+  await round();
+  await round();
+  requests.stop();
+  assert.deepEqual(requests.seen, []);
+});
+
+test('a reload shows the kept listing without loading it when nothing changed, and loads it when something did', async () => {
+  // A first reload checks what earlier tests changed here, and keeps the listing as the server has it.
+  await page.reload();
+  await eventually(async () => assert.equal(await shownCount(), '20,000 件'));
+  await page.waitForTimeout(500);
+  let requests = listingRequests();
+  await page.reload();
+  await page.locator('.grid-row[data-row="0"] > .card').first().waitFor();
+  await eventually(async () => assert.equal(await shownCount(), '20,000 件'));
+  await page.waitForTimeout(300);
+  requests.stop();
+  assert.deepEqual(requests.seen, []);
+
+  const first = page.locator('.grid-row[data-row="0"] > .card').first();
+  const id = Number(await first.getAttribute('data-id'));
+  const now = (await getJson('/api/videos')).find((r) => r.id === id).star_count;
+  const next = (now + 2) % 6;
+  await fetch(`${url}/api/videos/${id}/stars`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ star_count: next }) });
+  requests = listingRequests();
+  await page.reload();
+  await eventually(async () => assert.equal(await page.locator(`.card[data-id="${id}"] .stars`).getAttribute('aria-label'), next === 0 ? '評価なし' : `評価 ${next}`));
+  requests.stop();
+  assert.equal(requests.seen.length, 1);
+});
+
+test('search ignores kana, width and case', async () => {
+  const listing = await getJson('/api/videos');
+  const search = page.locator('#search');
+  for (const [typed, word] of [['らいぶ', 'ライブ'], ['ＳＵＮＳＥＴ', 'sunset'], ['ﾗｲﾌﾞ', 'ライブ'], ['ＣｏＮＣＥＲＴ', 'concert']]) {
+    const expected = listing.filter((r) => `${r.filename}\n${r.file_path}\n${r.tags}`.toLowerCase().includes(word)).length;
+    assert.ok(expected > 0, word);
+    await search.fill(typed);
+    await eventually(async () => assert.equal(await shownCount(), `${expected.toLocaleString('en-US')} / 20,000 件`));
+  }
+  await search.fill('');
+  await eventually(async () => assert.equal(await shownCount(), '20,000 件'));
+});
+
+test('a branch of 1,200 sub-tags opens a page at a time, and arrow keys move through the tree', async () => {
+  const id = Number(await page.locator('.grid-row[data-row="0"] > .card').first().getAttribute('data-id'));
+  const tags = Array.from({ length: 1200 }, (_, i) => `大量/${String(i).padStart(4, '0')}`).join(', ');
+  await fetch(`${url}/api/videos/${id}/tags`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ tags }) });
+  await page.reload();
+  const twisty = page.locator('#tag-tree .twisty[data-path="大量"]');
+  await twisty.waitFor();
+  await twisty.click();
+  await page.locator('#tag-tree .tree-label[data-path="大量/0000"]').waitFor();
+  assert.ok(await page.locator('#tag-tree .tree-label[data-path^="大量/"]').count() <= 200);
+  const more = page.locator('#tag-tree .tree-more');
+  assert.match(await more.textContent(), /残り 1,000 件/);
+  await more.click();
+  assert.equal(await page.locator('#tag-tree .tree-label[data-path^="大量/"]').count(), 1200);
+
+  await page.locator('#tag-tree .tree-label[data-path="大量/0000"]').focus();
+  await page.keyboard.press('ArrowDown');
+  assert.equal(await page.evaluate(() => document.activeElement.dataset.path), '大量/0001');
+  await page.keyboard.press('ArrowLeft');
+  assert.equal(await page.evaluate(() => document.activeElement.dataset.path), '大量');
+  await page.keyboard.press('ArrowLeft');
+  assert.equal(await page.locator('#tag-tree .tree-label[data-path^="大量/"]').count(), 0);
+  await page.keyboard.press('ArrowRight');
+  assert.ok(await page.locator('#tag-tree .tree-label[data-path^="大量/"]').count() > 0);
 });

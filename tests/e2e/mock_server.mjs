@@ -127,7 +127,9 @@ function frameSvg(id, n) {
 
 // ---------- The server ----------
 
-export function createMockServer({ count = 0, seed = 7, workdir = process.cwd(), scanDelayMs = 0 } = {}) {
+/** frontend: the folder served as the page (this checkout's frontend/ unless another is named, as the benchmarks do). */
+export function createMockServer({ count = 0, seed = 7, workdir = process.cwd(), scanDelayMs = 0, frontend = FRONTEND } = {}) {
+  const FRONTEND_DIR = resolve(frontend);
   let records = generateCatalogue(count, seed);
   const jpegs = makeJpegFrames();
   let listingCache = new Map();
@@ -450,10 +452,10 @@ export function createMockServer({ count = 0, seed = 7, workdir = process.cwd(),
     const path = decodeURIComponent(url.pathname);
     let m;
     try {
-      if (path === '/') return await serveFile(res, join(FRONTEND, 'index.html'));
+      if (path === '/') return await serveFile(res, join(FRONTEND_DIR, 'index.html'));
       if (path.startsWith('/static/')) {
-        const file = normalize(join(FRONTEND, path.slice('/static/'.length)));
-        if (!file.startsWith(FRONTEND + sep)) return res.writeHead(404).end();
+        const file = normalize(join(FRONTEND_DIR, path.slice('/static/'.length)));
+        if (!file.startsWith(FRONTEND_DIR + sep)) return res.writeHead(404).end();
         return await serveFile(res, file);
       }
       if ((m = /^\/thumbnails\/(\d+)(?:_([1-5]))?\.jpg$/.exec(path))) {
