@@ -1,4 +1,5 @@
 // Kestrava's page: starts every part, loads the preferences, then the listing.
+import { initFind } from './find.js';
 import { initKeyboard, showHelp } from './keyboard.js';
 import { initListingKeeper, openListing, prefetchListing, reloadListing } from './listing.js';
 import { initPrefs, loadPrefs } from './prefs.js';
@@ -22,6 +23,7 @@ async function start() {
     'first-scan': () => chooseFolderAndScan(() => launchKind('scan')),
   });
   initTagTree();
+  initFind();
   initResults();
   initSelectionBar();
   initKeyboard();

@@ -1,6 +1,9 @@
 // The listing as the page holds it: records prepared once for searching and sorting, and
 // the view (filter, then sort) computed from them.
+import { findActive, matchesFind } from './find_filter.js';
 import { matchesTagPath, visibleTags } from './tags.js';
+
+export { folderOf } from './find_filter.js';
 
 export const SORT_KEYS = {
   name: { label: '名前', defaultDir: 'asc' },
@@ -27,12 +30,6 @@ export function foldForSearch(text) {
   return s.normalize('NFKC').toLowerCase().replace(KATAKANA, (c) => String.fromCharCode(c.charCodeAt(0) - 0x60));
 }
 
-/** The folder of a path (either separator), without the file name. */
-export function folderOf(path) {
-  const text = String(path ?? '');
-  const cut = Math.max(text.lastIndexOf('/'), text.lastIndexOf('\\'));
-  return cut > 0 ? text.slice(0, cut) : '';
-}
 
 /** Adds the page's own derived fields (prefixed "_") to a record from the listing. */
 export function prepareRecord(record) {
@@ -110,7 +107,9 @@ export function filterSorted(order, options) {
 function filterRecords(records, options) {
   const terms = foldForSearch(options.query || '').split(/\s+/).filter(Boolean);
   const { tag, untaggedOnly, minStars, thumbs } = options;
+  const find = findActive(options.find) ? options.find : null;
   const out = records.filter((r) => {
+    if (find && !matchesFind(r, find)) return false;
     if (minStars > 0 && !((r.star_count ?? 0) >= minStars)) return false;
     if (untaggedOnly && r._tags.length > 0) return false;
     if (thumbs === 'with' && !r.has_thumbnail) return false;

@@ -2,6 +2,7 @@
 // through /api/ui-settings and restored on load. Unknown or malformed values are ignored.
 import { api } from './api.js';
 import { SORT_KEYS } from './catalogue.js';
+import { readFind } from './find.js';
 import { state, subscribe } from './state.js';
 
 const SAVE_DELAY = 600;
@@ -17,7 +18,8 @@ export function collectPrefs() {
     sort: { key: state.sortKey, dir: state.sortDir },
     view: state.view,
     card_size: state.cardSize,
-    filters: { min_stars: state.minStars, thumbs: state.thumbs, untagged: state.untaggedOnly },
+    filters: { min_stars: state.minStars, thumbs: state.thumbs, untagged: state.untaggedOnly, find: state.find },
+    saved_searches: state.savedSearches,
     panels: { sidebar_width: state.sidebarWidth, log_height: state.logHeight, log_open: state.logOpen, log_dismissed: state.logDismissed },
     tasks: { follow_scan: state.followUp },
   };
@@ -35,6 +37,13 @@ export function readPrefs(saved) {
   out.minStars = clampInt(filters.min_stars, 0, 5);
   if (['all', 'with', 'without'].includes(filters.thumbs)) out.thumbs = filters.thumbs;
   if (typeof filters.untagged === 'boolean') out.untaggedOnly = filters.untagged;
+  if (filters.find && typeof filters.find === 'object') out.find = readFind(filters.find);
+  if (Array.isArray(saved.saved_searches)) {
+    out.savedSearches = saved.saved_searches
+      .filter((s) => s && typeof s.name === 'string' && s.name !== '')
+      .slice(-30)
+      .map((s) => ({ name: s.name, query: typeof s.query === 'string' ? s.query : '', find: readFind(s.find) }));
+  }
   out.sidebarWidth = clampInt(panels.sidebar_width, 180, 560);
   out.logHeight = clampInt(panels.log_height, 80, 1200);
   if (typeof panels.log_open === 'boolean') out.logOpen = panels.log_open;

@@ -83,7 +83,7 @@ export function revealFocus() {
 export function clearFilters() {
   const search = document.getElementById('search');
   search.value = '';
-  setViewOptions({ query: '', tag: null, untaggedOnly: false, minStars: 0, thumbs: 'all' });
+  setViewOptions({ query: '', tag: null, untaggedOnly: false, minStars: 0, thumbs: 'all', find: null });
 }
 
 export function initResults() {

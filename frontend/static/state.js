@@ -13,6 +13,8 @@ export const state = {
   untaggedOnly: false,
   minStars: 0,
   thumbs: 'all',
+  find: null,             // the detailed filter (find_filter.js), or null
+  savedSearches: [],      // [{ name, query, find }]
   sortKey: 'added',
   sortDir: 'desc',
   view: 'grid',

@@ -324,3 +324,54 @@ test('a branch of 1,200 sub-tags opens a page at a time, and arrow keys move thr
   await page.keyboard.press('ArrowRight');
   assert.ok(await page.locator('#tag-tree .tree-label[data-path^="大量/"]').count() > 0);
 });
+
+test('the detailed filter: tags all/any/not, ranges and a folder, saved by name and one click away', async () => {
+  const listing = await getJson('/api/videos');
+  const tagsOf = (r) => r.tags.split(',').map((t) => t.trim()).filter(Boolean);
+  const under = (tags, path) => tags.some((t) => t === path || t.startsWith(`${path}/`));
+  const expected = listing.filter((r) => {
+    const tags = tagsOf(r);
+    return under(tags, '人物') && !under(tags, '要確認') && (under(tags, 'お気に入り') || under(tags, '場所'))
+      && r.duration >= 10 * 60 && r.duration <= 120 * 60 && r.star_count >= 2
+      && /^D:\\Videos\\旅行(\\|$)/.test(r.file_path.slice(0, r.file_path.lastIndexOf('\\')));
+  }).length;
+  assert.ok(expected > 0, 'the fixture has no match');
+
+  await page.locator('[data-action="open-find"]').click();
+  const dialog = page.locator('dialog.modal-find[open]');
+  await dialog.locator('#find-all').fill('人物');
+  await dialog.locator('#find-any').fill('お気に入り, 場所');
+  await dialog.locator('#find-not').fill('要確認');
+  await dialog.locator('#find-minutes-lo').fill('10');
+  await dialog.locator('#find-minutes-hi').fill('120');
+  await dialog.locator('#find-stars-lo').fill('2');
+  await dialog.locator('#find-folder').fill('D:\\Videos\\旅行');
+  await dialog.locator('#find-name').fill('旅の人物');
+  await dialog.locator('button', { hasText: '絞り込む' }).click();
+  await eventually(async () => assert.equal(await shownCount(), `${expected.toLocaleString('en-US')} / 20,000 件`));
+
+  await page.locator('[data-action="open-find"]').click();
+  await page.locator('dialog.modal-find[open] button', { hasText: '解除' }).click();
+  await eventually(async () => assert.equal(await shownCount(), '20,000 件'));
+  await page.waitForTimeout(800);    // the preferences are saved a moment after the change
+  await page.reload();
+  const saved = page.locator('#saved-searches .saved-search-apply', { hasText: '旅の人物' });
+  await saved.click();
+  await eventually(async () => assert.equal(await shownCount(), `${expected.toLocaleString('en-US')} / 20,000 件`));
+  await page.locator('#saved-searches .saved-search-remove').click();
+  assert.equal(await page.locator('#saved-searches').isVisible(), false);
+  await page.locator('[data-action="open-find"]').click();
+  await page.locator('dialog.modal-find[open] button', { hasText: '解除' }).click();
+});
+
+test('the list view has a folder column, and the name column is wide enough at 1280 px', async () => {
+  await page.locator('[data-action="view-list"]').click();
+  const row = page.locator('.list-row:not([hidden])').first();
+  await row.waitFor();
+  const id = Number(await row.getAttribute('data-id'));
+  const record = (await getJson('/api/videos')).find((r) => r.id === id);
+  assert.equal(await row.locator('.cell-folder').textContent(), record.file_path.slice(0, record.file_path.lastIndexOf('\\')));
+  const width = await row.locator('.cell-name').evaluate((n) => n.getBoundingClientRect().width);
+  assert.ok(width >= 300, `the name column is ${width} px`);
+  await page.locator('[data-action="view-grid"]').click();
+});
