@@ -26,13 +26,16 @@ function openDb() {
 
 const keyOf = (showIgnored) => (showIgnored ? 'hidden' : 'library');
 
-/** { version, text } kept for the list, or null. */
-export async function readKept(showIgnored) {
+/**
+ * { version, text } kept for the list, or null. head: the first screenful of the list as it
+ * was last shown (a few hundred records in their order), kept beside it to be shown first.
+ */
+export async function readKept(showIgnored, { head = false } = {}) {
   const db = await openDb();
   if (!db) return null;
   return new Promise((resolve) => {
     try {
-      const request = db.transaction(STORE, 'readonly').objectStore(STORE).get(keyOf(showIgnored));
+      const request = db.transaction(STORE, 'readonly').objectStore(STORE).get(keyOf(showIgnored) + (head ? ':head' : ''));
       request.onsuccess = () => {
         const value = request.result;
         resolve(value && typeof value.text === 'string' && typeof value.version === 'string' ? value : null);
@@ -44,14 +47,14 @@ export async function readKept(showIgnored) {
   });
 }
 
-/** Keeps the list's JSON text with the version it stands for. Resolves when stored (or failed). */
-export async function keep(showIgnored, version, text) {
+/** Keeps the list's JSON text (or its head's) with the version it stands for. Resolves when stored (or failed). */
+export async function keep(showIgnored, version, text, { head = false } = {}) {
   const db = await openDb();
   if (!db) return;
   await new Promise((resolve) => {
     try {
       const tx = db.transaction(STORE, 'readwrite');
-      tx.objectStore(STORE).put({ version, text, savedAt: Date.now() }, keyOf(showIgnored));
+      tx.objectStore(STORE).put({ version, text, savedAt: Date.now() }, keyOf(showIgnored) + (head ? ':head' : ''));
       tx.oncomplete = () => resolve();
       tx.onerror = () => resolve();
       tx.onabort = () => resolve();

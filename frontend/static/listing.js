@@ -18,9 +18,20 @@ const memory = new Map();       // showIgnored -> { version, records }
 let edits = 0;                  // changes made on the page to the records
 let saveTimer = 0;
 
+const HEAD_SIZE = 240;
+
 /** Starts reading the kept listing and the server's version at once, before the page's parts are set up. */
 export function prefetchListing() {
-  early = { kept: readKept(false), version: api.catalogueVersion().then((r) => String(r.version), () => null) };
+  early = { head: readKept(false, { head: true }), kept: readKept(false), version: api.catalogueVersion().then((r) => String(r.version), () => null) };
+}
+
+const parseList = (text) => { try { const list = JSON.parse(text); return Array.isArray(list) ? list : null; } catch { return null; } };
+
+/** Keeps the first screenful of the list in view, in its order, to be shown first next time. */
+function keepHead() {
+  const held = memory.get(state.showIgnored);
+  if (!held || state.partial) return;
+  keep(state.showIgnored, held.version, recordsText(state.visible.slice(0, HEAD_SIZE)), { head: true });
 }
 
 async function serverVersion() {
@@ -52,6 +63,7 @@ export function reloadListing() {
         if (showIgnored !== state.showIgnored || edits !== editsBefore) { again = true; continue; }
         setRecords(records, showIgnored);
         edits = 0;
+        keepHead();
       } while (again);
     } catch (error) {
       if (error.kind !== 'network') toastError(error);
@@ -67,15 +79,21 @@ export function reloadListing() {
  * server only when the server's version is another.
  */
 export async function openListing() {
-  const start = early ?? { kept: readKept(false), version: serverVersion() };
+  const start = early ?? { head: readKept(false, { head: true }), kept: readKept(false), version: serverVersion() };
   early = null;
+  // The first screenful first (a few hundred records), then the whole kept list.
+  const head = await start.head;
+  const first = head ? parseList(head.text) : null;
+  if (first && first.length > 0) {
+    setRecords(first, false, { partial: true });
+    await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+  }
   const kept = await start.kept;
-  if (!kept) { await reloadListing(); return; }
-  let records;
-  try { records = JSON.parse(kept.text); } catch { records = null; }
-  if (!Array.isArray(records)) { await reloadListing(); return; }
+  const records = kept ? parseList(kept.text) : null;
+  if (!records) { await reloadListing(); return; }
   setRecords(records, false);
   memory.set(false, { version: kept.version, records });
+  keepHead();
   const version = await start.version;
   if (version == null || version !== kept.version) await reloadListing();
 }
@@ -128,8 +146,10 @@ function keepEdited() {
   if (window.requestIdleCallback) requestIdleCallback(save, { timeout: 5000 }); else setTimeout(save, 0);
 }
 
-/** Counts the page's own changes to the records; they are kept a little after the last one. */
+/** Counts the page's own changes to the records; they are kept a little after the last one. The head follows the sort and filters. */
 export function initListingKeeper() {
+  let headTimer = 0;
+  subscribe('options', () => { clearTimeout(headTimer); headTimer = setTimeout(keepHead, 1000); });
   subscribe('edited', () => {
     edits += 1;
     clearTimeout(saveTimer);

@@ -7,6 +7,7 @@ export const state = {
   records: [],            // the listing in view (ordinary or hidden), prepared
   byId: new Map(),
   loaded: false,          // a listing has arrived at least once
+  partial: false,         // only the first screenful of a kept listing is shown so far
   showIgnored: false,
   query: '',
   tag: null,              // tag path filter, or null for all
@@ -59,18 +60,32 @@ function recomputeTree() {
   state.tree = buildTagTree(state.records);
 }
 
-export function setRecords(records, showIgnored) {
+/** A new listing. partial: only the first screenful (a kept head), the whole list follows. */
+export function setRecords(records, showIgnored, { partial = false } = {}) {
+  state.partial = partial;
   state.records = records.map(prepareRecord);
   state.byId = new Map(state.records.map((r) => [r.id, r]));
   state.showIgnored = showIgnored;
   state.loaded = true;
   for (const id of [...state.selection]) if (!state.byId.has(id)) state.selection.delete(id);
   if (state.anchorId != null && !state.byId.has(state.anchorId)) state.anchorId = null;
-  recomputeTree();
+  // The tag tree of a large list is built just after the first cards are drawn.
+  if (records.length < 5000 || partial) recomputeTree();
+  else { state.tree = buildTagTree([]); treeLater(); }
   emit('records');
   recomputeView();
   emit('selection');
-  foldAhead(state.records);
+  if (!partial) foldAhead(state.records);
+}
+
+let treeTimer = 0;
+function treeLater() {
+  cancelAnimationFrame(treeTimer);
+  treeTimer = requestAnimationFrame(() => setTimeout(() => {
+    recomputeTree();
+    if (state.tag != null && !state.tree.paths.has(state.tag)) state.tag = null;
+    emit('records');
+  }, 0));
 }
 
 /** After records were changed in place (stars, tags): the tree and the view follow. */

@@ -54,7 +54,7 @@ function renderBreadcrumbs() {
   $('breadcrumbs').replaceChildren(...crumbs);
   const total = state.records.length;
   const shown = state.visible.length;
-  $('result-count').textContent = !state.loaded ? '' : shown === total ? `${formatCount(total)} 件` : `${formatCount(shown)} / ${formatCount(total)} 件`;
+  $('result-count').textContent = !state.loaded || state.partial ? '' : shown === total ? `${formatCount(total)} 件` : `${formatCount(shown)} / ${formatCount(total)} 件`;
 }
 
 function wireSidebarSplitter() {
