@@ -22,7 +22,12 @@ const HEAD_SIZE = 240;
 
 /** Starts reading the kept listing and the server's version at once, before the page's parts are set up. */
 export function prefetchListing() {
-  early = { head: readKept(false, { head: true }), kept: readKept(false), version: api.catalogueVersion().then((r) => String(r.version), () => null) };
+  const head = readKept(false, { head: true });
+  const version = serverVersion();
+  // Nothing kept (a first visit): the listing is asked for at once, after the version.
+  const fresh = head.then((h) => (h ? null : version.then((v) => loadFresh(false, v))));
+  fresh.catch(() => {});
+  early = { head, kept: readKept(false), version, fresh };
 }
 
 const parseList = (text) => { try { const list = JSON.parse(text); return Array.isArray(list) ? list : null; } catch { return null; } };
@@ -38,13 +43,16 @@ async function serverVersion() {
   try { return String((await api.catalogueVersion()).version); } catch { return null; }
 }
 
-/** Loads one list from the server; keeps it with the version read before it. */
+/**
+ * Loads one list from the server; keeps it with the version read before it. The keeping
+ * (a copy of the whole text into IndexedDB) waits until the list has been drawn.
+ */
 async function loadFresh(showIgnored, version) {
   const { records, text } = await api.videosWithText(showIgnored);
   const list = Array.isArray(records) ? records : [];
   if (version) {
     memory.set(showIgnored, { version, records: list });
-    keep(showIgnored, version, text);
+    requestAnimationFrame(() => setTimeout(() => keep(showIgnored, version, text), 0));
   }
   return list;
 }
@@ -87,6 +95,12 @@ export async function openListing() {
   if (first && first.length > 0) {
     setRecords(first, false, { partial: true });
     await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+  }
+  const fresh = await start.fresh?.catch(() => null);
+  if (fresh) {
+    setRecords(fresh, false);
+    keepHead();
+    return;
   }
   const kept = await start.kept;
   const records = kept ? parseList(kept.text) : null;

@@ -87,8 +87,9 @@ export function initToolbar(handlers) {
   const search = $('search');
   let searchTimer = 0;
   search.addEventListener('input', () => {
-    clearTimeout(searchTimer);
-    searchTimer = setTimeout(() => setViewOptions({ query: search.value }), 30);
+    // One filtering a frame, however fast the keys come.
+    cancelAnimationFrame(searchTimer);
+    searchTimer = requestAnimationFrame(() => setViewOptions({ query: search.value }));
   });
   $('sort-key').addEventListener('change', (e) => setViewOptions({ sortKey: e.target.value }));
   $('filter-stars').addEventListener('change', (e) => setViewOptions({ minStars: Number(e.target.value) }));

@@ -375,3 +375,64 @@ test('the list view has a folder column, and the name column is wide enough at 1
   assert.ok(width >= 300, `the name column is ${width} px`);
   await page.locator('[data-action="view-grid"]').click();
 });
+
+test('while thumbnails are made, a card gets its cover once its set is complete, without loading the listing', async () => {
+  const bare = page.locator('.grid-row:not([hidden]) > .card:not([hidden]) .cover.no-cover').first();
+  const id = Number(await bare.evaluate((cover) => cover.parentElement.dataset.id));
+  const incomplete = (await getJson('/api/videos')).filter((r) => !r.has_thumbnail && r.id !== id).map((r) => r.id);
+  // The task is played by the routes: the status says it runs, the set of `id` is complete.
+  await page.route('**/api/status', (route) => route.fulfill({ contentType: 'application/json', body: JSON.stringify({ is_running: true, task_name: 'サムネイル生成', progress_str: '1 / 9 件', percent: 10, cancel_requested: false }) }));
+  await page.route('**/api/videos/incomplete_thumbs', (route) => route.fulfill({ contentType: 'application/json', body: JSON.stringify({ ids: incomplete }) }));
+  const requests = listingRequests();
+  try {
+    await eventually(async () => assert.match(await page.locator(`.card[data-id="${id}"] .cover img`).getAttribute('src') ?? '', new RegExp(`/thumbnails/${id}\\.jpg`)), 15000);
+    assert.deepEqual(requests.seen, []);
+  } finally {
+    requests.stop();
+    await page.unroute('**/api/videos/incomplete_thumbs');
+    await page.unroute('**/api/status');
+  }
+});
+
+test('hiding says the frame images go, and its undo brings the video back and makes them again', async () => {
+  const card = page.locator('.grid-row[data-row="0"] > .card').first();
+  const id = Number(await card.getAttribute('data-id'));
+  await card.locator('.card-name').click();
+  await page.keyboard.press('h');
+  const toastItem = page.locator('.toast', { hasText: 'サムネイルは削除されます' });
+  await toastItem.waitFor();
+  await eventually(async () => assert.equal(await page.locator(`.card[data-id="${id}"]`).count(), 0));
+  const rebuild = page.waitForRequest((r) => r.url().endsWith('/api/videos/rebuild_thumbnails'));
+  await toastItem.locator('.toast-action', { hasText: '元に戻す' }).click();
+  assert.deepEqual(JSON.parse((await rebuild).postData()).video_ids, [id]);
+  await eventually(async () => assert.equal(await page.locator(`.card[data-id="${id}"]`).count(), 1));
+  assert.equal((await getJson('/api/videos')).find((r) => r.id === id).comment3, '');
+});
+
+test('a tag added to a selection is taken off again by the toast\'s undo, only where it was added', async () => {
+  await page.evaluate(() => { document.getElementById('results').scrollTop = 0; });
+  const cards = page.locator('.grid-row[data-row="0"] > .card[data-id]:not([hidden])');
+  await cards.nth(1).waitFor();
+  const [a, b] = [Number(await cards.nth(0).getAttribute('data-id')), Number(await cards.nth(1).getAttribute('data-id'))];
+  await fetch(`${url}/api/videos/${b}/tags`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ tags: '取り消し確認' }) });
+  await page.reload();
+  await eventually(async () => assert.equal(await page.locator(`.card[data-id="${b}"] .chip`).first().textContent(), '取り消し確認'));
+  await page.locator(`.card[data-id="${a}"] .card-name`).click();
+  await page.locator(`.card[data-id="${b}"] .card-name`).click({ modifiers: ['Control'] });
+  await page.locator('#selection-bar .menu-button', { hasText: 'タグ' }).click();
+  await page.locator('[role="menuitem"]', { hasText: 'タグを追加' }).click();
+  const dialog = page.locator('dialog[open]');
+  await dialog.locator('input').first().fill('取り消し確認');
+  await dialog.locator('button', { hasText: '追加' }).click();
+  const undone = page.waitForRequest((r) => r.url().endsWith('/api/videos/bulk_remove_tags'));
+  await page.locator('.toast .toast-action', { hasText: '元に戻す' }).click();
+  assert.deepEqual(JSON.parse((await undone).postData()), { video_ids: [a], tag: '取り消し確認' });
+  const listing = await getJson('/api/videos');
+  await eventually(async () => {
+    const tags = new Map((await getJson('/api/videos')).map((r) => [r.id, r.tags]));
+    assert.equal(tags.get(b), '取り消し確認');
+    assert.ok(!String(tags.get(a)).includes('取り消し確認'));
+  });
+  assert.ok(listing.length > 0);
+  await page.keyboard.press('Escape');
+});
