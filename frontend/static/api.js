@@ -32,7 +32,8 @@ async function send(path, init = {}) {
   let response;
   try {
     response = await fetch(path, { ...init, credentials: 'same-origin', cache: 'no-store' });
-  } catch {
+  } catch (error) {
+    if (init.signal?.aborted) throw error;     // given up by the page itself, not a lost server
     for (const listener of lostListeners) listener();
     throw new ApiError('サーバーに接続できません', 'network');
   }
@@ -103,14 +104,12 @@ async function fireAndForget(path) {
 export const api = {
   heartbeat: () => getJson('/api/heartbeat'),
   videos: (showIgnored) => getJson(`/api/videos?show_ignored=${showIgnored ? 'true' : 'false'}`),
-  /** The listing as { records, text }: the text is what the page keeps for its next visit. */
-  videosWithText: async (showIgnored) => {
-    const response = await send(`/api/videos?show_ignored=${showIgnored ? 'true' : 'false'}`);
-    const text = await response.text();
-    let records;
-    try { records = JSON.parse(text); } catch { throw new ApiError('サーバーの応答を読み取れませんでした', 'http', response.status); }
-    failIfError(records);
-    return { records, text };
+  /** The listing as { records, bytes }: bytes (a promise of a Blob of the reply) is what the page keeps for its next visit. */
+  videosWithBytes: async (showIgnored, signal) => {
+    const response = await send(`/api/videos?show_ignored=${showIgnored ? 'true' : 'false'}`, { signal });
+    const bytes = response.clone().blob();
+    bytes.catch(() => {});
+    return { records: failIfError(await readJson(response)), bytes };
   },
 
   status: () => getJson('/api/status'),

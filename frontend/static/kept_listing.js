@@ -1,7 +1,8 @@
 // The last listing of each list (the library, the hidden list), kept in the browser's
 // IndexedDB with the catalogue version it was read at, so that the page can show it at once
-// on the next visit and then check it against the server. A listing is kept as its JSON text:
-// one string is stored and read much faster than 100,000 objects. Every failure (no IndexedDB,
+// on the next visit and then check it against the server. A listing is kept as the bytes of
+// its JSON (a Blob): stored without being copied on the page's thread, and read back by the
+// browser's own JSON reader, much faster than 100,000 objects would be. Every failure (no IndexedDB,
 // a full disk, a private window) makes the page load the listing from the server as before.
 
 const DB_NAME = 'kestrava-page';
@@ -27,7 +28,7 @@ function openDb() {
 const keyOf = (showIgnored) => (showIgnored ? 'hidden' : 'library');
 
 /**
- * { version, text } kept for the list, or null. head: the first screenful of the list as it
+ * { version, bytes } kept for the list, or null. head: the first screenful of the list as it
  * was last shown (a few hundred records in their order), kept beside it to be shown first.
  */
 export async function readKept(showIgnored, { head = false } = {}) {
@@ -38,7 +39,7 @@ export async function readKept(showIgnored, { head = false } = {}) {
       const request = db.transaction(STORE, 'readonly').objectStore(STORE).get(keyOf(showIgnored) + (head ? ':head' : ''));
       request.onsuccess = () => {
         const value = request.result;
-        resolve(value && typeof value.text === 'string' && typeof value.version === 'string' ? value : null);
+        resolve(value && value.bytes instanceof Blob && typeof value.version === 'string' ? value : null);
       };
       request.onerror = () => resolve(null);
     } catch {
@@ -47,14 +48,26 @@ export async function readKept(showIgnored, { head = false } = {}) {
   });
 }
 
-/** Keeps the list's JSON text (or its head's) with the version it stands for. Resolves when stored (or failed). */
-export async function keep(showIgnored, version, text, { head = false } = {}) {
+/** The records of a kept entry, or null when they cannot be read. */
+export async function readRecords(entry) {
+  if (!entry) return null;
+  try {
+    const list = await new Response(entry.bytes).json();
+    return Array.isArray(list) ? list : null;
+  } catch {
+    return null;
+  }
+}
+
+/** Keeps the list's JSON (a Blob or a text; or its head's) with the version it stands for. Resolves when stored (or failed). */
+export async function keep(showIgnored, version, json, { head = false } = {}) {
+  const bytes = typeof json === 'string' ? new Blob([json], { type: 'application/json' }) : json;
   const db = await openDb();
   if (!db) return;
   await new Promise((resolve) => {
     try {
       const tx = db.transaction(STORE, 'readwrite');
-      tx.objectStore(STORE).put({ version, text, savedAt: Date.now() }, keyOf(showIgnored) + (head ? ':head' : ''));
+      tx.objectStore(STORE).put({ version, bytes, savedAt: Date.now() }, keyOf(showIgnored) + (head ? ':head' : ''));
       tx.oncomplete = () => resolve();
       tx.onerror = () => resolve();
       tx.onabort = () => resolve();

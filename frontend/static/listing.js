@@ -5,7 +5,7 @@
 // Changes made on the page while a load was under way start one more load, so that a reply
 // read before the change never overwrites it.
 import { api } from './api.js';
-import { editedVersion, keep, readKept } from './kept_listing.js';
+import { editedVersion, keep, readKept, readRecords } from './kept_listing.js';
 import { emit, setRecords, state, subscribe } from './state.js';
 import { toastError } from './toast.js';
 
@@ -24,13 +24,15 @@ const HEAD_SIZE = 240;
 export function prefetchListing() {
   const head = readKept(false, { head: true });
   const version = serverVersion();
-  // Nothing kept (a first visit): the listing is asked for at once, after the version.
-  const fresh = head.then((h) => (h ? null : version.then((v) => loadFresh(false, v))));
+  // The listing is asked for at once (after the version, which must not be newer than it) and
+  // given up as soon as a kept one is found: a first visit does not wait for IndexedDB.
+  const giveUp = new AbortController();
+  const fresh = version.then((v) => loadFresh(false, v, giveUp.signal));
   fresh.catch(() => {});
+  head.then((h) => { if (h) giveUp.abort(); });
   early = { head, kept: readKept(false), version, fresh };
 }
 
-const parseList = (text) => { try { const list = JSON.parse(text); return Array.isArray(list) ? list : null; } catch { return null; } };
 
 /** Keeps the first screenful of the list in view, in its order, to be shown first next time. */
 function keepHead() {
@@ -45,14 +47,14 @@ async function serverVersion() {
 
 /**
  * Loads one list from the server; keeps it with the version read before it. The keeping
- * (a copy of the whole text into IndexedDB) waits until the list has been drawn.
+ * (a copy of its bytes into IndexedDB) waits until the list has been drawn.
  */
-async function loadFresh(showIgnored, version) {
-  const { records, text } = await api.videosWithText(showIgnored);
+async function loadFresh(showIgnored, version, signal) {
+  const { records, bytes } = await api.videosWithBytes(showIgnored, signal);
   const list = Array.isArray(records) ? records : [];
   if (version) {
     memory.set(showIgnored, { version, records: list });
-    requestAnimationFrame(() => setTimeout(() => keep(showIgnored, version, text), 0));
+    bytes.then((blob) => requestAnimationFrame(() => setTimeout(() => keep(showIgnored, version, blob), 0)), () => {});
   }
   return list;
 }
@@ -90,8 +92,7 @@ export async function openListing() {
   const start = early ?? { head: readKept(false, { head: true }), kept: readKept(false), version: serverVersion() };
   early = null;
   // The first screenful first (a few hundred records), then the whole kept list.
-  const head = await start.head;
-  const first = head ? parseList(head.text) : null;
+  const first = await readRecords(await start.head);
   if (first && first.length > 0) {
     setRecords(first, false, { partial: true });
     await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
@@ -103,7 +104,7 @@ export async function openListing() {
     return;
   }
   const kept = await start.kept;
-  const records = kept ? parseList(kept.text) : null;
+  const records = await readRecords(kept);
   if (!records) { await reloadListing(); return; }
   setRecords(records, false);
   memory.set(false, { version: kept.version, records });
@@ -114,9 +115,9 @@ export async function openListing() {
 
 /** Shows the kept copy of a list at once (when there is one) and checks it against the server. */
 async function showKept(showIgnored) {
-  const held = memory.get(showIgnored) ?? await readKept(showIgnored).then((k) => {
-    if (!k) return null;
-    try { const records = JSON.parse(k.text); return Array.isArray(records) ? { version: k.version, records } : null; } catch { return null; }
+  const held = memory.get(showIgnored) ?? await readKept(showIgnored).then(async (k) => {
+    const records = await readRecords(k);
+    return records ? { version: k.version, records } : null;
   });
   if (showIgnored !== state.showIgnored) return;
   if (!held) { await reloadListing(); return; }

@@ -236,11 +236,12 @@ test('error toasts and unrated stars keep a readable contrast in both themes', a
   await page.emulateMedia({ colorScheme: 'light' });
 });
 
+// Listing requests answered in full (on opening, one is sent at once and given up when a kept listing is found).
 const listingRequests = () => {
   const seen = [];
   const count = (request) => { if (/\/api\/videos\?/.test(request.url())) seen.push(request.url()); };
-  page.on('request', count);
-  return { seen, stop: () => page.off('request', count) };
+  page.on('requestfinished', count);
+  return { seen, stop: () => page.off('requestfinished', count) };
 };
 const shownCount = () => page.locator('#result-count').textContent();
 
