@@ -5,43 +5,34 @@ import assert from 'node:assert/strict';
 import { mkdirSync, mkdtempSync, renameSync, rmSync, unlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
-import { eventually, launchBrowser, openPage } from './harness.mjs';
-import { createMockServer } from './mock_server.mjs';
+import { after, test } from 'node:test';
+import { eventually, useStandIn } from './harness.mjs';
 
-let work;
-let mock;
 let url;
-let browser;
 let page;
 const post = (path, body) => fetch(url + path, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) });
 const get = async (path) => (await fetch(url + path)).json();
 const idle = async () => { while ((await get('/api/status')).is_running) await new Promise((r) => setTimeout(r, 50)); };
 
-before(async () => {
-  work = mkdtempSync(join(tmpdir(), 'kestrava-cleanup-'));
-  for (const [dir, name] of [['local', 'a.mp4'], ['local', 'b.mp4'], ['nas', 'c.mp4'], ['nas', 'd.mp4']]) {
-    mkdirSync(join(work, dir), { recursive: true });
-    writeFileSync(join(work, dir, name), 'v');
-  }
-  mock = createMockServer({ count: 0, workdir: work });
-  url = await mock.listen(0);
-  await post('/api/settings', { video_dir: `${join(work, 'local')}\n${join(work, 'nas')}`, thumb_size: 160 });
-  await get('/api/start-scan');
-  await new Promise((r) => setTimeout(r, 50));
-  await idle();
-  // One file gone from a folder that is there; a whole folder that cannot be reached.
-  unlinkSync(join(work, 'local', 'a.mp4'));
-  renameSync(join(work, 'nas'), join(work, 'nas-offline'));
-  browser = await launchBrowser();
-  page = await openPage(browser, url);
-});
-
-after(async () => {
-  await browser?.close();
-  await mock?.close();
-  rmSync(work, { recursive: true, force: true });
-});
+// Four files in two folders, scanned; then one file goes, and one whole folder cannot be reached.
+const work = mkdtempSync(join(tmpdir(), 'kestrava-cleanup-'));
+for (const [dir, name] of [['local', 'a.mp4'], ['local', 'b.mp4'], ['nas', 'c.mp4'], ['nas', 'd.mp4']]) {
+  mkdirSync(join(work, dir), { recursive: true });
+  writeFileSync(join(work, dir, name), 'v');
+}
+useStandIn({
+  workdir: work,
+  prepare: async (s) => {
+    url = s.url;
+    await post('/api/settings', { video_dir: `${join(work, 'local')}\n${join(work, 'nas')}`, thumb_size: 160 });
+    await get('/api/start-scan');
+    await new Promise((r) => setTimeout(r, 50));
+    await idle();
+    unlinkSync(join(work, 'local', 'a.mp4'));
+    renameSync(join(work, 'nas'), join(work, 'nas-offline'));
+  },
+}, (s) => ({ url, page } = s));
+after(() => rmSync(work, { recursive: true, force: true }));
 
 test('the confirmation names each folder, keeps the unreachable one, and the cleanup keeps its videos', async () => {
   await page.locator('#task-dock .task-buttons button', { hasText: 'リンク切れ整理' }).click();

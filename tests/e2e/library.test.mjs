@@ -2,32 +2,18 @@
 // keeps cards in view, focus and selection are drawn whole, names and tag chips fit their
 // card, ids stay unique, stars go out as one request with an undo, texts keep their contrast.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { eventually, launchBrowser, openPage } from './harness.mjs';
-import { createMockServer } from './mock_server.mjs';
+import { test } from 'node:test';
+import { eventually, useStandIn } from './harness.mjs';
 
-const COUNT = 20000;
-let mock;
 let url;
-let browser;
 let page;
 
-before(async () => {
-  mock = createMockServer({ count: COUNT, seed: 11 });
-  url = await mock.listen(0);
-  browser = await launchBrowser();
-  page = await openPage(browser, url);
-  await page.locator('.grid-row:not([hidden]) .card').first().waitFor();
-});
-
-after(async () => {
-  await browser?.close();
-  await mock?.close();
-});
+useStandIn({ count: 20000, seed: 11 }, (s) => ({ url, page } = s));
 
 const getJson = async (path) => (await fetch(url + path)).json();
 
 test('dragging through the whole list at 1,500 px a frame keeps cards in view in every frame', async () => {
+  await page.locator('.grid-row:not([hidden]) .card').first().waitFor();
   const frames = await page.evaluate(() => new Promise((done) => {
     const box = document.getElementById('results');
     box.scrollTop = 0;
