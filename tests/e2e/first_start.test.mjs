@@ -62,7 +62,7 @@ test('a task the user cancelled ends as cancelled, not as finished', async () =>
   await eventually(async () => assert.equal(await page.locator('#cancel-task').textContent(), '中止を要求済み'));
   cancelled = { ...cancelled, is_running: false, cancel_requested: false };
   await page.locator('.toast', { hasText: '「サムネイル生成」を中止しました' }).waitFor();
-  assert.equal(await page.locator('#task-name').textContent(), 'サムネイル生成（中止）');
+  await eventually(async () => assert.equal(await page.locator('#task-name').textContent(), 'サムネイル生成（中止）'));
   await page.unroute('**/api/status');
 });
 
