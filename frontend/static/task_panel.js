@@ -12,7 +12,7 @@ import { reloadListing } from './listing.js';
 import { isEndLine, linesAfter, messageOf } from './log_lines.js';
 import { formatCount } from './format.js';
 import { bumpThumbnails, recordsChanged, setDisplay, state, subscribe } from './state.js';
-import { guarded, toast } from './toast.js';
+import { guarded, toast, toastError } from './toast.js';
 
 const FAST_POLL = 700;
 const IDLE_POLL = 4000;
@@ -106,10 +106,28 @@ export async function launchKind(kind) {
   if (!started && kind === 'scan') followChain = null;
 }
 
+async function confirmPlainCleanup(label) {
+  const ok = await confirmDialog({
+    title: label,
+    message: 'ファイルが見つからない動画の登録を、タグや評価ごと削除します。',
+    detail: '接続されていないドライブやネットワーク上の動画も「見つからない」とみなされます。ドライブを接続してから実行してください。',
+    confirmLabel: '整理する',
+    danger: true,
+  });
+  if (ok) await launchTask(label, () => api.cleanGhosts(false));
+}
+
 /** The cleanup's confirmation with what it would remove, folder by folder; unreachable folders are kept unless the user says otherwise. */
 async function confirmCleanup(label) {
-  const preview = await guarded(() => api.cleanGhostsPreview());
-  if (!preview) return;
+  let preview;
+  try {
+    preview = await api.cleanGhostsPreview();
+  } catch (error) {
+    // A server without the preview: the plain confirmation, as before.
+    if (error.kind === 'http' && error.status === 404) { await confirmPlainCleanup(label); return; }
+    toastError(error);
+    return;
+  }
   const folders = Array.isArray(preview.folders) ? preview.folders : [];
   const missing = Number(preview.missing) || 0;
   const unreachable = folders.filter((f) => !f.reachable && f.missing > 0);

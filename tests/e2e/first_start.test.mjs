@@ -3,7 +3,7 @@
 // that stays closed once closed; a cancelled task; folder paths with a comma; a preference
 // changed just before the tab closes.
 import assert from 'node:assert/strict';
-import { cpSync, mkdirSync } from 'node:fs';
+import { cpSync, mkdirSync, unlinkSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { CARDS, eventually, openPage, useKestrava, waitIdle } from './harness.mjs';
@@ -83,4 +83,16 @@ test('a preference changed just before the tab closes is kept', async () => {
   await other.locator('[data-action="view-list"]').click();
   await other.close({ runBeforeUnload: true });
   await eventually(async () => assert.equal((await server.get('/api/ui-settings')).view, 'list'));
+});
+
+test('the cleanup from the dock asks first and then runs, with or without the server\'s preview', async () => {
+  await waitIdle(server);
+  unlinkSync(join(chosen(), 'a.mp4'));
+  await page.locator('#task-dock .task-buttons button', { hasText: 'リンク切れ整理' }).click();
+  const dialog = page.locator('dialog[open]');
+  await dialog.waitFor();
+  assert.match(await dialog.textContent(), /ファイルが見つからない/);
+  await dialog.locator('button', { hasText: '整理する' }).click();
+  await server.waitForLog('■ 整理完了！存在しない 1 件', 20000);
+  assert.deepEqual(page.pageErrors, []);
 });
