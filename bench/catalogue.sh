@@ -32,7 +32,9 @@ floors="$(
 ours_db="$work/catalogue-ours.db"
 cp "$src" "$ours_db"
 mkdir -p "$work/catalogue-wd/thumbnails"
-ours="$(cd "$work/catalogue-wd" && "$build/bench/catalogue_bench" "$ours_db")"
+stars_floor_db="$work/catalogue-stars-floor.db"
+cp "$src" "$stars_floor_db"
+ours="$(cd "$work/catalogue-wd" && "$build/bench/catalogue_bench" "$ours_db" "$stars_floor_db")"
 
 for op in add_tag_ms remove_tag_ms rename_tag_ms hide_ms restore_ms; do
   f=$(printf '%s\n' "$floors" | sed -n "s/^$op=//p")
@@ -40,3 +42,7 @@ for op in add_tag_ms remove_tag_ms rename_tag_ms hide_ms restore_ms; do
   awk -v n="${op%_ms}" -v o="$o" -v f="$f" \
     'BEGIN { printf "%-10s kestrava %6d ms   floor %6d ms   ratio %.2f (goal <= 3)\n", n, o, f, (f > 0 ? o / f : 0) }'
 done
+# Bulk stars beside 100,000 prepared UPDATEs in one transaction, both timed by the program.
+o=$(printf '%s\n' "$ours" | sed -n 's/^bulk_stars_ms=//p')
+f=$(printf '%s\n' "$ours" | sed -n 's/^bulk_stars_floor_ms=//p')
+awk -v o="$o" -v f="$f" 'BEGIN { printf "%-10s kestrava %6d ms   floor %6d ms   ratio %.2f (goal <= 1.2)\n", "bulk_stars", o, f, (f > 0 ? o / f : 0) }'

@@ -1,6 +1,9 @@
 // Times the bulk catalogue operations on a copy of a generated catalogue:
-// catalogue_bench DB. Prints one "name_ms=N" line per operation.
+// catalogue_bench DB [FLOOR_DB]. Prints one "name_ms=N" line per operation. With FLOOR_DB (a
+// second copy), bulk stars on every record is timed beside its floor: one prepared UPDATE per
+// record in one transaction, alternating with ours, the best of three of each.
 #include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -9,6 +12,7 @@
 #include "catalogue/tag_routes.h"
 #include "bench_context.h"
 #include "store/database.h"
+#include "store/sqlite.h"
 #include "store/unit_of_work.h"
 
 using namespace kestrava;
@@ -22,11 +26,26 @@ long long time_ms(const std::function<void()>& op) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(t1 - t0).count();
 }
 
+// The floor: as many UPDATEs as records, one prepared statement, one transaction.
+long long stars_floor_ms(Connection& c, const IdList& ids, std::int64_t stars) {
+  return time_ms([&] {
+    c.exec("BEGIN IMMEDIATE");
+    Statement q(c, "UPDATE videos SET star_count = ? WHERE id = ?");
+    for (std::int64_t id : ids) {
+      q.bind(1, stars);
+      q.bind(2, id);
+      q.run();
+      q.reset();
+    }
+    c.exec("COMMIT");
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: catalogue_bench DB\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: catalogue_bench DB [FLOOR_DB]\n");
     return 2;
   }
   BenchContext bench(argv[1]);
@@ -46,5 +65,17 @@ int main(int argc, char** argv) {
   std::printf("rename_tag_ms=%lld\n", time_ms([&] { rename_tag(ctx, {"改名前", "改名後"}); }));
   std::printf("hide_ms=%lld\n", time_ms([&] { remove_from_db(ctx, {odd}); }));
   std::printf("restore_ms=%lld\n", time_ms([&] { restore_from_db(ctx, {odd}); }));
+  if (argc == 3) {
+    Connection floor_db(argv[2]);
+    long long ours = -1, floor = -1;
+    for (std::int64_t round = 0; round < 3; ++round) {
+      const std::int64_t stars = 1 + round;  // another value each round, so every row changes
+      const long long f = stars_floor_ms(floor_db, all, stars);
+      const long long o = time_ms([&] { bulk_update_stars(ctx, {all, stars}); });
+      floor = floor < 0 ? f : std::min(floor, f);
+      ours = ours < 0 ? o : std::min(ours, o);
+    }
+    std::printf("bulk_stars_ms=%lld\nbulk_stars_floor_ms=%lld\n", ours, floor);
+  }
   return 0;
 }

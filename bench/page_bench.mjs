@@ -1,81 +1,131 @@
-// Loads the page with 100,000 generated records (served by the mock server) in headless
-// Chromium and measures the time to the first cards and the longest frame while the grid is
-// scrolled to its end, at 1280x720 and at 3840x2160. Each frame jumps by a screen or more,
-// the heaviest kind of scrolling (every row new in every frame). Headless Chromium here
-// rasterises in software (--disable-gpu), which weighs most on the 4K figure.
+// The page with 100,000 generated records (served by the mock server) in headless Chromium,
+// this checkout's page side by side with an earlier one (KESTRAVA_BENCH_BASE_FRONTEND, a
+// frontend/ folder; page.sh lays out the base commit's), each on its own stand-in server with
+// the same records, measured alternately in one run:
+//   - first cards, cold (a new browser profile) and warm (the page opened again, nothing changed);
+//   - a search's time from the key to the next painted frame ("銀河");
+//   - dragging the scroll bar from top to bottom (600 frames): the longest frame and the
+//     count of frames with no card in view.
+// At 1280x720. Headless Chromium here rasterises in software (--disable-gpu).
 import { createMockServer } from '../tests/e2e/mock_server.mjs';
 import { launchBrowser } from '../tests/e2e/harness.mjs';
 
 const RECORDS = Number(process.env.KESTRAVA_BENCH_RECORDS ?? 100000);
-const FRAMES = 600;                     // the scroll to the end takes this many frames
-const FLOOR_FIRST_CARDS_MS = 2500;
-const FLOOR_FRAME_MS = 50;
+const FRAMES = 600;
+const ROUNDS = Number(process.env.KESTRAVA_BENCH_ROUNDS ?? 2);
+const GOALS = { warm: 500, cold: 1200, search: 100 };
 
-/** Runs in the page: scrolls the results to the end in FRAMES steps, one per frame. */
-function scrollToEnd(frames) {
+/** Runs in the page: the scroll bar dragged to the end in `frames` steps, one a frame. */
+function dragToEnd(frames) {
   return new Promise((done) => {
     const scroller = document.getElementById('results');
+    scroller.scrollTop = 0;
     const step = Math.ceil((scroller.scrollHeight - scroller.clientHeight) / frames);
-    const longTasks = [];
-    const observer = new PerformanceObserver((list) => { for (const e of list.getEntries()) longTasks.push(e.duration); });
-    observer.observe({ entryTypes: ['longtask'] });
     let last = performance.now();
     let longest = 0;
     let count = 0;
-    let over = 0;
+    let blank = 0;
+    // Looks after the list's own scroll handler has drawn, at what this frame paints.
+    const look = () => requestAnimationFrame(() => {
+      const view = scroller.getBoundingClientRect();
+      const seen = [...scroller.querySelectorAll('.card')].some((card) => {
+        if (card.hidden || card.closest('[hidden]')) return false;
+        const r = card.getBoundingClientRect();
+        return r.height > 0 && r.bottom > view.top && r.top < view.bottom && getComputedStyle(card.parentElement.parentElement).contentVisibility !== 'hidden';
+      });
+      if (!seen) blank += 1;
+    });
+    scroller.addEventListener('scroll', look);
     const frame = (now) => {
       longest = Math.max(longest, now - last);
-      if (now - last > 50) over += 1;
       last = now;
       count += 1;
       const before = scroller.scrollTop;
       if (before + scroller.clientHeight >= scroller.scrollHeight - 1 || count > frames * 2) {
-        observer.disconnect();
-        done({ longest, over, count, step, longestTask: Math.max(0, ...longTasks), cardsInDom: document.querySelectorAll('.card').length });
+        setTimeout(() => { scroller.removeEventListener('scroll', look); done({ longest, count, blank }); }, 50);
         return;
       }
       scroller.scrollTop = before + step;
-      if (scroller.scrollTop === before) {           // cannot go further
-        observer.disconnect();
-        done({ longest, over, count, step, longestTask: Math.max(0, ...longTasks), cardsInDom: document.querySelectorAll('.card').length, stuckAt: before });
-        return;
-      }
       requestAnimationFrame(frame);
     };
     requestAnimationFrame((now) => { last = now; requestAnimationFrame(frame); });
   });
 }
 
-async function measure(browser, url, width, height) {
-  const context = await browser.newContext({ viewport: { width, height }, locale: 'ja-JP' });
-  const page = await context.newPage();
-  await page.goto(url, { waitUntil: 'commit' });
-  await page.waitForFunction(() => document.querySelector('.grid-row:not([hidden]) .card .card-name')?.textContent, null, { polling: 'raf', timeout: 60000 });
-  const firstCards = await page.evaluate(() => performance.now());
-  // Scrolling starts once the first screen's covers have loaded: the figure is about scrolling.
-  await page.waitForFunction(() => [...document.querySelectorAll('.card img[src]')].every((img) => img.complete), null, { timeout: 30000 });
-  await page.waitForTimeout(500);
-  const scroll = await page.evaluate(scrollToEnd, FRAMES);
-  const lastName = await page.evaluate(() => document.getElementById('result-count').textContent);
-  await context.close();
-  return { firstCards, ...scroll, lastName };
+/** Runs in the page: types the query into the search field; ms from the key to the next frame after the count changed. */
+function searchToPaint(query) {
+  return new Promise((done) => {
+    const input = document.getElementById('search');
+    const count = document.getElementById('result-count');
+    const before = count.textContent;
+    const t0 = performance.now();
+    input.value = query;
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+    const wait = () => {
+      if (count.textContent !== before) { requestAnimationFrame(() => done(performance.now() - t0)); return; }
+      if (performance.now() - t0 > 5000) { done(NaN); return; }
+      requestAnimationFrame(wait);
+    };
+    requestAnimationFrame(wait);
+  });
 }
 
-const fmt = (n) => n.toFixed(0).padStart(5);
+const firstCard = (page) => page.waitForFunction(() => document.querySelector('.grid-row:not([hidden]) .card:not([hidden]) .card-name')?.textContent, null, { polling: 'raf', timeout: 60000 });
 
-const mock = createMockServer({ count: RECORDS });
-const url = await mock.listen();
-await (await fetch(`${url}/api/videos`)).arrayBuffer();   // the stand-in server builds its reply once
+async function measure(browser, url) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 720 }, locale: 'ja-JP' });
+  const page = await context.newPage();
+  await page.goto(url, { waitUntil: 'commit' });
+  await firstCard(page);
+  const cold = await page.evaluate(() => performance.now());
+  await page.waitForFunction(() => document.getElementById('result-count').textContent.includes('件'), null, { timeout: 60000 });
+  await page.waitForTimeout(4000);    // the page settles (and keeps its listing, where it does)
+  const search = await page.evaluate(searchToPaint, '銀河');
+  await page.evaluate(searchToPaint, '');
+  await page.waitForTimeout(500);
+  const drag = await page.evaluate(dragToEnd, FRAMES);
+  await page.goto(url, { waitUntil: 'commit' });
+  await firstCard(page);
+  const warm = await page.evaluate(() => performance.now());
+  await context.close();
+  return { cold, warm, search, ...drag };
+}
+
+const base = process.env.KESTRAVA_BENCH_BASE_FRONTEND;
+const pages = [{ name: 'this page', frontend: undefined }];
+if (base) pages.unshift({ name: 'earlier page', frontend: base });
+
+const servers = [];
+for (const p of pages) {
+  const mock = createMockServer({ count: RECORDS, frontend: p.frontend });
+  const url = await mock.listen();
+  await (await fetch(`${url}/api/videos`)).arrayBuffer();   // the stand-in server builds its reply once
+  servers.push({ ...p, mock, url, runs: [] });
+}
 const browser = await launchBrowser();
 try {
-  console.log(`page with ${RECORDS.toLocaleString('en-US')} records (grid view, the scroll to the end in ${FRAMES} frames)`);
-  for (const [width, height] of [[1280, 720], [3840, 2160]]) {
-    const r = await measure(browser, url, width, height);
-    console.log(`  ${width}x${height}: first cards ${fmt(r.firstCards)} ms (floor ${FLOOR_FIRST_CARDS_MS} ms, ratio ${(r.firstCards / FLOOR_FIRST_CARDS_MS).toFixed(2)})`
-      + ` | longest frame ${fmt(r.longest)} ms (floor ${FLOOR_FRAME_MS} ms, ratio ${(r.longest / FLOOR_FRAME_MS).toFixed(2)})`
-      + ` | ${r.over} of ${r.count} frames over 50 ms, longest task ${r.longestTask.toFixed(0)} ms, steps of ${r.step} px, ${r.cardsInDom} cards in the DOM, ${r.lastName}`);
+  for (let round = 0; round < ROUNDS; round += 1) {
+    for (const s of servers) s.runs.push(await measure(browser, s.url));
+  }
+  const best = (runs, key) => Math.min(...runs.map((r) => r[key]));
+  const worst = (runs, key) => Math.max(...runs.map((r) => r[key]));
+  console.log(`page with ${RECORDS.toLocaleString('en-US')} records at 1280x720, best of ${ROUNDS} (the drag: the worst of ${ROUNDS})`);
+  const rows = servers.map((s) => ({
+    name: s.name,
+    cold: best(s.runs, 'cold'), warm: best(s.runs, 'warm'), search: best(s.runs, 'search'),
+    longest: worst(s.runs, 'longest'), blank: worst(s.runs, 'blank'), frames: s.runs[0].count,
+  }));
+  for (const r of rows) {
+    console.log(`  ${r.name.padEnd(12)} first cards cold ${r.cold.toFixed(0).padStart(5)} ms (goal ${GOALS.cold}) | warm ${r.warm.toFixed(0).padStart(5)} ms (goal ${GOALS.warm})`
+      + ` | search "銀河" to paint ${r.search.toFixed(0).padStart(4)} ms (goal ${GOALS.search})`
+      + ` | drag: longest frame ${r.longest.toFixed(0).padStart(4)} ms, ${r.blank} of ${r.frames} frames with no card in view`);
+  }
+  if (rows.length === 2) {
+    const [was, now] = rows;
+    const ratio = (key) => (now[key] / was[key]).toFixed(2);
+    console.log(`  ratio this/earlier: cold ${ratio('cold')}, warm ${ratio('warm')}, search ${ratio('search')}, longest frame ${ratio('longest')}`);
   }
 } finally {
   await browser.close();
-  await mock.close();
+  for (const s of servers) await s.mock.close();
 }

@@ -15,6 +15,7 @@
 #include "catalogue/tag_routes.h"
 #include "common/clock.h"
 #include "exchange/auto_backup.h"
+#include "catalogue/version_route.h"
 #include "exchange/exchange_routes.h"
 #include "host/http_host.h"
 #include "host/index_page.h"
@@ -74,6 +75,7 @@ std::vector<RouteRow> route_table(const Context& ctx) {
       {"POST", "/api/videos/clear_auto_tags", route(ctx, clear_auto_tags)},
       {"POST", "/api/videos/clear_tags", route(ctx, clear_all_tags)},
       {"POST", "/api/videos/{video_id}/stars", route(ctx, update_stars)},
+      {"POST", "/api/videos/bulk_stars", route(ctx, bulk_update_stars)},
       {"POST", "/api/videos/delete", route(ctx, delete_videos)},
       {"POST", "/api/videos/remove_from_db", route(ctx, remove_from_db)},
       {"POST", "/api/videos/restore_from_db", route(ctx, restore_from_db)},
@@ -82,6 +84,7 @@ std::vector<RouteRow> route_table(const Context& ctx) {
       {"GET", "/api/duplicates", query_int_route(ctx, "distance", kDefaultDuplicateDistance, 0, kMaxDuplicateDistance, get_duplicates)},
       {"GET", "/api/start-hashes", route(ctx, start_hashes)},
       {"GET", "/api/videos/media", route(ctx, get_video_media)},
+      {"GET", "/api/catalogue-version", route(get_catalogue_version)},
   };
 }
 

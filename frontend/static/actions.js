@@ -6,7 +6,7 @@ import { confirmDialog } from './dialogs.js';
 import { formatCount } from './format.js';
 import { refreshRecordTags } from './catalogue.js';
 import { linesAfter } from './log_lines.js';
-import { focusedIndex, recordsChanged, removeRecords, setFocus, setSelection, state } from './state.js';
+import { addRecords, focusedIndex, recordsChanged, removeRecords, setFocus, setSelection, state } from './state.js';
 import { launchTask } from './task_panel.js';
 import { addTagToText, clearAutoTagsInText, removeTagFromText, renameTagInText } from './tags.js';
 import { guarded, toast, toastError } from './toast.js';
@@ -36,8 +36,28 @@ function countPlay(ids) {
   recordsChanged();
 }
 
+const MISSING_FILE = 'ファイルが見つかりません。';
+
+/**
+ * Runs a play or reveal request for the named videos; a missing file is told with the video's
+ * name and what to do next, any other failure as it came.
+ */
+async function openGuarded(ids, call) {
+  try {
+    return await call();
+  } catch (error) {
+    if (error?.message === MISSING_FILE) {
+      const what = ids.length === 1 ? `「${nameOf(ids[0])}」の` : '';
+      toast(`${what}${MISSING_FILE}移動・削除されたか、ドライブが接続されていません。接続を確かめるか、「リンク切れ整理」で登録を整理してください。`, 'error');
+    } else {
+      toastError(error);
+    }
+    return undefined;
+  }
+}
+
 export async function playOne(id) {
-  const reply = await guarded(() => api.play(id));
+  const reply = await openGuarded([id], () => api.play(id));
   if (!reply) return;
   countPlay([id]);
   toast(`再生します: ${nameOf(id)}`, 'success');
@@ -55,32 +75,51 @@ export async function playMany(ids, mode = 'playlist') {
 }
 
 export async function reveal(id) {
-  const reply = await guarded(() => api.openFolder(id));
+  const reply = await openGuarded([id], () => api.openFolder(id));
   if (reply) toast(`フォルダを開きました: ${nameOf(id)}`, 'info');
 }
 
-/** Sets the stars of every video named; one request each, a few at a time. */
+const starsText = (value) => (value === 0 ? 'なし' : `★${value}`);
+
+/** One request for any number of videos: the single route for one, the bulk route for more. */
+function sendStars(ids, value) {
+  return ids.length === 1 ? api.setStars(ids[0], value) : api.bulkStars(ids, value);
+}
+
+/** Puts back the stars each video had before a change: one request per earlier value. */
+async function restoreStars(previous) {
+  const byValue = new Map();
+  for (const [id, value] of previous) {
+    if (!byValue.has(value)) byValue.set(value, []);
+    byValue.get(value).push(id);
+  }
+  const done = await guarded(async () => {
+    for (const [value, ids] of byValue) {
+      await sendStars(ids, value);
+      for (const record of records(ids)) record.star_count = value;
+    }
+    return true;
+  });
+  recordsChanged();
+  if (done) toast('評価を元に戻しました', 'info');
+}
+
+/** Sets the stars of every video named, in one request, with an undo in the toast. */
 export async function setStars(ids, stars) {
   if (ids.length === 0) return;
   const value = Math.max(0, Math.min(5, stars));
-  const queue = ids.slice();
-  let failure = null;
-  const worker = async () => {
-    while (queue.length > 0 && !failure) {
-      const id = queue.shift();
-      try {
-        await api.setStars(id, value);
-        const record = state.byId.get(id);
-        if (record) record.star_count = value;
-      } catch (error) {
-        failure = error;
-      }
-    }
-  };
-  await Promise.all(Array.from({ length: Math.min(6, ids.length) }, worker));
+  const previous = new Map(records(ids).map((r) => [r.id, Math.max(0, Math.min(5, r.star_count ?? 0))]));
+  try {
+    await sendStars(ids, value);
+  } catch (error) {
+    toastError(error);
+    return;
+  }
+  for (const record of records(ids)) record.star_count = value;
   recordsChanged();
-  if (failure) toastError(failure);
-  else if (ids.length > 1) toast(`${countText(ids)}の評価を ${value === 0 ? 'なし' : `★${value}`} にしました`, 'success');
+  if ([...previous.values()].every((v) => v === value)) return;  // nothing changed, nothing to undo
+  toast(`${ids.length === 1 ? nameOf(ids[0]) : countText(ids)}の評価を ${starsText(value)} にしました`, 'success',
+    { label: '元に戻す', run: () => restoreStars(previous) });
 }
 
 /** After videos left the view: the focus goes on to the video that took the first one's place. */
@@ -109,7 +148,8 @@ async function listOperation(ids, word, call) {
   return { done: ids.filter((id) => !failed.has(id)), failed: [...failed], failedLines };
 }
 
-async function removeFromView(ids, word, call, doneText, failText) {
+/** undo(done): the toast's action for the videos that left the view, or null for none. */
+async function removeFromView(ids, word, call, doneText, failText, undo = () => null) {
   if (ids.length === 0) return;
   const named = new Set(ids);
   const first = state.visible.findIndex((r) => named.has(r.id));
@@ -126,18 +166,33 @@ async function removeFromView(ids, word, call, doneText, failText) {
   if (result.failed.length > 0) {
     toast(`${formatCount(result.failed.length)} 件は${failText}できませんでした。ログを確認してください。`, 'error');
   } else {
-    toast(doneText(result.done), 'success');
+    toast(doneText(result.done), 'success', result.done.length > 0 ? undo(result.done) : null);
   }
 }
 
+/** Brings hidden videos back into the library in view, and makes their covers again. */
+async function undoHide(ids, kept) {
+  const done = await guarded(async () => { await api.restore(ids); return true; });
+  if (!done) return;
+  if (!state.showIgnored) {
+    const named = new Set(ids);
+    addRecords(kept.filter((r) => named.has(r.id)).map((r) => ({ ...r, comment3: '', has_thumbnail: false })));
+  }
+  toast(`${countText(ids)}を元に戻しました。サムネイルを作り直します`, 'info');
+  await rebuildThumbnails(ids, false);
+}
+
 export function hide(ids) {
+  const kept = records(ids);
   return removeFromView(ids, '除外エラー', (part) => api.hide(part),
-    (done) => `${countText(done)}を非表示にしました（非表示リストから戻せます）`, '非表示に');
+    (done) => `${countText(done)}を非表示にしました。サムネイルは削除されます（非表示リストから戻すときに作り直せます）`, '非表示に',
+    (done) => ({ label: '元に戻す', run: () => undoHide(done, kept) }));
 }
 
 export function restore(ids) {
   return removeFromView(ids, '復元エラー', (part) => api.restore(part),
-    (done) => `${countText(done)}をライブラリに戻しました`, '戻すことが');
+    (done) => `${countText(done)}をライブラリに戻しました。サムネイルは非表示にしたときに削除されています`, '戻すことが',
+    (done) => ({ label: 'サムネイルを作る', run: () => rebuildThumbnails(done, false) }));
 }
 
 export async function unregister(ids) {
@@ -184,21 +239,48 @@ function applyTags(ids, change) {
   recordsChanged({ tags: true });
 }
 
+/** Runs the opposite of a tag change; `then` brings the page's records into step. */
+async function undoTags(call, then) {
+  const done = await guarded(async () => { await call(); return true; });
+  if (!done) return;
+  then();
+  toast('タグの変更を元に戻しました', 'info');
+}
+
 export async function saveTags(id, text) {
+  const before = state.byId.get(id)?.tags ?? '';
   await api.setTags(id, text);
   applyTags([id], () => text);
+  if (before !== text) {
+    toast(`「${nameOf(id)}」のタグを保存しました`, 'success',
+      { label: '元に戻す', run: () => undoTags(() => api.setTags(id, before), () => applyTags([id], () => before)) });
+  }
+}
+
+/** The ids whose tag list holds `tag` itself. */
+function holding(ids, tag) {
+  return records(ids).filter((r) => r._tags.includes(tag)).map((r) => r.id);
 }
 
 export async function bulkAddTag(ids, tag) {
+  const had = new Set(holding(ids, tag));
   await api.bulkAddTag(ids, tag);
   applyTags(ids, (text) => addTagToText(text, tag));
-  toast(`${countText(ids)}にタグ「${tag}」を追加しました`, 'success');
+  const added = ids.filter((id) => !had.has(id));
+  toast(`${countText(ids)}にタグ「${tag}」を追加しました`, 'success', added.length === 0 ? null : {
+    label: '元に戻す',
+    run: () => undoTags(() => api.bulkRemoveTag(added, tag), () => applyTags(added, (text) => removeTagFromText(text, tag))),
+  });
 }
 
 export async function bulkRemoveTag(ids, tag) {
+  const had = holding(ids, tag);
   await api.bulkRemoveTag(ids, tag);
   applyTags(ids, (text) => removeTagFromText(text, tag));
-  toast(`${countText(ids)}からタグ「${tag}」を外しました`, 'success');
+  toast(`${countText(ids)}からタグ「${tag}」を外しました`, 'success', had.length === 0 ? null : {
+    label: '元に戻す',
+    run: () => undoTags(() => api.bulkAddTag(had, tag), () => applyTags(had, (text) => addTagToText(text, tag))),
+  });
 }
 
 export async function renameTag(oldTag, newTag) {

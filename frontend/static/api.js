@@ -32,7 +32,8 @@ async function send(path, init = {}) {
   let response;
   try {
     response = await fetch(path, { ...init, credentials: 'same-origin', cache: 'no-store' });
-  } catch {
+  } catch (error) {
+    if (init.signal?.aborted) throw error;     // given up by the page itself, not a lost server
     for (const listener of lostListeners) listener();
     throw new ApiError('サーバーに接続できません', 'network');
   }
@@ -59,11 +60,13 @@ async function getJson(path) {
   return failIfError(await readJson(await send(path)));
 }
 
-async function postJson(path, body = {}) {
+/** keepalive: the request outlives the page (a save as the tab closes). */
+async function postJson(path, body = {}, { keepalive = false } = {}) {
   const response = await send(path, {
     method: 'POST',
     headers: { 'Content-Type': 'application/json' },
     body: JSON.stringify(body),
+    keepalive,
   });
   return failIfError(await readJson(response));
 }
@@ -101,6 +104,13 @@ async function fireAndForget(path) {
 export const api = {
   heartbeat: () => getJson('/api/heartbeat'),
   videos: (showIgnored) => getJson(`/api/videos?show_ignored=${showIgnored ? 'true' : 'false'}`),
+  /** The listing as { records, bytes }: bytes (a promise of a Blob of the reply) is what the page keeps for its next visit. */
+  videosWithBytes: async (showIgnored, signal) => {
+    const response = await send(`/api/videos?show_ignored=${showIgnored ? 'true' : 'false'}`, { signal });
+    const bytes = response.clone().blob();
+    bytes.catch(() => {});
+    return { records: failIfError(await readJson(response)), bytes };
+  },
 
   status: () => getJson('/api/status'),
   logs: () => getJson('/api/logs'),
@@ -108,7 +118,9 @@ export const api = {
   startScan: () => getJson('/api/start-scan'),
   startThumbnails: () => getJson('/api/start-thumbnails'),
   updateMetadata: () => getJson('/api/update-metadata'),
-  cleanGhosts: () => getJson('/api/clean-ghosts'),
+  cleanGhosts: (keepUnreachable = true) => getJson(`/api/clean-ghosts?keep_unreachable=${keepUnreachable ? 'true' : 'false'}`),
+  cleanGhostsPreview: () => getJson('/api/clean-ghosts/preview'),
+  catalogueVersion: () => getJson('/api/catalogue-version'),
   addFolderTags: () => getJson('/api/videos/add_folder_tags'),
   incompleteThumbs: () => getJson('/api/videos/incomplete_thumbs'),
   startHashes: () => getJson('/api/start-hashes'),
@@ -122,6 +134,7 @@ export const api = {
   openFolder: (id) => postJson(videoPath(id, 'open_folder'), {}),
 
   setStars: (id, stars) => postJson(videoPath(id, 'stars'), { star_count: stars }),
+  bulkStars: (ids, stars) => postJson('/api/videos/bulk_stars', { video_ids: ids, star_count: stars }),
   setTags: (id, tags) => postJson(videoPath(id, 'tags'), { tags }),
   bulkAddTag: (ids, tag) => postJson('/api/videos/bulk_tags', { video_ids: ids, tag }),
   bulkRemoveTag: (ids, tag) => postJson('/api/videos/bulk_remove_tags', { video_ids: ids, tag }),
@@ -137,7 +150,7 @@ export const api = {
   settings: () => getJson('/api/settings'),
   saveSettings: (videoDir, thumbSize) => postJson('/api/settings', { video_dir: videoDir, thumb_size: thumbSize }),
   uiSettings: () => getJson('/api/ui-settings'),
-  saveUiSettings: (uiState) => postJson('/api/ui-settings', { ui_state: uiState }),
+  saveUiSettings: (uiState, options) => postJson('/api/ui-settings', { ui_state: uiState }, options),
   selectFolder: () => getJson('/api/select-folder'),
 
   importCsv: async (file) => {

@@ -1,11 +1,12 @@
 // Kestrava's page: starts every part, loads the preferences, then the listing.
 import { openDuplicates } from './duplicates_view.js';
+import { initFind } from './find.js';
 import { initKeyboard, showHelp } from './keyboard.js';
-import { prefetchListing, reloadListing } from './listing.js';
+import { initListingKeeper, openListing, prefetchListing, reloadListing } from './listing.js';
 import { initPrefs, loadPrefs } from './prefs.js';
 import { clearFilters, initResults } from './results.js';
 import { initSelectionBar } from './selection_bar.js';
-import { openSettings } from './settings_dialog.js';
+import { chooseFolderAndScan, openSettings } from './settings_dialog.js';
 import { initTagTree } from './tag_tree.js';
 import { initTaskPanel, launchKind } from './task_panel.js';
 import { initToolbar } from './toolbar.js';
@@ -21,15 +22,18 @@ async function start() {
     'open-duplicates': () => openDuplicates(),
     'clear-filters': () => clearFilters(),
     task: (button) => launchKind(button.dataset.task),
+    'first-scan': () => chooseFolderAndScan(() => launchKind('scan')),
   });
   initTagTree();
+  initFind();
   initResults();
   initSelectionBar();
   initKeyboard();
   initTaskPanel();
   initPrefs();
+  initListingKeeper();
   onRecovered(() => reloadListing());
-  await reloadListing();
+  await openListing();
 }
 
 start();

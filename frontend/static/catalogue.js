@@ -1,6 +1,9 @@
 // The listing as the page holds it: records prepared once for searching and sorting, and
 // the view (filter, then sort) computed from them.
+import { findActive, matchesFind } from './find_filter.js';
 import { matchesTagPath, visibleTags } from './tags.js';
+
+export { folderOf } from './find_filter.js';
 
 export const SORT_KEYS = {
   name: { label: '名前', defaultDir: 'asc' },
@@ -15,11 +18,18 @@ export const SORT_KEYS = {
 
 const NON_ASCII = /[^\x00-\x7f]/;
 
-/** Folds width and case, so that "ＡＢＣ" finds "abc" and the other way round. */
+const KATAKANA = /[\u30a1-\u30f6]/g;
+
+/**
+ * Folds width, case and kana, so that "ＡＢＣ" finds "abc", "ｱﾆﾒ" and "あにめ" find "アニメ",
+ * and the other way round: full and half width by NFKC, katakana onto hiragana.
+ */
 export function foldForSearch(text) {
   const s = String(text ?? '');
-  return (NON_ASCII.test(s) ? s.normalize('NFKC') : s).toLowerCase();
+  if (!NON_ASCII.test(s)) return s.toLowerCase();
+  return s.normalize('NFKC').toLowerCase().replace(KATAKANA, (c) => String.fromCharCode(c.charCodeAt(0) - 0x60));
 }
+
 
 /** Adds the page's own derived fields (prefixed "_") to a record from the listing. */
 export function prepareRecord(record) {
@@ -61,13 +71,45 @@ function comparator(key, dir) {
 }
 
 /**
- * The records to show, in order.
+ * Folds the search text of `records` ahead of the first search, a slice at a time in idle
+ * moments, so that the first key typed does not pay for 100,000 records at once.
+ */
+export function foldAhead(records) {
+  let at = 0;
+  const step = (deadline) => {
+    while (at < records.length && (deadline?.timeRemaining?.() ?? 1) > 1) {
+      const end = Math.min(records.length, at + 2000);
+      for (; at < end; at += 1) haystack(records[at]);
+    }
+    if (at < records.length) schedule(step);
+  };
+  const schedule = (fn) => (window.requestIdleCallback ? requestIdleCallback(fn, { timeout: 2000 }) : setTimeout(fn, 16));
+  schedule(step);
+}
+
+/** The records in sort order, kept for as long as neither the records nor the sort change. */
+export function sortedRecords(records, options, held) {
+  if (held && held.records === records && held.key === options.sortKey && held.dir === options.sortDir) return held;
+  if (options.sortKey === 'name' && records.length > 0 && records[0]._nameRank === undefined) rankByName(records);
+  const sorted = records.slice().sort(comparator(options.sortKey, options.sortDir));
+  return { records, key: options.sortKey, dir: options.sortDir, sorted };
+}
+
+/**
+ * The records to show, in order: the sorted records (`order`, from sortedRecords) filtered,
+ * which keeps their order.
  * options: { query, tag (path or null), untaggedOnly, minStars, thumbs: 'all'|'with'|'without', sortKey, sortDir }
  */
-export function computeView(records, options) {
+export function filterSorted(order, options) {
+  return filterRecords(order.sorted, options);
+}
+
+function filterRecords(records, options) {
   const terms = foldForSearch(options.query || '').split(/\s+/).filter(Boolean);
   const { tag, untaggedOnly, minStars, thumbs } = options;
+  const find = findActive(options.find) ? options.find : null;
   const out = records.filter((r) => {
+    if (find && !matchesFind(r, find)) return false;
     if (minStars > 0 && !((r.star_count ?? 0) >= minStars)) return false;
     if (untaggedOnly && r._tags.length > 0) return false;
     if (thumbs === 'with' && !r.has_thumbnail) return false;
@@ -79,6 +121,5 @@ export function computeView(records, options) {
     }
     return true;
   });
-  if (options.sortKey === 'name' && records.length > 0 && records[0]._nameRank === undefined) rankByName(records);
-  return out.sort(comparator(options.sortKey, options.sortDir));
+  return out;
 }

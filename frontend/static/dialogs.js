@@ -54,7 +54,7 @@ export function openDialog({ title, body, actions, onAction, className = '' }) {
 /** A yes/no question; resolves true only for the confirming button. */
 export async function confirmDialog({ title, message, detail, confirmLabel = 'OK', danger = false }) {
   const body = [el('p', { class: 'dialog-message' }, message)];
-  if (detail) body.push(el('p', { class: 'dialog-detail' }, detail));
+  if (detail) body.push(el(typeof detail === 'string' ? 'p' : 'div', { class: 'dialog-detail' }, detail));
   const value = await openDialog({
     title,
     body,

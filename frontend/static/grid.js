@@ -1,14 +1,14 @@
 // The card grid: a virtualised grid of cards (cover, length, name, stars, size, tags) with
 // scrubbing through the five frame images as the pointer moves across a cover.
 import { el, icon, remPx, setText } from './dom.js';
-import { formatDuration, formatSize, formatStars, starsLabel } from './format.js';
+import { formatDuration, formatSize } from './format.js';
+import { renderStars } from './stars.js';
 import { state } from './state.js';
 import { coverUrl, frameAt, frameUrl, showImage, watchImage, FRAME_COUNT } from './thumbs.js';
 import { VirtualRows } from './virtual_rows.js';
 
 const GAP = 14;
 const PAD = 16;
-const INFO_REM = 6.65;        // name (two lines), meta line and tag line
 const BASE_REM = 13;          // the card size setting is in pixels at this root size
 const MAX_CHIPS = 3;
 
@@ -42,17 +42,62 @@ function createCard() {
       el('div', { class: 'card-tags' })));
 }
 
-function renderTags(box, tags) {
-  const key = tags.join('\n');
+// Chip widths come from the text's width in the chip's font (measured on a canvas, cached per
+// tag), so that a card shows the chips that fit whole and "+n" for the rest, without a layout.
+const CHIP_PAD = 14;
+const CHIP_GAP = 4;
+const widths = new Map();
+let measurer = null;
+
+function chipWidth(text) {
+  let width = widths.get(text);
+  if (width === undefined) {
+    width = Math.ceil(measurer.measureText(text).width) + CHIP_PAD;
+    if (widths.size > 20000) widths.clear();
+    widths.set(text, width);
+  }
+  return width;
+}
+
+function setChipFont(box) {
+  const probe = el('span', { class: 'chip' }, 'x');
+  box.append(probe);
+  const style = getComputedStyle(probe);
+  measurer = document.createElement('canvas').getContext('2d');
+  measurer.font = `${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
+  probe.remove();
+  widths.clear();
+}
+
+/** How many of the tags fit whole in `room` pixels, leaving room for "+n" when some do not. */
+export function chipsThatFit(tags, room, width = chipWidth) {
+  let used = 0;
+  for (let i = 0; i < tags.length; i += 1) {
+    const next = used + (i > 0 ? CHIP_GAP : 0) + width(tags[i]);
+    const rest = tags.length - i - 1;
+    const more = rest > 0 ? CHIP_GAP + width(`+${rest}`) : 0;
+    if (next + more > room) return i;
+    used = next;
+  }
+  return tags.length;
+}
+
+function renderTags(box, tags, room) {
+  const key = `${room}\n${tags.join('\n')}`;
   if (box.dataset.key === key) return;
   box.dataset.key = key;
-  const chips = tags.slice(0, MAX_CHIPS).map((tag) => el('span', { class: 'chip', title: tag }, tag));
-  if (tags.length > MAX_CHIPS) chips.push(el('span', { class: 'chip chip-more', title: tags.slice(MAX_CHIPS).join(', ') }, `+${tags.length - MAX_CHIPS}`));
+  if (!measurer) setChipFont(box);
+  // A first tag longer than the line is shown shortened rather than not at all.
+  const fit = chipsThatFit(tags, room);
+  const shrink = fit === 0 && tags.length > 0;
+  const shown = shrink ? 1 : fit;
+  const chips = tags.slice(0, shown).map((tag) => el('span', { class: shrink ? 'chip chip-shrink' : 'chip', title: tag }, tag));
+  if (tags.length > shown) chips.push(el('span', { class: 'chip chip-more', title: tags.slice(shown).join(', ') }, `+${tags.length - shown}`));
   box.replaceChildren(...chips);
 }
 
-/** Fills a card for a record; only what differs is touched. */
-export function renderCard(card, record) {
+/** Fills a card for a record; only what differs is touched. While `fast` (flinging) a new cover waits for the settle. */
+export function renderCard(card, record, fast = false, tagRoom = 180) {
   const id = record.id;
   const cover = card.firstElementChild;
   const fresh = card.dataset.id !== String(id);
@@ -66,44 +111,64 @@ export function renderCard(card, record) {
   card.classList.toggle('selected', selected);
   card.setAttribute('aria-selected', selected ? 'true' : 'false');
   card.classList.toggle('focused', state.focusId === id);
-  if (!cover.dataset.frame) showImage(cover.firstElementChild, cover, coverUrl(record), fresh);
+  if (fast) { if (fresh) showImage(cover.firstElementChild, cover, null); }
+  else if (!cover.dataset.frame) showImage(cover.firstElementChild, cover, coverUrl(record), fresh);
   setText(cover.querySelector('.duration'), formatDuration(record.duration));
   const name = card.querySelector('.card-name');
   setText(name, record.filename ?? '');
   if (name.title !== (record.file_path ?? '')) name.title = record.file_path ?? '';
-  const stars = card.querySelector('.stars');
-  setText(stars, formatStars(record.star_count));
-  stars.classList.toggle('unrated', !(record.star_count > 0));
-  stars.setAttribute('aria-label', starsLabel(record.star_count));
+  renderStars(card.querySelector('.stars'), record.star_count);
   setText(card.querySelector('.size'), formatSize(record.file_size));
   setText(card.querySelector('.plays'), record.play_count > 0 ? `再生 ${record.play_count}` : '');
-  renderTags(card.querySelector('.card-tags'), record._tags);
+  renderTags(card.querySelector('.card-tags'), record._tags, tagRoom);
 }
 
 export function createGrid(scroller) {
   let cols = 1;
   let cardWidth = 200;
+  let tagRoom = 180;        // the tag line's inner width: the card less its borders and padding
 
   const rows = new VirtualRows(scroller, {
     overscan: 1,
     createRow: () => el('div', { class: 'grid-row', role: 'presentation' }),
-    renderRow: (row, index) => {
+    renderRow: (row, index, fast) => {
       while (row.children.length < cols) row.append(createCard());
       for (let c = 0; c < row.children.length; c += 1) {
         const card = row.children[c];
         const record = c < cols ? state.visible[index * cols + c] : undefined;
         card.hidden = !record;
-        if (record) renderCard(card, record);
+        if (record) renderCard(card, record, fast, tagRoom);
+        else if (card.id) { card.removeAttribute('id'); delete card.dataset.id; }
       }
     },
   });
 
+  // The info box's height as laid out (two name lines, the meta line, the tag line), measured
+  // once per root font size on a card that is never shown.
+  let infoFor = { rem: 0, height: 0 };
+  function measureInfo(rem) {
+    if (infoFor.rem === rem) return infoFor.height;
+    const probe = createCard();
+    probe.style.cssText = 'position:absolute;visibility:hidden;contain:none;height:auto;width:240px;left:-9999px';
+    const info = probe.lastElementChild;
+    info.style.height = 'auto';
+    probe.querySelector('.card-name').textContent = '名前';
+    renderStars(probe.querySelector('.stars'), 0);
+    probe.querySelector('.size').textContent = '1.0 GB';
+    scroller.append(probe);
+    const height = Math.ceil(info.getBoundingClientRect().height);
+    probe.remove();
+    infoFor = { rem, height };
+    return height;
+  }
+
   function measure() {
     const rem = remPx();
-    const infoHeight = Math.round(INFO_REM * rem);
+    const infoHeight = measureInfo(rem);
     const width = Math.max(200, scroller.clientWidth - PAD * 2);
     cols = Math.max(1, Math.floor((width + GAP) / ((state.cardSize * rem) / BASE_REM + GAP)));
     cardWidth = (width - GAP * (cols - 1)) / cols;
+    tagRoom = Math.floor(cardWidth - 2 - 18);
     const coverHeight = Math.round((cardWidth * 9) / 16);
     scroller.style.setProperty('--cols', String(cols));
     scroller.style.setProperty('--cover-h', `${coverHeight}px`);

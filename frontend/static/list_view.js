@@ -1,6 +1,8 @@
 // The list view: one virtualised row per video, with column headers that sort.
+import { folderOf } from './catalogue.js';
 import { el, remPx, setText } from './dom.js';
-import { formatDateTime, formatDuration, formatSize, formatStars, starsLabel } from './format.js';
+import { formatDateTime, formatDuration, formatSize } from './format.js';
+import { renderStars } from './stars.js';
 import { setViewOptions, state } from './state.js';
 import { coverUrl, showImage, watchImage } from './thumbs.js';
 import { VirtualRows } from './virtual_rows.js';
@@ -10,6 +12,7 @@ const ROW_REM = 3.1;
 /** Columns in order; `sort` names the sort key a header click picks. */
 const COLUMNS = [
   { key: 'name', label: '名前', sort: 'name' },
+  { key: 'folder', label: 'フォルダ' },
   { key: 'duration', label: '長さ', sort: 'duration', cls: 'num' },
   { key: 'size', label: 'サイズ', sort: 'size', cls: 'num' },
   { key: 'stars', label: '評価', sort: 'stars' },
@@ -26,6 +29,7 @@ function createRow() {
   watchImage(img, thumb);
   return el('div', { class: 'list-row', role: 'option', 'aria-selected': 'false' },
     el('span', { class: 'cell cell-name' }, el('span', { class: 'check', 'aria-hidden': 'true' }, '✓'), thumb, el('span', { class: 'row-name' })),
+    el('span', { class: 'cell cell-folder' }),
     el('span', { class: 'cell cell-duration num' }),
     el('span', { class: 'cell cell-size num' }),
     el('span', { class: 'cell cell-stars stars' }),
@@ -36,7 +40,7 @@ function createRow() {
     el('span', { class: 'cell cell-tags' }));
 }
 
-function renderRow(row, record) {
+function renderRow(row, record, fast = false) {
   const id = record.id;
   const fresh = row.dataset.id !== String(id);
   if (fresh) { row.dataset.id = String(id); row.id = `video-${id}`; }
@@ -44,16 +48,18 @@ function renderRow(row, record) {
   row.classList.toggle('selected', selected);
   row.setAttribute('aria-selected', selected ? 'true' : 'false');
   row.classList.toggle('focused', state.focusId === id);
-  const [name, duration, size, stars, plays, added, modified, played, tags] = row.children;
+  const [name, folder, duration, size, stars, plays, added, modified, played, tags] = row.children;
   const thumb = name.children[1];
-  showImage(thumb.firstElementChild, thumb, coverUrl(record), fresh);
+  if (fast) { if (fresh) showImage(thumb.firstElementChild, thumb, null); }
+  else showImage(thumb.firstElementChild, thumb, coverUrl(record), fresh);
   setText(name.lastElementChild, record.filename ?? '');
   if (name.title !== (record.file_path ?? '')) name.title = record.file_path ?? '';
+  const dir = folderOf(record.file_path);
+  setText(folder, dir);
+  if (folder.title !== dir) folder.title = dir;
   setText(duration, formatDuration(record.duration));
   setText(size, formatSize(record.file_size));
-  setText(stars, formatStars(record.star_count));
-  stars.classList.toggle('unrated', !(record.star_count > 0));
-  stars.setAttribute('aria-label', starsLabel(record.star_count));
+  renderStars(stars, record.star_count);
   setText(plays, String(record.play_count ?? 0));
   setText(added, formatDateTime(record.added_at));
   setText(modified, formatDateTime(record.file_mtime));
@@ -90,10 +96,10 @@ export function createListView(scroller) {
   const rows = new VirtualRows(scroller, {
     overscan: 4,
     createRow,
-    renderRow: (row, index) => {
+    renderRow: (row, index, fast) => {
       const record = state.visible[index];
       row.hidden = !record;
-      if (record) renderRow(row, record);
+      if (record) renderRow(row, record, fast);
     },
   });
   scroller.classList.add('list-mode');

@@ -1,16 +1,62 @@
-// Loading the listing from the server into the page's state.
+// Loading the listing from the server into the page's state. The last listing of each list is
+// kept (in memory while the page is open, in IndexedDB across visits) with the catalogue
+// version it was read at: opening the page or switching lists shows the kept listing at once,
+// then asks the server for its version and loads the listing again only when it differs.
+// Changes made on the page while a load was under way start one more load, so that a reply
+// read before the change never overwrites it.
 import { api } from './api.js';
-import { emit, setRecords, state } from './state.js';
+import { editedVersion, keep, readKept, readRecords } from './kept_listing.js';
+import { emit, setRecords, state, subscribe } from './state.js';
 import { toastError } from './toast.js';
+
+const SAVE_DELAY = 2500;
 
 let pending = null;
 let again = false;
 let early = null;
+const memory = new Map();       // showIgnored -> { version, records }
+let edits = 0;                  // changes made on the page to the records
+let saveTimer = 0;
 
-/** Starts the first load at once, before the page's parts are set up. */
+const HEAD_SIZE = 240;
+
+/** Starts reading the kept listing and the server's version at once, before the page's parts are set up. */
 export function prefetchListing() {
-  early = api.videos(false);
-  early.catch(() => {});
+  const head = readKept(false, { head: true });
+  const version = serverVersion();
+  // The listing is asked for at once (after the version, which must not be newer than it) and
+  // given up as soon as a kept one is found: a first visit does not wait for IndexedDB.
+  const giveUp = new AbortController();
+  const fresh = version.then((v) => loadFresh(false, v, giveUp.signal));
+  fresh.catch(() => {});
+  head.then((h) => { if (h) giveUp.abort(); });
+  early = { head, kept: readKept(false), version, fresh };
+}
+
+
+/** Keeps the first screenful of the list in view, in its order, to be shown first next time. */
+function keepHead() {
+  const held = memory.get(state.showIgnored);
+  if (!held || state.partial) return;
+  keep(state.showIgnored, held.version, recordsText(state.visible.slice(0, HEAD_SIZE)), { head: true });
+}
+
+async function serverVersion() {
+  try { return String((await api.catalogueVersion()).version); } catch { return null; }
+}
+
+/**
+ * Loads one list from the server; keeps it with the version read before it. The keeping
+ * (a copy of its bytes into IndexedDB) waits until the list has been drawn.
+ */
+async function loadFresh(showIgnored, version, signal) {
+  const { records, bytes } = await api.videosWithBytes(showIgnored, signal);
+  const list = Array.isArray(records) ? records : [];
+  if (version) {
+    memory.set(showIgnored, { version, records: list });
+    bytes.then((blob) => requestAnimationFrame(() => setTimeout(() => keep(showIgnored, version, blob), 0)), () => {});
+  }
+  return list;
 }
 
 /** Loads the listing in view (ordinary or hidden). Calls that overlap share one load plus one more. */
@@ -21,11 +67,13 @@ export function reloadListing() {
       do {
         again = false;
         const showIgnored = state.showIgnored;
-        const first = !showIgnored ? early : null;
-        early = null;
-        const records = await (first ?? api.videos(showIgnored));
-        if (showIgnored === state.showIgnored) setRecords(Array.isArray(records) ? records : [], showIgnored);
-        else again = true;
+        const editsBefore = edits;
+        const version = await serverVersion();
+        const records = await loadFresh(showIgnored, version);
+        if (showIgnored !== state.showIgnored || edits !== editsBefore) { again = true; continue; }
+        setRecords(records, showIgnored);
+        edits = 0;
+        keepHead();
       } while (again);
     } catch (error) {
       if (error.kind !== 'network') toastError(error);
@@ -36,13 +84,90 @@ export function reloadListing() {
   return pending;
 }
 
+/**
+ * The first load of the page: the kept listing at once when there is one, then a load from the
+ * server only when the server's version is another.
+ */
+export async function openListing() {
+  const start = early ?? { head: readKept(false, { head: true }), kept: readKept(false), version: serverVersion() };
+  early = null;
+  // The first screenful first (a few hundred records), then the whole kept list.
+  const first = await readRecords(await start.head);
+  if (first && first.length > 0) {
+    setRecords(first, false, { partial: true });
+    await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+  }
+  const fresh = await start.fresh?.catch(() => null);
+  if (fresh) {
+    setRecords(fresh, false);
+    keepHead();
+    return;
+  }
+  const kept = await start.kept;
+  const records = await readRecords(kept);
+  if (!records) { await reloadListing(); return; }
+  setRecords(records, false);
+  memory.set(false, { version: kept.version, records });
+  keepHead();
+  const version = await start.version;
+  if (version == null || version !== kept.version) await reloadListing();
+}
+
+/** Shows the kept copy of a list at once (when there is one) and checks it against the server. */
+async function showKept(showIgnored) {
+  const held = memory.get(showIgnored) ?? await readKept(showIgnored).then(async (k) => {
+    const records = await readRecords(k);
+    return records ? { version: k.version, records } : null;
+  });
+  if (showIgnored !== state.showIgnored) return;
+  if (!held) { await reloadListing(); return; }
+  setRecords(held.records, showIgnored);
+  const version = await serverVersion();
+  if (showIgnored !== state.showIgnored) return;
+  if (version == null || version !== held.version) await reloadListing();
+}
+
 /** Switches between the ordinary listing and the hidden list. */
 export function showHiddenList(showIgnored) {
   if (state.showIgnored === showIgnored && state.loaded) return Promise.resolve();
+  keepEdited();
   state.showIgnored = showIgnored;
   state.tag = null;
   state.selection.clear();
   state.focusId = null;
   emit('mode');
-  return reloadListing();
+  return showKept(showIgnored);
+}
+
+/** Takes the records as the page now holds them (without the page's own fields) as JSON text. */
+function recordsText(records) {
+  if (records.length === 0) return '[]';
+  const fields = new Set();
+  for (const record of records.slice(0, 50)) for (const key of Object.keys(record)) if (!key.startsWith('_')) fields.add(key);
+  return JSON.stringify(records, [...fields]);
+}
+
+/** After changes made on the page: the list in view is kept as edited (shown at once next time, then checked). */
+function keepEdited() {
+  clearTimeout(saveTimer);
+  saveTimer = 0;
+  const held = memory.get(state.showIgnored);
+  if (!held || held.edited === edits || edits === 0) return;
+  const version = editedVersion(held.version.replace(/^edited:/, ''));
+  memory.set(state.showIgnored, { version, records: state.records, edited: edits });
+  const showIgnored = state.showIgnored;
+  const records = state.records;
+  const save = () => keep(showIgnored, version, recordsText(records));
+  if (window.requestIdleCallback) requestIdleCallback(save, { timeout: 5000 }); else setTimeout(save, 0);
+}
+
+/** Counts the page's own changes to the records; they are kept a little after the last one. The head follows the sort and filters. */
+export function initListingKeeper() {
+  let headTimer = 0;
+  subscribe('options', () => { clearTimeout(headTimer); headTimer = setTimeout(keepHead, 1000); });
+  subscribe('edited', () => {
+    edits += 1;
+    clearTimeout(saveTimer);
+    saveTimer = setTimeout(keepEdited, SAVE_DELAY);
+  });
 }

@@ -2,6 +2,7 @@
 // through /api/ui-settings and restored on load. Unknown or malformed values are ignored.
 import { api } from './api.js';
 import { SORT_KEYS } from './catalogue.js';
+import { readFind } from './find.js';
 import { state, subscribe } from './state.js';
 
 const SAVE_DELAY = 600;
@@ -17,8 +18,10 @@ export function collectPrefs() {
     sort: { key: state.sortKey, dir: state.sortDir },
     view: state.view,
     card_size: state.cardSize,
-    filters: { min_stars: state.minStars, thumbs: state.thumbs, untagged: state.untaggedOnly },
-    panels: { sidebar_width: state.sidebarWidth, log_height: state.logHeight, log_open: state.logOpen },
+    filters: { min_stars: state.minStars, thumbs: state.thumbs, untagged: state.untaggedOnly, find: state.find },
+    saved_searches: state.savedSearches,
+    panels: { sidebar_width: state.sidebarWidth, log_height: state.logHeight, log_open: state.logOpen, log_dismissed: state.logDismissed },
+    tasks: { follow_scan: state.followUp },
   };
 }
 
@@ -26,7 +29,7 @@ export function collectPrefs() {
 export function readPrefs(saved) {
   const out = {};
   if (!saved || typeof saved !== 'object' || Array.isArray(saved)) return out;
-  const { sort = {}, filters = {}, panels = {} } = saved;
+  const { sort = {}, filters = {}, panels = {}, tasks = {} } = saved;
   if (SORT_KEYS[sort.key]) out.sortKey = sort.key;
   if (sort.dir === 'asc' || sort.dir === 'desc') out.sortDir = sort.dir;
   if (saved.view === 'grid' || saved.view === 'list') out.view = saved.view;
@@ -34,19 +37,30 @@ export function readPrefs(saved) {
   out.minStars = clampInt(filters.min_stars, 0, 5);
   if (['all', 'with', 'without'].includes(filters.thumbs)) out.thumbs = filters.thumbs;
   if (typeof filters.untagged === 'boolean') out.untaggedOnly = filters.untagged;
+  if (filters.find && typeof filters.find === 'object') out.find = readFind(filters.find);
+  if (Array.isArray(saved.saved_searches)) {
+    out.savedSearches = saved.saved_searches
+      .filter((s) => s && typeof s.name === 'string' && s.name !== '')
+      .slice(-30)
+      .map((s) => ({ name: s.name, query: typeof s.query === 'string' ? s.query : '', find: readFind(s.find) }));
+  }
   out.sidebarWidth = clampInt(panels.sidebar_width, 180, 560);
   out.logHeight = clampInt(panels.log_height, 80, 1200);
   if (typeof panels.log_open === 'boolean') out.logOpen = panels.log_open;
+  if (typeof panels.log_dismissed === 'boolean') out.logDismissed = panels.log_dismissed;
+  if (typeof tasks?.follow_scan === 'boolean') out.followUp = tasks.follow_scan;
   for (const key of Object.keys(out)) if (out[key] === undefined) delete out[key];
   return out;
 }
 
-async function save() {
+async function save({ keepalive = false } = {}) {
+  clearTimeout(timer);
+  timer = 0;
   const prefs = collectPrefs();
   const text = JSON.stringify(prefs);
   if (text === lastSaved) return;
   try {
-    await api.saveUiSettings(prefs);
+    await api.saveUiSettings(prefs, { keepalive });
     lastSaved = text;
   } catch {
     // Preferences are a convenience; a failed save is tried again at the next change.
@@ -69,5 +83,9 @@ export function initPrefs() {
     clearTimeout(timer);
     timer = setTimeout(save, SAVE_DELAY);
   });
-  window.addEventListener('pagehide', () => { if (timer) save(); });
+  // A change still waiting for its save goes out as the page goes away, in a request that
+  // outlives the page.
+  const flush = () => { if (timer) save({ keepalive: true }); };
+  window.addEventListener('pagehide', flush);
+  document.addEventListener('visibilitychange', () => { if (document.visibilityState === 'hidden') flush(); });
 }

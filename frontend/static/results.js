@@ -6,6 +6,7 @@ import { createListView, renderListHead, sortByColumn } from './list_view.js';
 import { runAction } from './selection_bar.js';
 import { clearSelection, clickVideo } from './selection.js';
 import { setViewOptions, state, subscribe } from './state.js';
+import { starsOfClick } from './stars.js';
 
 let view = null;
 let viewKind = null;
@@ -32,10 +33,10 @@ function renderState() {
       el('div', { class: 'state-actions' }, el('button', { type: 'button', class: 'button-primary', dataset: { action: 'show-library' } }, 'ライブラリに戻る'))];
   } else if (state.records.length === 0) {
     content = [el('p', { class: 'state-title' }, 'まだ動画が登録されていません'),
-      el('p', { class: 'state-text' }, '設定で動画フォルダを指定してから、スキャンを実行してください。'),
+      el('p', { class: 'state-text' }, '動画のあるフォルダを選ぶと、その中の動画を登録します。'),
       el('div', { class: 'state-actions' },
         el('button', { type: 'button', dataset: { action: 'open-settings' } }, '設定を開く'),
-        el('button', { type: 'button', class: 'button-primary', dataset: { action: 'task', task: 'scan' } }, 'スキャンを開始'))];
+        el('button', { type: 'button', class: 'button-primary', dataset: { action: 'first-scan' } }, 'フォルダを選んでスキャン'))];
   } else if (state.visible.length === 0) {
     content = [el('p', { class: 'state-title' }, '条件に一致する動画はありません'),
       el('p', { class: 'state-text' }, '検索語や絞り込みを変えてみてください。'),
@@ -62,10 +63,14 @@ function redraw() {
   markActive();
 }
 
+/** Points aria-activedescendant at the focused video's row while that row is drawn, else nowhere. */
 function markActive() {
   const box = scroller();
-  if (state.focusId != null && state.byId.has(state.focusId)) box.setAttribute('aria-activedescendant', `video-${state.focusId}`);
-  else box.removeAttribute('aria-activedescendant');
+  const id = state.focusId != null ? `video-${state.focusId}` : null;
+  const row = id ? document.getElementById(id) : null;
+  if (row && !row.closest('[hidden]')) {
+    if (box.getAttribute('aria-activedescendant') !== id) box.setAttribute('aria-activedescendant', id);
+  } else if (box.hasAttribute('aria-activedescendant')) box.removeAttribute('aria-activedescendant');
 }
 
 /** Scrolls so that the focused video is in view. */
@@ -78,7 +83,7 @@ export function revealFocus() {
 export function clearFilters() {
   const search = document.getElementById('search');
   search.value = '';
-  setViewOptions({ query: '', tag: null, untaggedOnly: false, minStars: 0, thumbs: 'all' });
+  setViewOptions({ query: '', tag: null, untaggedOnly: false, minStars: 0, thumbs: 'all', find: null });
 }
 
 export function initResults() {
@@ -95,6 +100,12 @@ export function initResults() {
       runAction(button.dataset.action, [id]);
       return;
     }
+    const stars = starsOfClick(event.target);
+    if (stars != null) {
+      // The selection when the clicked video is part of it, else the clicked video alone.
+      runAction(`stars-${stars}`, state.selection.has(id) ? [...state.selection] : [id]);
+      return;
+    }
     clickVideo(id, { range: event.shiftKey, toggle: event.ctrlKey || event.metaKey });
   });
   box.addEventListener('dblclick', (event) => {
@@ -105,6 +116,7 @@ export function initResults() {
     const button = event.target.closest('button[data-action="sort-column"]');
     if (button) sortByColumn(button.dataset.sort);
   });
+  box.addEventListener('rowsdrawn', markActive);
   new ResizeObserver(() => { if (view) { view.reset(); } }).observe(box);
 
   subscribe('view', redraw);

@@ -5,6 +5,7 @@ import { confirmDialog, fieldMessage, openDialog } from './dialogs.js';
 import { el } from './dom.js';
 import { stopServerState } from './heartbeat.js';
 import { reloadListing } from './listing.js';
+import { setDisplay, state } from './state.js';
 import { guarded, toast, toastError } from './toast.js';
 
 export const THUMB_MIN = 16;
@@ -18,10 +19,41 @@ export function parseThumbWidth(text) {
   return value >= THUMB_MIN && value <= THUMB_MAX ? value : null;
 }
 
-/** Folder list text with `folder` on a line of its own at the end. */
+/** The folder list a new catalogue starts with, before the user has chosen one. */
+export const DEFAULT_FOLDERS = 'C:\\Videos';
+
+/**
+ * Folder list text with `folder` on a line of its own at the end; the untouched default list
+ * is replaced rather than kept, so that no scan goes on looking for a folder nobody chose.
+ */
 export function appendFolder(text, folder) {
   const body = String(text ?? '').replace(/\s+$/, '');
-  return body === '' ? folder : `${body}\n${folder}`;
+  return body === '' || body.trim() === DEFAULT_FOLDERS ? folder : `${body}\n${folder}`;
+}
+
+/** A message telling why the folder list cannot be saved, or null. The server splits the list at commas. */
+export function folderListError(text) {
+  const bad = String(text ?? '').split('\n').map((line) => line.trim()).find((line) => line.includes(','));
+  if (bad == null) return null;
+  return `カンマ（,）を含むフォルダは登録できません:「${bad}」。フォルダ名からカンマを除くか、その上のフォルダを指定してください。`;
+}
+
+/**
+ * First start: the folder chooser, the chosen folder saved in place of the default list, then
+ * the scan. `scan` starts it (the task dock's launcher). Resolves false when nothing was chosen.
+ */
+export async function chooseFolderAndScan(scan) {
+  const current = await guarded(() => api.settings());
+  if (!current) return false;
+  const chosen = await guarded(() => api.selectFolder());
+  if (!chosen?.folder) return false;
+  const list = appendFolder(current.video_dir ?? '', chosen.folder);
+  const error = folderListError(list);
+  if (error) { toast(error, 'error'); return false; }
+  const saved = await guarded(() => api.saveSettings(list, current.thumb_size ?? 640));
+  if (!saved) return false;
+  await scan();
+  return true;
 }
 
 function saveBlob({ blob, name }) {
@@ -77,13 +109,22 @@ export async function openSettings() {
     reloadListing();
   });
 
+  const foldersError = el('p', { class: 'field-error', id: 'settings-folders-error', role: 'alert', hidden: true });
+  folders.setAttribute('aria-describedby', 'settings-folders-hint settings-folders-error');
+  folders.addEventListener('input', () => { fieldMessage(foldersError, null); folders.removeAttribute('aria-invalid'); });
+  const followUp = el('input', { type: 'checkbox', id: 'settings-follow-up' });
+  followUp.checked = state.followUp;
+
   const body = [
     section('動画フォルダ',
       el('label', { class: 'field-label', for: 'settings-folders' }, '管理する動画フォルダ（1 行に 1 つ）'),
       folders,
       el('div', { class: 'field-row' },
         el('p', { class: 'field-hint', id: 'settings-folders-hint' }, 'スキャンとフォルダタグはここに書いたフォルダの中を探します。'),
-        choose)),
+        choose),
+      foldersError),
+    section('スキャンのあと',
+      el('label', { class: 'check-row', for: 'settings-follow-up' }, followUp, '新しい動画があれば、続けて情報補完とサムネイル生成を行う')),
     section('サムネイル',
       el('label', { class: 'field-label', for: 'settings-thumb-width' }, 'サムネイルの幅（ピクセル）'),
       el('div', { class: 'field-row field-row-start' }, width,
@@ -105,6 +146,13 @@ export async function openSettings() {
 
   const onAction = async (value, dialog) => {
     if (value !== 'save') return true;
+    const listError = folderListError(folders.value);
+    if (listError) {
+      fieldMessage(foldersError, listError);
+      folders.setAttribute('aria-invalid', 'true');
+      folders.focus();
+      return false;
+    }
     const thumb = parseThumbWidth(width.value);
     if (thumb == null) {
       fieldMessage(widthError, `サムネイルの幅は ${THUMB_MIN}〜${THUMB_MAX} の整数で入力してください。`);
@@ -115,6 +163,7 @@ export async function openSettings() {
     try {
       const reply = await api.saveSettings(folders.value, thumb);
       toast(reply.message ?? '保存しました', 'success');
+      if (followUp.checked !== state.followUp) setDisplay({ followUp: followUp.checked });
     } catch (error) {
       toastError(error);
       return false;

@@ -1,25 +1,30 @@
 // The page's state in one place and a tiny change notification. Modules read `state`
 // directly and change it only through the functions here, which say what changed.
-import { computeView, prepareRecord, SORT_KEYS } from './catalogue.js';
+import { filterSorted, foldAhead, prepareRecord, sortedRecords, SORT_KEYS } from './catalogue.js';
 import { buildTagTree } from './tags.js';
 
 export const state = {
   records: [],            // the listing in view (ordinary or hidden), prepared
   byId: new Map(),
   loaded: false,          // a listing has arrived at least once
+  partial: false,         // only the first screenful of a kept listing is shown so far
   showIgnored: false,
   query: '',
   tag: null,              // tag path filter, or null for all
   untaggedOnly: false,
   minStars: 0,
   thumbs: 'all',
+  find: null,             // the detailed filter (find_filter.js), or null
+  savedSearches: [],      // [{ name, query, find }]
   sortKey: 'added',
   sortDir: 'desc',
   view: 'grid',
   cardSize: 220,
   sidebarWidth: 260,
-  logHeight: 200,
+  logHeight: 140,
   logOpen: false,
+  logDismissed: false,    // the user closed the log: tasks no longer open it
+  followUp: true,         // after a scan with new videos, the metadata refresh and the thumbnails follow
   visible: [],            // records after filter and sort
   selection: new Set(),   // ids
   anchorId: null,         // start of a shift range
@@ -30,7 +35,7 @@ export const state = {
 
 const listeners = new Map();
 
-/** topic: 'records' | 'view' | 'options' | 'selection' | 'focus' | 'prefs' | 'thumbs' | 'mode' */
+/** topic: 'records' | 'view' | 'options' | 'selection' | 'focus' | 'prefs' | 'thumbs' | 'mode' | 'edited' (the page changed records itself) */
 export function subscribe(topic, listener) {
   if (!listeners.has(topic)) listeners.set(topic, new Set());
   listeners.get(topic).add(listener);
@@ -40,8 +45,13 @@ export function emit(topic) {
   for (const listener of listeners.get(topic) ?? []) listener();
 }
 
+// The records in sort order, made again only when the records, their values or the sort change:
+// a search or a filter then only filters.
+let order = null;
+
 function recomputeView() {
-  state.visible = computeView(state.records, state);
+  order = sortedRecords(state.records, state, order);
+  state.visible = filterSorted(order, state);
   if (state.focusId != null && !state.byId.has(state.focusId)) state.focusId = null;
   emit('view');
 }
@@ -50,21 +60,38 @@ function recomputeTree() {
   state.tree = buildTagTree(state.records);
 }
 
-export function setRecords(records, showIgnored) {
+/** A new listing. partial: only the first screenful (a kept head), the whole list follows. */
+export function setRecords(records, showIgnored, { partial = false } = {}) {
+  state.partial = partial;
   state.records = records.map(prepareRecord);
   state.byId = new Map(state.records.map((r) => [r.id, r]));
   state.showIgnored = showIgnored;
   state.loaded = true;
   for (const id of [...state.selection]) if (!state.byId.has(id)) state.selection.delete(id);
   if (state.anchorId != null && !state.byId.has(state.anchorId)) state.anchorId = null;
-  recomputeTree();
+  // The tag tree of a large list is built just after the first cards are drawn.
+  if (records.length < 5000 || partial) recomputeTree();
+  else { state.tree = buildTagTree([]); treeLater(); }
   emit('records');
   recomputeView();
   emit('selection');
+  if (!partial) foldAhead(state.records);
+}
+
+let treeTimer = 0;
+function treeLater() {
+  cancelAnimationFrame(treeTimer);
+  treeTimer = requestAnimationFrame(() => setTimeout(() => {
+    recomputeTree();
+    if (state.tag != null && !state.tree.paths.has(state.tag)) state.tag = null;
+    emit('records');
+  }, 0));
 }
 
 /** After records were changed in place (stars, tags): the tree and the view follow. */
 export function recordsChanged({ tags = false } = {}) {
+  emit('edited');
+  order = null;                 // a sorted field may have changed
   if (tags) {
     recomputeTree();
     if (state.tag != null && !state.tree.paths.has(state.tag)) state.tag = null;
@@ -75,6 +102,7 @@ export function recordsChanged({ tags = false } = {}) {
 
 /** Takes records out of the page's listing (hidden, restored, unregistered, deleted). */
 export function removeRecords(ids) {
+  emit('edited');
   const gone = new Set(ids);
   state.records = state.records.filter((r) => !gone.has(r.id));
   for (const id of gone) { state.byId.delete(id); state.selection.delete(id); }
@@ -84,6 +112,18 @@ export function removeRecords(ids) {
   emit('records');
   recomputeView();
   emit('selection');
+}
+
+/** Puts records back into the page's listing (an undone hide); ids already there are left. */
+export function addRecords(records) {
+  const fresh = records.filter((r) => !state.byId.has(r.id)).map(prepareRecord);
+  if (fresh.length === 0) return;
+  emit('edited');
+  state.records = state.records.concat(fresh);
+  for (const r of fresh) state.byId.set(r.id, r);
+  recomputeTree();
+  emit('records');
+  recomputeView();
 }
 
 /** Changes filter or sort options: { query, tag, untaggedOnly, minStars, thumbs, sortKey, sortDir }. */

@@ -6,7 +6,7 @@ import { el } from './dom.js';
 import { formatCount } from './format.js';
 import { bulkAddTag, bulkRemoveTag, renameTag, saveTags } from './actions.js';
 import { state } from './state.js';
-import { matchesTagPath, tagInputError, visibleTags } from './tags.js';
+import { appendTag, matchesTagPath, tagInputError, visibleTags, writeTagList } from './tags.js';
 import { toastError } from './toast.js';
 
 let datalistSeq = 0;
@@ -55,7 +55,7 @@ export async function editTagsOf(id) {
     if (field.input.value.trim() === '') return true;
     const tag = readTag(field);
     if (tag == null) return false;
-    if (!items.includes(tag)) items.push(tag);
+    appendTag(items, tag);
     field.input.value = '';
     renderChips();
     return true;
@@ -80,7 +80,7 @@ export async function editTagsOf(id) {
       if (value !== 'save') return true;
       if (!addPending()) return false;
       try {
-        await saveTags(id, items.join(', '));
+        await saveTags(id, writeTagList(items));
       } catch (error) {
         toastError(error);
         return false;

@@ -1,6 +1,8 @@
 // The tag tree in the side panel: every tag in the listing, hierarchical by "/", with the
 // number of videos under each node. A click filters (a parent matches its sub-tags); the
-// pencil renames a tag with its sub-tags.
+// pencil renames a tag with its sub-tags. A branch draws its first rows and a button for
+// the rest, so that opening a branch of thousands of sub-tags stays quick; the filter field
+// waits for a pause in typing; arrow keys move through the tree and open and close branches.
 import { el } from './dom.js';
 import { formatCount } from './format.js';
 import { foldForSearch } from './catalogue.js';
@@ -9,11 +11,18 @@ import { renameTagDialog } from './tag_editor.js';
 
 const collator = new Intl.Collator('ja', { numeric: true, sensitivity: 'base' });
 const expanded = new Set();
+const PAGE_ROWS = 200;
+const FILTER_DELAY = 120;
+const shownRows = new Map();    // branch path ('' for the top) -> rows drawn
 let filterText = '';
 let drawn = { records: null, tag: undefined, untagged: undefined, filter: undefined };
 
+/** A node's children in name order, sorted once per tree (the tree is rebuilt when tags change). */
 function sortedChildren(node) {
-  return [...node.children.values()].sort((a, b) => collator.compare(a.name, b.name));
+  if (!node.sorted || node.sorted.length !== node.children.size) {
+    node.sorted = [...node.children.values()].sort((a, b) => collator.compare(a.name, b.name));
+  }
+  return node.sorted;
 }
 
 /** Paths to show under the tree filter: matching nodes and their ancestors. */
@@ -51,8 +60,9 @@ function row(label, count, { action, path, active, level = 0, toggle = null, ren
 
 function branch(node, level, keep, forceOpen) {
   const items = [];
-  for (const child of sortedChildren(node)) {
-    if (keep && !keep.has(child.path)) continue;
+  const children = keep ? sortedChildren(node).filter((child) => keep.has(child.path)) : sortedChildren(node);
+  const limit = shownRows.get(node.path) ?? PAGE_ROWS;
+  for (const child of children.slice(0, limit)) {
     const hasChildren = child.children.size > 0;
     const open = hasChildren && (forceOpen || expanded.has(child.path));
     const toggle = hasChildren ? el('button', {
@@ -64,6 +74,11 @@ function branch(node, level, keep, forceOpen) {
     }));
     if (open) item.append(branch(child, level + 1, keep, forceOpen));
     items.push(item);
+  }
+  if (children.length > limit) {
+    items.push(el('li', {}, el('button', {
+      type: 'button', class: 'tree-more', style: `--level:${level}`, dataset: { action: 'tree-more', path: node.path },
+    }, `さらに表示（残り ${formatCount(children.length - limit)} 件）`)));
   }
   return el('ul', { class: 'tree-branch' }, items);
 }
@@ -87,6 +102,33 @@ function render() {
 function renderIfChanged() {
   if (drawn.tree === state.tree && drawn.tag === state.tag && drawn.untagged === state.untaggedOnly && drawn.filter === filterText && drawn.records === state.records) return;
   render();
+}
+
+/** Up and down move between the rows; right opens a closed branch, left closes an open one (or goes to the parent). */
+function onTreeKey(event) {
+  if (!['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Home', 'End'].includes(event.key)) return;
+  const box = document.getElementById('tag-tree');
+  const labels = [...box.querySelectorAll('.tree-label, .tree-more')];
+  const current = event.target.closest('.tree-row')?.querySelector('.tree-label') ?? event.target.closest('.tree-more');
+  const at = labels.indexOf(current);
+  if (at < 0) return;
+  event.preventDefault();
+  const focus = (i) => labels[Math.max(0, Math.min(labels.length - 1, i))]?.focus();
+  const path = current.dataset.path;
+  const twisty = current.parentElement.querySelector?.('.twisty');
+  if (event.key === 'ArrowDown') focus(at + 1);
+  else if (event.key === 'ArrowUp') focus(at - 1);
+  else if (event.key === 'Home') focus(0);
+  else if (event.key === 'End') focus(labels.length - 1);
+  else if (event.key === 'ArrowRight' && twisty && !expanded.has(path)) { expanded.add(path); refocus(path); }
+  else if (event.key === 'ArrowRight' && twisty) focus(at + 1);
+  else if (event.key === 'ArrowLeft' && twisty && expanded.has(path)) { expanded.delete(path); refocus(path); }
+  else if (event.key === 'ArrowLeft' && path && path.includes('/')) refocus(path.slice(0, path.lastIndexOf('/')));
+}
+
+function refocus(path) {
+  render();
+  document.querySelector(`#tag-tree .tree-label[data-path="${CSS.escape(path)}"]`)?.focus();
 }
 
 /** Opens every ancestor of a path, so that the active node can be seen. */
@@ -121,10 +163,21 @@ export function initTagTree() {
       setViewOptions({ tag: null, untaggedOnly: !state.untaggedOnly });
     } else if (action === 'tree-rename') {
       renameTagDialog(path);
+    } else if (action === 'tree-more') {
+      const labels = box.querySelectorAll('.tree-label');
+      shownRows.set(path, (shownRows.get(path) ?? PAGE_ROWS) + PAGE_ROWS * 5);
+      const at = [...labels].length;
+      render();
+      box.querySelectorAll('.tree-label')[at]?.focus();
     }
   });
+  box.addEventListener('keydown', onTreeKey);
   const input = document.getElementById('tag-filter');
-  input.addEventListener('input', () => { filterText = foldForSearch(input.value.trim()); renderIfChanged(); });
+  let filterTimer = 0;
+  input.addEventListener('input', () => {
+    clearTimeout(filterTimer);
+    filterTimer = setTimeout(() => { filterText = foldForSearch(input.value.trim()); renderIfChanged(); }, FILTER_DELAY);
+  });
   subscribe('records', renderIfChanged);
   subscribe('view', renderIfChanged);
   render();

@@ -39,11 +39,16 @@ export function matchesTagPath(tags, path) {
   return tags.some((tag) => tag === path || tag.startsWith(prefix));
 }
 
+/** The rule for adding a tag to a list of items: appended at the end unless already held. True when added. */
+export function appendTag(items, tag) {
+  if (items.includes(tag)) return false;
+  items.push(tag);
+  return true;
+}
+
 export function addTagToText(text, tag) {
   const items = readTagList(text);
-  if (items.includes(tag)) return text;
-  items.push(tag);
-  return writeTagList(items);
+  return appendTag(items, tag) ? writeTagList(items) : text;
 }
 
 export function removeTagFromText(text, tag) {

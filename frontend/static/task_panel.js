@@ -1,13 +1,18 @@
 // The task dock: buttons that launch the background tasks, the running task's name, progress
 // text and bar from GET /api/status, a cancel button, and the activity log from GET /api/logs.
-// When a task ends the listing reloads by itself.
+// When a task ends the listing reloads by itself and a toast tells how it ended (a cancelled
+// task says so). While thumbnails are made, covers appear as each set is complete. After a scan
+// started here has added videos, the metadata refresh and then the thumbnail generation
+// follow by themselves (the "followUp" preference, on by default).
 import { api } from './api.js';
 import { confirmDialog } from './dialogs.js';
 import { el } from './dom.js';
+import { trackDrag } from './drag.js';
 import { reloadListing } from './listing.js';
 import { isEndLine, linesAfter, messageOf } from './log_lines.js';
-import { bumpThumbnails, setDisplay, state, subscribe } from './state.js';
-import { guarded, toast } from './toast.js';
+import { formatCount } from './format.js';
+import { bumpThumbnails, recordsChanged, setDisplay, state, subscribe } from './state.js';
+import { guarded, toast, toastError } from './toast.js';
 
 const FAST_POLL = 700;
 const IDLE_POLL = 4000;
@@ -31,6 +36,10 @@ let awaitingSince = 0;
 let timer = 0;
 let unread = false;
 let logWasOpen = false;
+let cancelSeen = false;          // the running task was asked to stop
+let followChain = null;          // 'scan' | 'metadata' while the steps after a scan are due
+let coverTimer = 0;
+const COVER_POLL = 2500;
 
 const $ = (id) => document.getElementById(id);
 
@@ -40,15 +49,17 @@ function busy() {
 
 /**
  * Launches a task through `start` (a function returning the launch reply). While another task
- * runs, asks first: tasks side by side share one status record.
+ * runs, asks first: tasks side by side share one status record. `quiet` (a step that follows
+ * by itself): while another task runs, nothing is started and nothing asked.
  */
-export async function launchTask(label, start) {
+export async function launchTask(label, start, { quiet = false } = {}) {
   try {
     status = await api.status();            // decide on the record as it is now, not as last polled
     renderStatus();
   } catch {
     // Fall back to the last poll.
   }
+  if (busy() && quiet) return false;
   if (busy()) {
     const running = status.task_name || 'タスク';
     const ok = await confirmDialog({
@@ -62,8 +73,10 @@ export async function launchTask(label, start) {
   const reply = await guarded(start);
   if (!reply) return false;
   awaitingSince = Date.now();
+  cancelSeen = false;
   toast(`${label}: ${reply.message ?? '開始しました'}`, 'info');
-  if (!state.logOpen) setDisplay({ logOpen: true });
+  // The log opens by itself only for a user who has not closed it.
+  if (!state.logOpen && !state.logDismissed) setDisplay({ logOpen: true });
   poll();
   return true;
 }
@@ -71,14 +84,8 @@ export async function launchTask(label, start) {
 export async function launchKind(kind) {
   const task = TASKS[kind];
   if (kind === 'cleanup') {
-    const ok = await confirmDialog({
-      title: 'リンク切れ整理',
-      message: 'ファイルが見つからない動画の登録を、タグや評価ごと削除します。',
-      detail: '接続されていないドライブやネットワーク上の動画も「見つからない」とみなされます。ドライブを接続してから実行してください。',
-      confirmLabel: '整理する',
-      danger: true,
-    });
-    if (!ok) return;
+    await confirmCleanup(task.label);
+    return;
   }
   if (kind === 'incomplete') {
     const reply = await guarded(() => api.incompleteThumbs());
@@ -94,14 +101,61 @@ export async function launchKind(kind) {
     await launchTask(task.label, () => api.rebuildThumbnails(ids, false));
     return;
   }
-  await launchTask(task.label, task.start);
+  if (kind === 'scan') followChain = 'scan';
+  const started = await launchTask(task.label, task.start);
+  if (!started && kind === 'scan') followChain = null;
+}
+
+async function confirmPlainCleanup(label) {
+  const ok = await confirmDialog({
+    title: label,
+    message: 'ファイルが見つからない動画の登録を、タグや評価ごと削除します。',
+    detail: '接続されていないドライブやネットワーク上の動画も「見つからない」とみなされます。ドライブを接続してから実行してください。',
+    confirmLabel: '整理する',
+    danger: true,
+  });
+  if (ok) await launchTask(label, () => api.cleanGhosts(false));
+}
+
+/** The cleanup's confirmation with what it would remove, folder by folder; unreachable folders are kept unless the user says otherwise. */
+async function confirmCleanup(label) {
+  let preview;
+  try {
+    preview = await api.cleanGhostsPreview();
+  } catch (error) {
+    // A server without the preview: the plain confirmation, as before.
+    if (error.kind === 'http' && error.status === 404) { await confirmPlainCleanup(label); return; }
+    toastError(error);
+    return;
+  }
+  const folders = Array.isArray(preview.folders) ? preview.folders : [];
+  const missing = Number(preview.missing) || 0;
+  const unreachable = folders.filter((f) => !f.reachable && f.missing > 0);
+  const removable = missing - unreachable.reduce((n, f) => n + (Number(f.missing) || 0), 0);
+  if (missing === 0) { toast('ファイルが見つからない動画はありません。', 'success'); return; }
+  const lines = el('ul', { class: 'cleanup-folders' }, folders.filter((f) => f.missing > 0).map((f) => el('li', { class: f.reachable ? null : 'unreachable' },
+    f.reachable ? `${f.folder}: ${formatCount(f.missing)} 件が見つかりません` : `${f.folder} に接続できません: ${formatCount(f.missing)} 件は残します`)));
+  const removeAll = el('input', { type: 'checkbox', id: 'cleanup-remove-unreachable' });
+  const extra = unreachable.length > 0
+    ? el('label', { class: 'check-row', for: 'cleanup-remove-unreachable' }, removeAll, '接続できないフォルダの動画も削除する')
+    : null;
+  const ok = await confirmDialog({
+    title: label,
+    message: `ファイルが見つからない ${formatCount(removable)} 件の登録を、タグや評価ごと削除します。`,
+    detail: [lines, extra],
+    confirmLabel: '整理する',
+    danger: true,
+  });
+  if (!ok) return;
+  await launchTask(label, () => api.cleanGhosts(!removeAll.checked));
 }
 
 function renderStatus() {
   const running = status.is_running;
   const name = status.task_name || '';
   $('task-status').classList.toggle('running', running);
-  $('task-name').textContent = running ? name : name ? `${name}（終了）` : '待機中';
+  if (running && status.cancel_requested) cancelSeen = true;
+  $('task-name').textContent = running ? name : name ? `${name}（${cancelSeen ? '中止' : '終了'}）` : '待機中';
   $('task-progress-text').textContent = running ? status.progress_str || '' : '';
   const percent = Math.max(0, Math.min(100, Math.trunc(Number(status.percent) || 0)));
   const bar = $('task-progress');
@@ -174,6 +228,7 @@ async function poll() {
     const ended = fresh.filter(isEndLine);
     logsKnown = true;
     if (status.is_running) awaitingSince = 0;
+    if (status.is_running && THUMBNAIL_TASKS.has(status.task_name)) watchCovers();
     if ((wasRunning && !status.is_running) || ended.length > 0) {
       if (!status.is_running) awaitingSince = 0;
       taskEnded(ended.map(messageOf));
@@ -186,8 +241,60 @@ async function poll() {
 }
 
 function taskEnded(endMessages) {
+  const name = status.task_name || 'タスク';
+  const cancelled = cancelSeen || Boolean(status.cancel_requested);
+  cancelSeen = cancelled;
+  stopCoverWatch();
   if (THUMBNAIL_TASKS.has(status.task_name) || endMessages.some((m) => m.includes('サムネ'))) bumpThumbnails();
+  const last = endMessages[endMessages.length - 1];
+  const said = last ? last.replace(/^■ /, '') : '';
+  if (cancelled) toast(`「${name}」を中止しました${said ? `（${said}）` : ''}`, 'info');
+  else if (said) toast(said, last.startsWith('エラー') ? 'error' : 'success');
   reloadListing();
+  if (!cancelled) followAfter(endMessages);
+  else followChain = null;
+}
+
+/** The step after a scan with new videos: the metadata refresh, then the thumbnails. */
+function followAfter(endMessages) {
+  if (!followChain || !state.followUp) { followChain = null; return; }
+  const step = followChain;
+  followChain = null;
+  if (step === 'scan') {
+    const added = endMessages.map((m) => /スキャン終了！ 新規追加: (\d+)件/.exec(m)).find(Boolean);
+    if (!added || Number(added[1]) === 0) return;
+    followChain = 'metadata';       // before the launch: a quick task may end before it resolves
+    launchTask(TASKS.metadata.label, TASKS.metadata.start, { quiet: true }).then((ok) => { if (!ok) followChain = null; });
+  } else if (step === 'metadata' && endMessages.some((m) => m.includes('情報補完'))) {
+    launchTask(TASKS.thumbnails.label, TASKS.thumbnails.start, { quiet: true });
+  } else {
+    followChain = step;
+  }
+}
+
+// While thumbnails are made: records shown without a cover whose set is now complete get it.
+function watchCovers() {
+  if (coverTimer) return;
+  const tick = async () => {
+    try {
+      const reply = await api.incompleteThumbs();
+      const incomplete = new Set(Array.isArray(reply.ids) ? reply.ids : []);
+      const done = state.records.filter((r) => r.has_thumbnail !== true && !incomplete.has(r.id) && !state.showIgnored);
+      if (done.length > 0) {
+        for (const record of done) record.has_thumbnail = true;
+        recordsChanged();
+      }
+    } catch {
+      // The next tick, or the reload at the end, brings the covers.
+    }
+    if (coverTimer) coverTimer = setTimeout(tick, COVER_POLL);
+  };
+  coverTimer = setTimeout(tick, COVER_POLL);
+}
+
+function stopCoverWatch() {
+  clearTimeout(coverTimer);
+  coverTimer = 0;
 }
 
 async function cancelTask() {
@@ -201,18 +308,14 @@ function wireSplitter() {
   splitter.addEventListener('pointerdown', (event) => {
     const startY = event.clientY;
     const startHeight = state.logHeight;
-    splitter.setPointerCapture(event.pointerId);
-    const move = (e) => {
-      const height = Math.max(80, Math.min(window.innerHeight * 0.6, startHeight + (startY - e.clientY)));
-      $('task-log').style.height = `${height}px`;
-      state.logHeight = Math.round(height);
-    };
-    const up = () => {
-      splitter.removeEventListener('pointermove', move);
-      setDisplay({ logHeight: state.logHeight });
-    };
-    splitter.addEventListener('pointermove', move);
-    splitter.addEventListener('pointerup', up, { once: true });
+    trackDrag(splitter, event, {
+      move: (e) => {
+        const height = Math.max(80, Math.min(window.innerHeight * 0.6, startHeight + (startY - e.clientY)));
+        $('task-log').style.height = `${height}px`;
+        state.logHeight = Math.round(height);
+      },
+      end: () => setDisplay({ logHeight: state.logHeight }),
+    });
   });
   splitter.addEventListener('keydown', (event) => {
     const step = event.key === 'ArrowUp' ? 20 : event.key === 'ArrowDown' ? -20 : 0;
@@ -229,7 +332,7 @@ export function initTaskPanel() {
     const action = button.dataset.action;
     if (action === 'task') launchKind(button.dataset.task);
     else if (action === 'cancel-task') cancelTask();
-    else if (action === 'toggle-log') setDisplay({ logOpen: !state.logOpen });
+    else if (action === 'toggle-log') setDisplay({ logOpen: !state.logOpen, logDismissed: state.logOpen });
   });
   subscribe('prefs', renderLogToggle);
   const dock = document.getElementById('task-dock');

@@ -3,17 +3,25 @@ import { el } from './dom.js';
 
 const LIFETIME = { info: 3500, success: 3500, error: 9000 };
 
-/** kind: 'info' | 'success' | 'error'. The message is inserted as text. */
-export function toast(message, kind = 'info') {
+const ACTION_LIFETIME = 8000;
+
+/**
+ * kind: 'info' | 'success' | 'error'. The message is inserted as text.
+ * action: { label, run } adds a button (say "元に戻す"); a click closes the toast and runs it once.
+ */
+export function toast(message, kind = 'info', action = null) {
   const box = document.getElementById('toasts');
   const close = el('button', { type: 'button', class: 'toast-close', 'aria-label': '閉じる', dataset: { action: 'close-toast' } }, '×');
-  const item = el('div', { class: `toast toast-${kind}`, role: kind === 'error' ? 'alert' : 'status' },
-    el('span', { class: 'toast-text' }, String(message)), close);
   const remove = () => item.remove();
+  const button = action
+    ? el('button', { type: 'button', class: 'toast-action', dataset: { action: 'toast-action' }, onclick: () => { remove(); action.run(); } }, action.label)
+    : null;
+  const item = el('div', { class: `toast toast-${kind}`, role: kind === 'error' ? 'alert' : 'status' },
+    el('span', { class: 'toast-text' }, String(message)), button, close);
   close.addEventListener('click', remove);
   box.append(item);
   while (box.children.length > 5) box.firstElementChild.remove();
-  setTimeout(remove, LIFETIME[kind] ?? LIFETIME.info);
+  setTimeout(remove, action ? ACTION_LIFETIME : LIFETIME[kind] ?? LIFETIME.info);
   return item;
 }
 

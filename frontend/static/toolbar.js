@@ -1,6 +1,7 @@
 // The controls around the results: search, sort, view, filters, card size, breadcrumbs and
 // count, the library / hidden-list switch, and the side panel's width.
 import { el } from './dom.js';
+import { trackDrag } from './drag.js';
 import { formatCount } from './format.js';
 import { showHiddenList } from './listing.js';
 import { setDisplay, setViewOptions, state, subscribe } from './state.js';
@@ -53,7 +54,7 @@ function renderBreadcrumbs() {
   $('breadcrumbs').replaceChildren(...crumbs);
   const total = state.records.length;
   const shown = state.visible.length;
-  $('result-count').textContent = !state.loaded ? '' : shown === total ? `${formatCount(total)} 件` : `${formatCount(shown)} / ${formatCount(total)} 件`;
+  $('result-count').textContent = !state.loaded || state.partial ? '' : shown === total ? `${formatCount(total)} 件` : `${formatCount(shown)} / ${formatCount(total)} 件`;
 }
 
 function wireSidebarSplitter() {
@@ -62,10 +63,10 @@ function wireSidebarSplitter() {
   splitter.addEventListener('pointerdown', (event) => {
     const startX = event.clientX;
     const start = state.sidebarWidth;
-    splitter.setPointerCapture(event.pointerId);
-    const move = (e) => { state.sidebarWidth = Math.round(Math.max(180, Math.min(560, start + e.clientX - startX))); apply(state.sidebarWidth); };
-    splitter.addEventListener('pointermove', move);
-    splitter.addEventListener('pointerup', () => { splitter.removeEventListener('pointermove', move); setDisplay({ sidebarWidth: state.sidebarWidth }); }, { once: true });
+    trackDrag(splitter, event, {
+      move: (e) => { state.sidebarWidth = Math.round(Math.max(180, Math.min(560, start + e.clientX - startX))); apply(state.sidebarWidth); },
+      end: () => setDisplay({ sidebarWidth: state.sidebarWidth }),
+    });
   });
   splitter.addEventListener('keydown', (event) => {
     const step = event.key === 'ArrowRight' ? 20 : event.key === 'ArrowLeft' ? -20 : 0;
@@ -86,8 +87,9 @@ export function initToolbar(handlers) {
   const search = $('search');
   let searchTimer = 0;
   search.addEventListener('input', () => {
-    clearTimeout(searchTimer);
-    searchTimer = setTimeout(() => setViewOptions({ query: search.value }), state.records.length > 20000 ? 150 : 60);
+    // One filtering a frame, however fast the keys come.
+    cancelAnimationFrame(searchTimer);
+    searchTimer = requestAnimationFrame(() => setViewOptions({ query: search.value }));
   });
   $('sort-key').addEventListener('change', (e) => setViewOptions({ sortKey: e.target.value }));
   $('filter-stars').addEventListener('change', (e) => setViewOptions({ minStars: Number(e.target.value) }));

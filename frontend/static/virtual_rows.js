@@ -1,15 +1,16 @@
 // A scroller that keeps only the rows in (and just around) view in the DOM. Rows have one
 // fixed height; row elements are recycled, and a row is redrawn only when it shows another
-// index or when its content changed. While the view jumps by more than a screen a frame
-// (a fling, a drag of the scroll bar) `fast` is true and the scroller carries the class
-// "flinging": no row is drawn and the area stays empty (nothing to lay out or paint, which
-// keeps every frame short even on a 4K screen) until the scrolling settles; then the rows
-// in view are drawn.
+// index or when its content changed. Every frame draws the rows in view, however far the view
+// jumped. While it jumps by more than a screen a frame (a fling, a drag of the scroll bar)
+// `fast` is true and the scroller carries the class "flinging": no rows beyond the view are
+// drawn, and renderRow is told so that it can leave out what is costly (the images) until
+// the scrolling settles. After each drawing the scroller gets a "rowsdrawn" event.
+// A recycled row loses every element id it carried, so that no id is held twice.
 
 export class VirtualRows {
   /**
    * scroller: the overflow element. createRow(): a new row element.
-   * renderRow(rowEl, index): fills a row for its index.
+   * renderRow(rowEl, index, fast): fills a row for its index; `fast` while flinging.
    */
   constructor(scroller, { createRow, renderRow, overscan = 2 }) {
     this.scroller = scroller;
@@ -48,10 +49,14 @@ export class VirtualRows {
     this.update();
   }
 
-  /** Redraws the rows in the DOM (content changed, same count); while flinging, the settle does it. */
+  /** Redraws the rows in the DOM (content changed, same count). */
   refresh() {
-    if (this.fast) return;
-    for (const [index, row] of this.rows) this.renderRow(row, index);
+    for (const [index, row] of this.rows) this.renderRow(row, index, this.fast);
+    this.drawn();
+  }
+
+  drawn() {
+    this.scroller.dispatchEvent(new Event('rowsdrawn'));
   }
 
   schedule() {
@@ -73,6 +78,10 @@ export class VirtualRows {
 
   recycle(row) {
     row.hidden = true;
+    for (const holder of [row, ...row.querySelectorAll('[id]')]) {
+      holder.removeAttribute('id');
+      delete holder.dataset.id;
+    }
     this.spare.push(row);
   }
 
@@ -94,7 +103,6 @@ export class VirtualRows {
 
   update() {
     this.trackSpeed();
-    if (this.fast) return;          // nothing of the rows is shown while flinging
     const [first, last] = this.range();
     for (const [index, row] of this.rows) {
       if (index < first || index > last) { this.rows.delete(index); this.recycle(row); }
@@ -106,9 +114,10 @@ export class VirtualRows {
       row.hidden = false;
       row.style.transform = `translateY(${index * this.rowHeight}px)`;
       row.dataset.row = String(index);
-      this.renderRow(row, index);
+      this.renderRow(row, index, this.fast);
       this.rows.set(index, row);
     }
+    this.drawn();
   }
 
   /** Scrolls the least distance that shows the whole row. */

@@ -50,6 +50,14 @@ Json update_stars(const Context& ctx, std::int64_t video_id, const StarUpdate& b
   return success_reply();
 }
 
+// One request and one commit for any number of videos, clamped like the single route; a
+// record that fails is logged as "評価エラー (ID:{id}): ..." and the others still change.
+Json bulk_update_stars(const Context& ctx, const BulkStarUpdate& body) {
+  const std::int64_t stars = clamp_int(body.star_count, 0, 5);
+  for_each_named_video(ctx.db, body.video_ids, "評価", [stars](UnitOfWork&, Video& v) { v.set_star_count(stars); });
+  return success_reply();
+}
+
 Json delete_videos(const Context& ctx, const DeleteRequest& body) {
   for_each_named_video(ctx.db, body.video_ids, "削除", [](UnitOfWork& uow, Video& v) {
     remove_video_file(v.file_path().value_or(""));

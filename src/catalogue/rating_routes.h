@@ -14,5 +14,6 @@ Json delete_videos(const Context& ctx, const DeleteRequest& body);              
 Json remove_from_db(const Context& ctx, const DeleteRequest& body);                   // POST /api/videos/remove_from_db
 Json restore_from_db(const Context& ctx, const DeleteRequest& body);                  // POST /api/videos/restore_from_db
 Json reset_registration(const Context& ctx, const DeleteRequest& body);               // POST /api/videos/reset_registration
+Json bulk_update_stars(const Context& ctx, const BulkStarUpdate& body);                // POST /api/videos/bulk_stars
 
 }  // namespace kestrava

@@ -13,6 +13,15 @@ struct StarUpdate {
 };
 inline auto body_shape(const StarUpdate*) { return fields(required("star_count", &StarUpdate::star_count)); }
 
+// The same stars for a list of videos.
+struct BulkStarUpdate {
+  IdList video_ids;
+  std::int64_t star_count = 0;
+};
+inline auto body_shape(const BulkStarUpdate*) {
+  return fields(required("video_ids", &BulkStarUpdate::video_ids), required("star_count", &BulkStarUpdate::star_count));
+}
+
 // Names a list of videos (delete, hide, restore, unregister, the tag-clearing operations).
 struct DeleteRequest {
   IdList video_ids;

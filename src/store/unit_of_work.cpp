@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "store/catalogue_version.h"
 #include "store/database.h"
 #include "store/record_state.h"
 #include "store/record_traits.h"
@@ -183,6 +184,7 @@ struct UnitOfWorkImpl {
       return;
     }
     Connection& c = conn();
+    const bool touches_videos = videos.has_pending();
     try {
       StatementUse(c.cached("BEGIN IMMEDIATE"))->run();
       const LocalDateTime now = db->clock().now();  // one insert time for the whole commit
@@ -191,6 +193,7 @@ struct UnitOfWorkImpl {
       for_each_kind([&](auto& t) { write_deletes(c, t); });
       for (auto& step : commit_steps) step(c);
       StatementUse(c.cached("COMMIT"))->run();
+      note_catalogue_commit(touches_videos);
     } catch (...) {
       discard_after_failure(c);
       throw;

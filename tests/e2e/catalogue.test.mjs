@@ -2,29 +2,22 @@
 // the list view's sortable columns.
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
-import { card, cardNames, CARDS, CLIPS, ensureOutput, eventually, fillCatalogue, launchBrowser, openPage, startKestrava } from './harness.mjs';
+import { test } from 'node:test';
+import { card, cardNames, CARDS, CLIPS, ensureOutput, eventually, useKestrava } from './harness.mjs';
 
 let server;
-let browser;
 let page;
 let listing;
 const byName = (name) => listing.find((r) => r.filename === name);
 
-before(async () => {
-  server = await startKestrava();
-  listing = await fillCatalogue(server);
+useKestrava({
   // Two tags below "旅行", so that a parent node has something to match.
-  await server.post(`/api/videos/${byName('夏の海.mp4').id}/tags`, { tags: '旅行/夏, 海' });
-  await server.post(`/api/videos/${byName('city_walk.mkv').id}/tags`, { tags: '旅行/街歩き' });
-  browser = await launchBrowser();
-  page = await openPage(browser, server.url);
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+  prepare: async ({ server: s, listing: l }) => {
+    listing = l;
+    await s.post(`/api/videos/${byName('夏の海.mp4').id}/tags`, { tags: '旅行/夏, 海' });
+    await s.post(`/api/videos/${byName('city_walk.mkv').id}/tags`, { tags: '旅行/街歩き' });
+  },
+}, (s) => ({ server, page } = s));
 
 test('the grid shows every video with its cover', async () => {
   await page.locator(CARDS).nth(CLIPS.length - 1).waitFor();

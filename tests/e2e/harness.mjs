@@ -9,7 +9,9 @@ import { accessSync, constants, cpSync, existsSync, mkdirSync, mkdtempSync, read
 import { tmpdir } from 'node:os';
 import { delimiter, dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { after, before } from 'node:test';
 import { chromium } from 'playwright-core';
+import { createMockServer } from './mock_server.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 export const REPO = resolve(here, '../..');
@@ -183,6 +185,51 @@ export async function openPage(browser, url, { width = 1280, height = 720, color
   await page.goto(url);
   await page.waitForSelector('#results-state[data-state]:not([data-state="loading"])', { state: 'attached' });
   return page;
+}
+
+/**
+ * The start-up every test file shares, as node:test hooks: a server (its catalogue filled
+ * through the real routes unless `fill` is false), `prepare(setup)` for the file's own set-up,
+ * then Chromium with one page. ready(setup) runs once all is up, to take the parts
+ * ({ server, listing, browser, page }); the hook after the file closes everything.
+ */
+export function useKestrava({ fill = true, prepare } = {}, ready = () => {}) {
+  const setup = {};
+  before(async () => {
+    setup.server = await startKestrava();
+    if (fill) setup.listing = await fillCatalogue(setup.server);
+    if (prepare) await prepare(setup);
+    setup.browser = await launchBrowser();
+    setup.page = await openPage(setup.browser, setup.server.url);
+    ready(setup);
+  });
+  after(async () => {
+    await setup.browser?.close();
+    await setup.server?.stop();
+  });
+  return setup;
+}
+
+/**
+ * The same for the files that always run against the stand-in server (a generated catalogue
+ * of `count` videos, or real files below `workdir` with count 0): the server, then
+ * `prepare(setup)`, then Chromium with one page; ready(setup) takes { mock, url, browser, page }.
+ */
+export function useStandIn({ count = 0, seed = 7, workdir, prepare } = {}, ready = () => {}) {
+  const setup = {};
+  before(async () => {
+    setup.mock = createMockServer({ count, seed, workdir });
+    setup.url = await setup.mock.listen(0);
+    if (prepare) await prepare(setup);
+    setup.browser = await launchBrowser();
+    setup.page = await openPage(setup.browser, setup.url);
+    ready(setup);
+  });
+  after(async () => {
+    await setup.browser?.close();
+    await setup.mock?.close();
+  });
+  return setup;
 }
 
 /** The visible cards' file names, in order. */

@@ -127,7 +127,9 @@ function frameSvg(id, n) {
 
 // ---------- The server ----------
 
-export function createMockServer({ count = 0, seed = 7, workdir = process.cwd(), scanDelayMs = 0 } = {}) {
+/** frontend: the folder served as the page (this checkout's frontend/ unless another is named, as the benchmarks do). */
+export function createMockServer({ count = 0, seed = 7, workdir = process.cwd(), scanDelayMs = 0, frontend = FRONTEND } = {}) {
+  const FRONTEND_DIR = resolve(frontend);
   let records = generateCatalogue(count, seed);
   const jpegs = makeJpegFrames();
   let listingCache = new Map();
@@ -135,7 +137,10 @@ export function createMockServer({ count = 0, seed = 7, workdir = process.cwd(),
   const logs = [];
   const status = { is_running: false, task_name: '', progress_str: '', percent: 0, cancel_requested: false };
 
-  const changed = () => { listingCache = new Map(); };
+  // The catalogue version: drawn at start, counted up at every change of the records.
+  const run = Math.random().toString(16).slice(2, 10);
+  let version = 0;
+  const changed = () => { listingCache = new Map(); version += 1; };
   const nextId = () => records.reduce((m, r) => Math.max(m, r.id), 0) + 1;
   const byIds = (ids) => { const s = new Set(ids); return records.filter((r) => s.has(r.id)); };
   const hidden = (r) => r.comment3 === 'ignored';
@@ -232,13 +237,17 @@ export function createMockServer({ count = 0, seed = 7, workdir = process.cwd(),
       await sleep(300);
       log('■ 情報補完処理を終了しました。');
     },
-    async cleanup() {
+    async cleanup(keepUnreachable = false) {
       setStatus(true, 'リンク切れ整理', 'DBを解析中...', 0);
       log('▶ リンク切れ整理を開始します...');
       let removed = 0;
       if (count === 0) {
+        const unreachable = keepUnreachable ? (await ghostPreview()).folders.filter((f) => !f.reachable).map((f) => f.folder) : [];
         const keep = [];
-        for (const r of records) { if (await exists(r.file_path)) keep.push(r); else removed += 1; }
+        for (const r of records) {
+          if (await exists(r.file_path) || unreachable.some((f) => r.file_path.startsWith(f))) keep.push(r);
+          else removed += 1;
+        }
         records = keep;
         changed();
       }
@@ -261,6 +270,20 @@ export function createMockServer({ count = 0, seed = 7, workdir = process.cwd(),
       log(`■ ${tagged}件の動画に「フォルダタグ」を付与しました！`);
     },
   };
+
+  /** What a cleanup would remove: missing files, by folder of the folder list, and whether each folder can be reached. */
+  async function ghostPreview() {
+    const folders = [];
+    for (const folder of folderList()) folders.push({ folder, reachable: await exists(folder), missing: 0 });
+    let missing = 0;
+    for (const r of records) {
+      if (count > 0 || await exists(r.file_path)) continue;
+      missing += 1;
+      const home = folders.find((f) => r.file_path.startsWith(f.folder));
+      if (home) home.missing += 1;
+    }
+    return { missing, folders };
+  }
 
   async function openWith(path) {
     spawnSync('xdg-open', [path], { stdio: 'ignore' });
@@ -300,7 +323,12 @@ export function createMockServer({ count = 0, seed = 7, workdir = process.cwd(),
         case '/api/start-scan': return launch(tasks.scan);
         case '/api/start-thumbnails': return launch(tasks.thumbnails);
         case '/api/update-metadata': return launch(tasks.metadata);
-        case '/api/clean-ghosts': return launch(tasks.cleanup);
+        case '/api/clean-ghosts': {
+          const keep = (url.searchParams.get('keep_unreachable') ?? 'false').toLowerCase();
+          return launch(() => tasks.cleanup(keep === 'true' || keep === '1'));
+        }
+        case '/api/clean-ghosts/preview': return ghostPreview();
+        case '/api/catalogue-version': return { version: `${run}-${version}` };
         case '/api/videos/add_folder_tags': return launch(tasks.folderTags);
         case '/api/videos/incomplete_thumbs': return { ids: records.filter((r) => !hidden(r) && !r.has_thumbnail).map((r) => r.id) };
         case '/api/shutdown': setTimeout(() => process.kill(process.pid, 'SIGTERM'), 0); return null;
@@ -387,6 +415,11 @@ export function createMockServer({ count = 0, seed = 7, workdir = process.cwd(),
         return { status: 'playing', count: playable.length };
       }
       case '/api/videos/rebuild_thumbnails': return launch(tasks.rebuild(ids));
+      case '/api/videos/bulk_stars': {
+        if (!Number.isInteger(b.star_count) || !ids.every(Number.isInteger)) return 422;
+        for (const r of byIds(ids)) r.star_count = Math.max(0, Math.min(5, b.star_count));
+        return ok;
+      }
       case '/api/videos/bulk_tags': { const tag = String(b.tag ?? '').trim(); for (const r of byIds(ids)) r.tags = addTagToText(r.tags, tag); return ok; }
       case '/api/videos/bulk_remove_tags': { const tag = String(b.tag ?? '').trim(); for (const r of byIds(ids)) r.tags = removeTagFromText(r.tags, tag); return ok; }
       case '/api/videos/clear_auto_tags': for (const r of byIds(ids)) r.tags = clearAutoTagsInText(r.tags); return ok;
@@ -419,10 +452,10 @@ export function createMockServer({ count = 0, seed = 7, workdir = process.cwd(),
     const path = decodeURIComponent(url.pathname);
     let m;
     try {
-      if (path === '/') return await serveFile(res, join(FRONTEND, 'index.html'));
+      if (path === '/') return await serveFile(res, join(FRONTEND_DIR, 'index.html'));
       if (path.startsWith('/static/')) {
-        const file = normalize(join(FRONTEND, path.slice('/static/'.length)));
-        if (!file.startsWith(FRONTEND + sep)) return res.writeHead(404).end();
+        const file = normalize(join(FRONTEND_DIR, path.slice('/static/'.length)));
+        if (!file.startsWith(FRONTEND_DIR + sep)) return res.writeHead(404).end();
         return await serveFile(res, file);
       }
       if ((m = /^\/thumbnails\/(\d+)(?:_([1-5]))?\.jpg$/.exec(path))) {

@@ -2,11 +2,10 @@
 // range, saving and reloading; the page's preferences across a reload; CSV import; shutdown.
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
-import { card, eventually, fillCatalogue, launchBrowser, openPage, startKestrava } from './harness.mjs';
+import { test } from 'node:test';
+import { card, eventually, useKestrava } from './harness.mjs';
 
 let server;
-let browser;
 let page;
 let listing;
 
@@ -17,17 +16,7 @@ async function openSettings() {
   return dialog;
 }
 
-before(async () => {
-  server = await startKestrava();
-  listing = await fillCatalogue(server);
-  browser = await launchBrowser();
-  page = await openPage(browser, server.url);
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+useKestrava({}, (s) => ({ server, page, listing } = s));
 
 test('settings are saved, refused outside 16-3840, and shown again after a reload', async () => {
   let dialog = await openSettings();

@@ -1,28 +1,17 @@
 // Tags through the page: bulk add on a selection, the tag field's refusals, renaming from the
 // tree, and editing one video's tags with completion.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { card, eventually, fillCatalogue, launchBrowser, openPage, startKestrava } from './harness.mjs';
+import { test } from 'node:test';
+import { card, eventually, useKestrava } from './harness.mjs';
 
 let server;
-let browser;
 let page;
 
 const chips = (name) => card(page, name).locator('.card-tags .chip').allTextContents();
 const tagsOnServer = async (name) => (await server.get('/api/videos')).find((r) => r.filename === name).tags;
 const treeLabel = (path) => page.locator(`#tag-tree .tree-label[data-path="${path}"]`);
 
-before(async () => {
-  server = await startKestrava();
-  await fillCatalogue(server);
-  browser = await launchBrowser();
-  page = await openPage(browser, server.url);
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+useKestrava({}, (s) => ({ server, page } = s));
 
 async function selectTwo() {
   await card(page, '夏の海.mp4').locator('.card-name').click();

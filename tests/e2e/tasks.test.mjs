@@ -1,27 +1,23 @@
 // Background tasks from the task dock: an empty catalogue, a scan and a thumbnail run from
 // their buttons with the log and the grid reloading at the end, and the dock while a task runs.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { CARDS, CLIPS, eventually, launchBrowser, openPage, startKestrava, waitIdle } from './harness.mjs';
+import { test } from 'node:test';
+import { CARDS, CLIPS, eventually, useKestrava, waitIdle } from './harness.mjs';
 
 let server;
-let browser;
 let page;
 
 const taskButton = (label) => page.locator('#task-dock .task-buttons button', { hasText: label });
 const logText = () => page.locator('#task-log').textContent();
 
-before(async () => {
-  server = await startKestrava();
-  await server.post('/api/settings', { video_dir: server.videos, thumb_size: 160 });
-  browser = await launchBrowser();
-  page = await openPage(browser, server.url);
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+useKestrava({
+  fill: false,
+  // The tasks one by one, each from its button: the steps that follow a scan by themselves are off.
+  prepare: async ({ server: s }) => {
+    await s.post('/api/settings', { video_dir: s.videos, thumb_size: 160 });
+    await s.post('/api/ui-settings', { ui_state: { version: 1, tasks: { follow_scan: false } } });
+  },
+}, (s) => ({ server, page } = s));
 
 test('an empty catalogue says so and offers settings and a scan', async () => {
   const state = page.locator('#results-state');

@@ -3,27 +3,16 @@
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
-import { card, cardNames, CLIPS, clipPath, eventually, fillCatalogue, launchBrowser, openPage, startKestrava } from './harness.mjs';
+import { test } from 'node:test';
+import { card, cardNames, clipPath, CLIPS, eventually, useKestrava } from './harness.mjs';
 
 let server;
-let browser;
 let page;
 
 const record = async (name, hidden = false) => (await server.get(`/api/videos?show_ignored=${hidden}`)).find((r) => r.filename === name);
 const focusedName = () => page.locator('.card.focused .card-name').textContent();
 
-before(async () => {
-  server = await startKestrava();
-  await fillCatalogue(server);
-  browser = await launchBrowser();
-  page = await openPage(browser, server.url);
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+useKestrava({}, (s) => ({ server, page } = s));
 
 test('number keys set the stars of the focused video', async () => {
   await card(page, '夏の海.mp4').locator('.card-name').click();
@@ -86,7 +75,9 @@ test('an error reply is shown in a toast', async () => {
   unlinkSync(clipPath(server, clip));
   await card(page, clip.name).locator('.card-name').click();
   await page.keyboard.press('Enter');
-  await page.locator('.toast-error', { hasText: 'ファイルが見つかりません。' }).waitFor();
+  // The server's message, with the video's name and a next step.
+  await page.locator('.toast-error', { hasText: `「${clip.name}」のファイルが見つかりません。` }).waitFor();
+  assert.match(await page.locator('.toast-error').last().textContent(), /リンク切れ整理/);
 });
 
 test('Delete asks, naming how many files go from disk, then deletes them', async () => {

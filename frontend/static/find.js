@@ -1,0 +1,132 @@
+// Finding by more than words: several tags (all of, any of, none of), ranges of length, size,
+// date added and stars, and a folder; searches saved by name in the page's preferences, one
+// click away under the toolbar. The filter itself is plain data (`state.find`, find_filter.js).
+import { openDialog } from './dialogs.js';
+import { el } from './dom.js';
+import { emptyFind, findActive, folderOf } from './find_filter.js';
+import { setDisplay, setViewOptions, state, subscribe } from './state.js';
+
+const numberOrNull = (text) => { const t = String(text ?? '').trim(); if (t === '') return null; const n = Number(t); return Number.isFinite(n) && n >= 0 ? n : null; };
+const tagList = (text) => [...new Set(String(text ?? '').split(/[,、\s]+/).map((t) => t.trim()).filter(Boolean))];
+
+/** A filter read from stored preferences; only sound values are taken. */
+export function readFind(saved) {
+  const out = emptyFind();
+  if (!saved || typeof saved !== 'object') return out;
+  for (const key of ['all', 'any', 'not']) if (Array.isArray(saved[key])) out[key] = saved[key].filter((t) => typeof t === 'string' && t !== '');
+  for (const key of ['minutes', 'gigabytes', 'stars']) {
+    if (Array.isArray(saved[key])) out[key] = [0, 1].map((i) => (typeof saved[key][i] === 'number' && saved[key][i] >= 0 ? saved[key][i] : null));
+  }
+  if (Array.isArray(saved.added)) out.added = [0, 1].map((i) => (/^\d{4}-\d{2}-\d{2}$/.test(saved.added[i] ?? '') ? saved.added[i] : ''));
+  if (typeof saved.folder === 'string') out.folder = saved.folder;
+  return out;
+}
+
+/** The folders of the catalogue and every folder above each (as far as the paths go), sorted. */
+export function catalogueFolders(records) {
+  const folders = new Set();
+  for (const record of records) {
+    let dir = folderOf(record.file_path);
+    while (dir && !folders.has(dir)) {
+      folders.add(dir);
+      const cut = Math.max(dir.lastIndexOf('/'), dir.lastIndexOf('\\'));
+      if (cut <= 0 || /^[A-Za-z]:$/.test(dir.slice(0, cut))) break;
+      dir = dir.slice(0, cut);
+    }
+  }
+  return [...folders].sort();
+}
+
+const has = (value) => value !== null && value !== undefined && value !== '';
+
+function rangeRow(label, id, [lo, hi], unit, type = 'number') {
+  const attrs = type === 'number' ? { type, min: '0', step: 'any', inputmode: 'decimal' } : { type };
+  return el('div', { class: 'find-row' },
+    el('label', { class: 'field-label', for: `${id}-lo` }, label),
+    el('input', { ...attrs, id: `${id}-lo`, value: has(lo) ? String(lo) : '', 'aria-label': `${label}（下限）` }),
+    el('span', { 'aria-hidden': 'true' }, '〜'),
+    el('input', { ...attrs, id: `${id}-hi`, value: has(hi) ? String(hi) : '', 'aria-label': `${label}（上限）` }),
+    el('span', { class: 'find-unit' }, unit));
+}
+
+/** The dialog of the detailed filter; "保存" also keeps it under a name. */
+export async function openFind() {
+  const find = state.find ?? emptyFind();
+  const folders = catalogueFolders(state.records);
+  const folderList = el('datalist', { id: 'find-folder-list' }, folders.map((f) => el('option', { value: f })));
+  const text = (id, label, value, hint) => el('div', { class: 'find-row find-row-wide' },
+    el('label', { class: 'field-label', for: id }, label),
+    el('input', { type: 'text', id, value, autocomplete: 'off', placeholder: hint }));
+  const name = el('input', { type: 'text', id: 'find-name', placeholder: '名前を付けて保存（任意）', autocomplete: 'off' });
+  const body = [
+    text('find-all', 'すべて含むタグ', find.all.join(', '), '例: 人物/山田, お気に入り'),
+    text('find-any', 'いずれかを含むタグ', find.any.join(', '), ''),
+    text('find-not', '含まないタグ', find.not.join(', '), ''),
+    rangeRow('長さ', 'find-minutes', find.minutes, '分'),
+    rangeRow('サイズ', 'find-gigabytes', find.gigabytes, 'GB'),
+    rangeRow('追加日', 'find-added', find.added, '', 'date'),
+    rangeRow('評価', 'find-stars', find.stars, '★'),
+    el('div', { class: 'find-row find-row-wide' },
+      el('label', { class: 'field-label', for: 'find-folder' }, 'フォルダ（その下も含む）'),
+      el('input', { type: 'text', id: 'find-folder', value: find.folder, list: 'find-folder-list', autocomplete: 'off' }), folderList),
+    el('div', { class: 'find-row find-row-wide' }, el('label', { class: 'field-label', for: 'find-name' }, '保存'), name),
+  ];
+  const read = (dialog) => {
+    const v = (id) => dialog.querySelector(`#${id}`).value;
+    return {
+      all: tagList(v('find-all')), any: tagList(v('find-any')), not: tagList(v('find-not')),
+      minutes: [numberOrNull(v('find-minutes-lo')), numberOrNull(v('find-minutes-hi'))],
+      gigabytes: [numberOrNull(v('find-gigabytes-lo')), numberOrNull(v('find-gigabytes-hi'))],
+      added: [v('find-added-lo'), v('find-added-hi')],
+      stars: [numberOrNull(v('find-stars-lo')), numberOrNull(v('find-stars-hi'))],
+      folder: v('find-folder').trim().replace(/[\\/]+$/, ''),
+    };
+  };
+  await openDialog({
+    title: '詳しい絞り込み',
+    className: 'modal-find',
+    body,
+    actions: [{ label: '解除', value: 'clear' }, { label: 'キャンセル', value: 'cancel' }, { label: '絞り込む', value: 'apply', kind: 'primary' }],
+    onAction: (value, dialog) => {
+      if (value === 'clear') setViewOptions({ find: emptyFind() });
+      if (value !== 'apply') return true;
+      const next = read(dialog);
+      setViewOptions({ find: next });
+      const title = name.value.trim();
+      if (title) saveSearch(title);
+      return true;
+    },
+  });
+}
+
+/** Keeps the search in view (words and filter) under a name; the same name is replaced. */
+export function saveSearch(title) {
+  const entry = { name: title, query: state.query, find: state.find ?? emptyFind() };
+  setDisplay({ savedSearches: [...state.savedSearches.filter((s) => s.name !== title), entry].slice(-30) });
+}
+
+function applySaved(entry) {
+  document.getElementById('search').value = entry.query ?? '';
+  setViewOptions({ query: entry.query ?? '', find: readFind(entry.find) });
+}
+
+function renderSaved() {
+  const bar = document.getElementById('saved-searches');
+  const items = state.savedSearches.map((entry) => el('span', { class: 'saved-search' },
+    el('button', { type: 'button', class: 'saved-search-apply', dataset: { action: 'saved-search' }, title: entry.query ? `「${entry.query}」と保存した条件` : '保存した条件', onclick: () => applySaved(entry) }, entry.name),
+    el('button', { type: 'button', class: 'saved-search-remove', 'aria-label': `「${entry.name}」を削除`, onclick: () => setDisplay({ savedSearches: state.savedSearches.filter((s) => s !== entry) }) }, '×')));
+  const active = findActive(state.find);
+  const button = document.querySelector('[data-action="open-find"]');
+  button.classList.toggle('active', active);
+  button.textContent = active ? '詳しい絞り込み（適用中）' : '詳しい絞り込み';
+  bar.hidden = items.length === 0;
+  bar.replaceChildren(...(items.length ? [el('span', { class: 'saved-label' }, '保存した検索'), ...items] : []));
+}
+
+export function initFind() {
+  document.querySelector('[data-action="open-find"]').addEventListener('click', openFind);
+  subscribe('prefs', renderSaved);
+  subscribe('options', renderSaved);
+  renderSaved();
+}
+

@@ -1,0 +1,49 @@
+// The detailed filter as plain data and its test on a record: several tags (all of, any of,
+// none of, each matching its sub-tags), ranges of length (minutes), size (GB), date added and
+// stars, and a folder (matching the folders below it).
+import { matchesTagPath } from './tags.js';
+
+/** The folder of a path (either separator), without the file name. */
+export function folderOf(path) {
+  const text = String(path ?? '');
+  const cut = Math.max(text.lastIndexOf('/'), text.lastIndexOf('\\'));
+  return cut > 0 ? text.slice(0, cut) : '';
+}
+
+const GB = 1024 ** 3;
+
+/** The empty filter: nothing is left out. */
+export function emptyFind() {
+  return { all: [], any: [], not: [], minutes: [null, null], gigabytes: [null, null], added: ['', ''], stars: [null, null], folder: '' };
+}
+
+const has = (value) => value !== null && value !== undefined && value !== '';
+
+/** True when the filter leaves anything out. */
+export function findActive(find) {
+  if (!find) return false;
+  return find.all.length > 0 || find.any.length > 0 || find.not.length > 0 || find.folder !== ''
+    || [find.minutes, find.gigabytes, find.added, find.stars].some(([lo, hi]) => has(lo) || has(hi));
+}
+
+const within = (value, [lo, hi], scale = 1) => (!has(lo) || value >= lo * scale) && (!has(hi) || value <= hi * scale);
+
+/** Whether a prepared record passes the filter. Tags match with their sub-tags; the folder matches with the folders below it. */
+export function matchesFind(record, find) {
+  const tags = record._tags;
+  if (find.all.length > 0 && !find.all.every((t) => matchesTagPath(tags, t))) return false;
+  if (find.any.length > 0 && !find.any.some((t) => matchesTagPath(tags, t))) return false;
+  if (find.not.length > 0 && find.not.some((t) => matchesTagPath(tags, t))) return false;
+  if (!within(record.duration ?? 0, find.minutes, 60)) return false;
+  if (!within(record.file_size ?? 0, find.gigabytes, GB)) return false;
+  if (!within(Math.max(0, Math.min(5, record.star_count ?? 0)), find.stars)) return false;
+  const day = String(record.added_at ?? '').slice(0, 10);
+  if (has(find.added[0]) && day < find.added[0]) return false;
+  if (has(find.added[1]) && day > find.added[1]) return false;
+  if (find.folder !== '') {
+    const dir = folderOf(record.file_path);
+    if (dir !== find.folder && !dir.startsWith(`${find.folder}/`) && !dir.startsWith(`${find.folder}\\`)) return false;
+  }
+  return true;
+}
+
