@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The duplicate finder on 100,000 hashed videos (goal: the query within 2 s), and the hash
-# pass over stored frame sets, as a rate measured on 200 sets and given for 100,000.
+# pass over stored frame sets, as a rate measured on 400 sets through the hash task and given for 100,000.
 set -euo pipefail
 build="$(cd "${1:-build}" && pwd)"
 here="$(cd "$(dirname "$0")" && pwd)"

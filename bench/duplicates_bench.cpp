@@ -1,8 +1,8 @@
 // Times the duplicate finder on a copy of a generated catalogue: duplicates_bench DB.
 // Gives every record five frame hashes (one in twenty a near copy of another record, with a
 // duration within a second of it), then times the duplicate query as the route answers it.
-// Then times the hash pass over stored frame sets (200 sets of 640 x 360 images in the working
-// directory's thumbnails/) and prints the rate for 100,000. Prints "name=value" lines.
+// Then times the hash pass over stored frame sets (400 sets of 640 x 360 images in the working
+// directory's thumbnails/, through the hash task) and prints the rate for 100,000. Prints "name=value" lines.
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -20,6 +20,7 @@
 #include "store/unit_of_work.h"
 #include "store/video_hashes.h"
 #include "thumbnailer/frame_hashes.h"
+#include "thumbnailer/hash_task.h"
 #include "thumbnailer/thumbnail_set.h"
 
 using namespace kestrava;
@@ -61,7 +62,8 @@ void seed_hashes(Database& db, const std::vector<std::int64_t>& ids) {
   conn->exec("COMMIT");
 }
 
-double hash_pass_ms_per_set(int sets) {
+// The hash task itself over `sets` stored sets (records 1..sets, their hash rows removed).
+double hash_pass_ms_per_set(BenchContext& bench, int sets) {
   std::mt19937 rng(3);
   for (int id = 1; id <= sets; ++id) {
     for (int n = 1; n <= 5; ++n) {
@@ -71,9 +73,13 @@ double hash_pass_ms_per_set(int sets) {
       cv::imwrite(frame_image_path(id, n), img, {cv::IMWRITE_JPEG_QUALITY, 85});
     }
   }
-  const double ms = time_ms([&] {
-    for (int id = 1; id <= sets; ++id) hashes_of_stored_set(id);
-  });
+  {
+    auto conn = bench.db.acquire();
+    const std::string last = std::to_string(sets);
+    conn->exec(("UPDATE videos SET has_thumbnail = 1 WHERE id <= " + last + "; DELETE FROM video_hashes; " +
+                "UPDATE videos SET has_thumbnail = 0 WHERE id > " + last).c_str());
+  }
+  const double ms = time_ms([&] { hash_stored_sets_task(bench.ctx); });
   return ms / sets;
 }
 
@@ -95,7 +101,7 @@ int main(int argc, char** argv) {
   std::size_t groups = 0;
   std::printf("query_ms=%.0f\n", time_ms([&] { groups = get_duplicates(bench.ctx, kDefaultDuplicateDistance).find("groups")->items().size(); }));
   std::printf("groups=%zu\n", groups);
-  const double per_set = hash_pass_ms_per_set(200);
+  const double per_set = hash_pass_ms_per_set(bench, 400);
   std::printf("hash_set_ms=%.2f\n", per_set);
   std::printf("hash_pass_100k_s=%.0f\n", per_set * 100000 / 1000);
   return 0;

@@ -1,7 +1,13 @@
 // The hash task over stored frame sets.
 #include "thumbnailer/hash_task.h"
 
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <optional>
 #include <string>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "store/database.h"
@@ -18,6 +24,36 @@ namespace {
 
 constexpr const char* kTaskName = "ハッシュ計算";
 
+// Stored sets are read a batch at a time on several threads (decoding the JPEG files is
+// nearly all the work); what is logged and stored goes on in id order on the task's thread,
+// and each batch is one commit.
+constexpr std::size_t kBatch = 64;
+
+struct StoredSetHashes {
+  std::optional<std::array<std::uint64_t, 5>> hashes;
+  std::string error;  // a failure while reading
+};
+
+std::vector<StoredSetHashes> read_batch(const std::vector<std::int64_t>& ids, std::size_t from, std::size_t count) {
+  std::vector<StoredSetHashes> out(count);
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t k; (k = next.fetch_add(1)) < count;) {
+      try {
+        out[k].hashes = hashes_of_stored_set(ids[from + k]);
+      } catch (const std::exception& e) {
+        out[k].error = e.what();
+      }
+    }
+  };
+  const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+  std::vector<std::thread> pool;
+  for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+  work();
+  for (auto& t : pool) t.join();
+  return out;
+}
+
 void hash_body(Database& db, UnitOfWork& uow) {
   drop_orphan_hashes(db);
   const std::vector<std::int64_t> ids = videos_without_hashes(db);
@@ -27,29 +63,38 @@ void hash_body(Database& db, UnitOfWork& uow) {
     return;
   }
   std::size_t made = 0;
-  for (std::size_t idx = 0; idx < total; ++idx) {
-    if (cancel_requested()) break;
-    const std::size_t i = idx + 1;
-    const std::int64_t id = ids[idx];
-    set_status(true, kTaskName, target_count_text(i, total), percent_of(idx, total));
-    try {
-      auto hashes = hashes_of_stored_set(id);
-      if (!hashes) {
-        log_msg("ハッシュ計算スキップ (ID:" + std::to_string(id) + "): 画像がそろっていません");
-      } else {
-        std::optional<Video> video = uow.find_video(id);
-        if (video) {
-          FrameHashes row{id, *hashes, video->duration()};
-          save_frame_hashes(db, row);
-          ++made;
-        }
+  bool cancelled = false;
+  for (std::size_t from = 0; from < total && !cancelled; from += kBatch) {
+    const std::size_t count = std::min(kBatch, total - from);
+    const std::vector<StoredSetHashes> batch = read_batch(ids, from, count);
+    std::unordered_map<std::int64_t, std::optional<double>> durations;
+    for (Video& v : uow.videos_by_ids({ids.begin() + static_cast<std::ptrdiff_t>(from),
+                                       ids.begin() + static_cast<std::ptrdiff_t>(from + count)}))
+      durations.emplace(v.id(), v.duration());
+    for (std::size_t k = 0; k < count; ++k) {
+      if (cancel_requested()) {
+        cancelled = true;
+        break;
       }
-    } catch (const std::exception& e) {
-      log_msg("ハッシュ計算エラー (ID:" + std::to_string(id) + "): " + e.what());
+      const std::size_t idx = from + k;
+      const std::size_t i = idx + 1;
+      const std::int64_t id = ids[idx];
+      set_status(true, kTaskName, target_count_text(i, total), percent_of(idx, total));
+      const auto found = durations.find(id);
+      if (!batch[k].error.empty()) {
+        log_msg("ハッシュ計算エラー (ID:" + std::to_string(id) + "): " + batch[k].error);
+      } else if (!batch[k].hashes) {
+        log_msg("ハッシュ計算スキップ (ID:" + std::to_string(id) + "): 画像がそろっていません");
+      } else if (found != durations.end()) {  // a record removed meanwhile is passed over
+        const FrameHashes row{id, *batch[k].hashes, found->second};
+        uow.add_commit_step([row](Connection& c) { save_frame_hashes(c, row); });
+        ++made;
+      }
+      if (progress_line_due(i, total)) {
+        log_msg("  ... ハッシュ計算中 (" + std::to_string(i) + " / " + std::to_string(total) + " 件完了)");
+      }
     }
-    if (progress_line_due(i, total)) {
-      log_msg("  ... ハッシュ計算中 (" + std::to_string(i) + " / " + std::to_string(total) + " 件完了)");
-    }
+    uow.commit();
   }
   log_msg("■ ハッシュ計算を終了しました。(" + std::to_string(made) + " 件)");
 }
