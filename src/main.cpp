@@ -28,10 +28,10 @@ namespace {
 
 std::vector<RouteRow> route_table() {
   return {
-      {"GET", "/api/heartbeat", route(heartbeat)},
+      {"GET", "/api/heartbeat", ungated(route(heartbeat))},
       {"GET", "/", route(serve_index)},
       {"GET", "/api/select-folder", route(select_folder)},
-      {"GET", "/api/status", route(get_system_status)},
+      {"GET", "/api/status", ungated(route(get_system_status))},
       {"GET", "/api/cancel", route(cancel_task)},
       {"GET", "/api/shutdown", route(shutdown_server)},
       {"GET", "/api/restart", route(restart_server)},
@@ -48,7 +48,7 @@ std::vector<RouteRow> route_table() {
       {"GET", "/api/update-metadata", route(update_metadata)},
       {"GET", "/api/videos/add_folder_tags", route(add_folder_tags)},
       {"GET", "/api/videos", query_flag_route("show_ignored", false, get_videos)},
-      {"GET", "/api/logs", route(get_logs)},
+      {"GET", "/api/logs", ungated(route(get_logs))},
       {"GET", "/api/play/{video_id}", route(play_video)},
       {"POST", "/api/videos/{video_id}/open_folder", route(open_folder)},
       {"POST", "/api/play_multiple", route(play_multiple_videos)},
@@ -73,11 +73,14 @@ int start_and_serve() {
   open_app_database("app.db");
   // 2-4. The host with its start-up hook, the two directories, the static mounts.
   HttpHost host;
-  // The address line goes out once the port is bound, so a client that reads it can connect
-  // at once; then the hook starts the heartbeat watchdog.
-  std::string url;
-  host.set_startup_hook([&url] {
+  // Once the port is bound: the address line (a client that reads it can connect at once),
+  // the browser timer, then the heartbeat watchdog; serving starts after the hook.
+  std::thread browser_timer;
+  host.set_startup_hook([&host, &browser_timer] {
+    const std::string url = "http://127.0.0.1:" + std::to_string(host.port());
     write_stdout_line(url);
+    // The browser opens 1.5 s later, whether or not the server serves by then.
+    browser_timer = open_browser_later(url, 1500);
     lifespan();
   });
   const std::string thumbnail_dir = "thumbnails";
@@ -96,15 +99,10 @@ int start_and_serve() {
   host.set_routes(route_table());
   // 8. Standard streams that never fail.
   prepare_standard_streams();
-  // 9. A free port.
-  const int port = get_free_port();
-  url = "http://127.0.0.1:" + std::to_string(port);
-  // 10. The browser opens 1.5 s later, whether or not the server listens yet.
-  std::thread browser_timer = open_browser_later(url, 1500);
-  // 11. Serve on 127.0.0.1 until the process ends. When the port could not be bound the
-  // program still ends only after the timer has opened the browser.
-  const bool served = host.run("127.0.0.1", port);
-  browser_timer.join();
+  // 9-11. A free port, bound once and read back; the hook above starts the browser timer;
+  // then serving on 127.0.0.1 until the process ends.
+  const bool served = host.run("127.0.0.1", 0);
+  if (browser_timer.joinable()) browser_timer.join();
   return served ? 0 : 1;
 }
 

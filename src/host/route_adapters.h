@@ -106,4 +106,10 @@ inline RouteHandler exclusive(RouteHandler handler) {
   return handler;
 }
 
+// Never waits behind an exclusive route; runs beside the worker pool.
+inline RouteHandler ungated(RouteHandler handler) {
+  handler.gated = false;
+  return handler;
+}
+
 }  // namespace kestrava

@@ -51,6 +51,15 @@ void release_held_launches() {
   for (auto& job : *jobs) start_thread(std::move(job));
 }
 
+std::function<void()> take_held_launches() {
+  std::shared_ptr<std::vector<std::function<void()>>> jobs = std::move(held_here);
+  if (!jobs || jobs->empty()) return {};
+  return [jobs] {
+    for (auto& job : *jobs) start_thread(std::move(job));
+    jobs->clear();
+  };
+}
+
 void run_task_frame(const TaskStart& start, const std::function<void(UnitOfWork&)>& body) {
   set_status(true, start.name, start.progress, start.percent);
   if (!start.start_line.empty()) log_msg(start.start_line);

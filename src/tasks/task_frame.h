@@ -31,6 +31,9 @@ void launch_task(std::function<void()> job);
 // been sent), which starts them and ends the holding. Without holding, a launch starts at once.
 void hold_launches();
 void release_held_launches();
+// Ends the holding of this thread and hands back one job that starts what it held (nothing
+// when it held nothing), for a host that writes the reply on another thread.
+std::function<void()> take_held_launches();
 
 // {"message": "開始しました"}
 Json started_reply();

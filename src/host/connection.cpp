@@ -1,0 +1,155 @@
+// A client connection's loop.
+#include "host/connection.h"
+
+#include <limits>
+#include <optional>
+
+#include "common/text_rules.h"
+#include "host/body_reading.h"
+#include "host/header_screen.h"
+#include "host/multipart.h"
+#include "host/replies.h"
+#include "host/reply_writing.h"
+#include "host/request_target.h"
+
+namespace kestrava {
+namespace {
+
+constexpr auto kKeepAliveIdle = std::chrono::seconds(kKeepAliveSeconds);
+
+struct ParsedHead {
+  HeadFacts facts;
+  Request request;
+  std::optional<std::string> range;
+  bool expects_continue = false;
+  bool announces_body = false;
+  bool keep_alive = true;
+};
+
+ParsedHead parse_head(const http::request_parser<http::empty_body>& parser, const Serving& serving) {
+  const auto& head = parser.get();
+  ParsedHead out;
+  out.request.method = std::string(head.method_string());
+  const std::string_view target(head.target().data(), head.target().size());
+  RequestTarget split = split_target(target);
+  out.request.path = std::move(split.path);
+  out.request.query = std::move(split.query);
+  out.facts.guard.method = out.request.method;
+  out.facts.guard.path = out.request.path;
+  out.facts.guard.port = serving.port;
+  out.facts.target_bytes = target.size();
+  for (const auto& field : head) {
+    ++out.facts.header_fields;
+    std::string name(field.name_string());
+    std::string value(field.value());
+    // A header sent with no value reads as not sent ("Host:" is a missing Host).
+    if (value.empty()) continue;
+    const std::string lower = ascii_lower(name);
+    if (lower == "content-length") ++out.facts.content_length_fields;
+    if (lower == "content-type" && out.request.content_type.empty()) out.request.content_type = value;
+    if (lower == "range" && !out.range) out.range = value;
+    if (lower == "expect" && ascii_lower(value) == "100-continue") out.expects_continue = true;
+    out.facts.guard.headers.emplace_back(std::move(name), std::move(value));
+  }
+  if (const auto length = parser.content_length()) out.facts.content_length = *length;
+  out.announces_body = parser.chunked() || out.facts.content_length_fields > 0;
+  out.facts.body_cap = serving.dispatcher.body_cap(out.request.method, out.request.path);
+  out.keep_alive = parser.keep_alive();
+  return out;
+}
+
+// True when the buffered bytes hold the end of the request line.
+bool request_line_ended(const beast::flat_buffer& buffer) {
+  const auto data = buffer.data();
+  const std::string_view text(static_cast<const char*>(data.data()), data.size());
+  return text.find("\r\n") != std::string_view::npos;
+}
+
+}  // namespace
+
+asio::awaitable<void> serve_connection(std::shared_ptr<tcp_stream> stream_ptr, Serving& serving, ConnectionTable::Id id) {
+  tcp_stream& stream = *stream_ptr;
+  beast::flat_buffer buffer;
+  beast::error_code ec;
+  for (int served = 0; served < kRequestsPerConnection;) {
+    // Waiting for the first byte of the next request costs nothing but the socket; the
+    // oldest such connections are the first closed when the table is full.
+    if (buffer.size() == 0) {
+      serving.connections.set_idle(id, true);
+      stream.expires_after(served == 0 ? std::chrono::seconds(kHeadDeadline) : kKeepAliveIdle);
+      const std::size_t n =
+          co_await stream.async_read_some(buffer.prepare(4096), asio::redirect_error(asio::use_awaitable, ec));
+      serving.connections.set_idle(id, false);
+      if (ec) break;
+      buffer.commit(n);
+    }
+    http::request_parser<http::empty_body> parser;
+    parser.header_limit(static_cast<std::uint32_t>(kHeadBytesCap));
+    parser.body_limit(std::numeric_limits<std::uint64_t>::max());
+    stream.expires_after(kHeadDeadline);
+    co_await http::async_read_header(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
+    Framing framing;
+    framing.offered_keep_alive = false;
+    framing.close = true;
+    if (ec == http::error::header_limit) {
+      WireReply refusal = oversized_head_reply(request_line_ended(buffer));
+      co_await write_reply(stream, serving, refusal, framing);
+      break;
+    }
+    if (ec && ec.category() == beast::error_code(http::error::bad_method).category() && ec != http::error::end_of_stream &&
+        ec != http::error::partial_message) {
+      WireReply refusal = status_reply(400);
+      co_await write_reply(stream, serving, refusal, framing);
+      break;
+    }
+    if (ec) break;
+
+    ParsedHead head = parse_head(parser, serving);
+    ++served;
+    framing.head_request = head.request.method == "HEAD";
+    framing.offered_keep_alive = head.keep_alive && served < kRequestsPerConnection;
+    framing.close = !framing.offered_keep_alive;
+
+    std::optional<WireReply> reply = screen_head(head.facts);
+    const bool form_not_taken = head.announces_body && is_multipart_form(head.request.content_type) &&
+                                !serving.dispatcher.takes_upload(head.request.method, head.request.path);
+    if (!reply && head.announces_body && !form_not_taken) {
+      if (head.expects_continue) {
+        stream.expires_after(kWriteDeadline);
+        co_await asio::async_write(stream, asio::buffer(kContinue.data(), kContinue.size()),
+                                   asio::redirect_error(asio::use_awaitable, ec));
+        if (ec) break;
+      }
+      const BodyOutcome outcome = co_await read_capped_body(stream, buffer, parser, head.facts.body_cap, head.request.body);
+      if (outcome == BodyOutcome::gone) break;
+      if (outcome != BodyOutcome::read) reply = status_reply(outcome == BodyOutcome::over_cap ? 413 : 400);
+      if (!reply && is_multipart_form(head.request.content_type)) {
+        auto parts = parse_multipart(head.request.content_type, head.request.body);
+        if (parts) head.request.uploads = std::move(*parts);
+        else reply = status_reply(400);
+      }
+    }
+    // A body left unread ends the connection with the reply.
+    const bool body_left = head.announces_body && (reply || form_not_taken);
+    if (!reply) {
+      const Lane lane = serving.dispatcher.lane(head.request.method, head.request.path);
+      if (lane == Lane::host) {
+        reply = serving.dispatcher.dispatch(std::move(head.request), head.range);
+      } else {
+        auto job = [&serving, request = std::move(head.request), range = head.range]() mutable {
+          return serving.dispatcher.dispatch(std::move(request), range);
+        };
+        reply = co_await run_on(lane == Lane::worker ? serving.workers : serving.quick, std::move(job));
+      }
+    }
+    if (body_left || reply->close) framing.close = true;
+    const bool written = co_await write_reply(stream, serving, *reply, framing);
+    if (reply->after_write) reply->after_write();
+    if (!written || framing.close) break;
+  }
+  serving.connections.remove(id);
+  stream.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ec);
+  stream.close();
+}
+
+}  // namespace kestrava

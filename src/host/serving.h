@@ -1,0 +1,46 @@
+// What every connection shares: the dispatch, the pools its handlers run on, the open
+// connections, and the port we serve on. Internal to host/.
+#pragma once
+
+#include <chrono>
+
+#include "host/asio.h"
+#include "host/connection_table.h"
+#include "host/dispatch.h"
+
+namespace kestrava {
+
+struct Serving {
+  Dispatcher& dispatcher;
+  asio::thread_pool& workers;  // routes that may block
+  asio::thread_pool& quick;    // routes that never wait behind the gate
+  ConnectionTable& connections;
+  int port = 0;
+};
+
+using tcp_stream = beast::tcp_stream;
+
+// Deadlines: a whole request head; a body; each piece of a reply written.
+constexpr std::chrono::seconds kHeadDeadline{10};
+constexpr std::chrono::seconds kBodyDeadline{120};
+constexpr std::chrono::seconds kWriteDeadline{30};
+
+// Runs `f` on `pool` and resumes the calling coroutine on its own executor with the result.
+// `f` must not throw.
+template <class Pool, class F>
+asio::awaitable<decltype(std::declval<F&>()())> run_on(Pool& pool, F f) {
+  using R = decltype(f());
+  auto home = co_await asio::this_coro::executor;
+  co_return co_await asio::async_initiate<const asio::use_awaitable_t<>&, void(R)>(
+      [&pool, home](auto handler, F job) mutable {
+        asio::post(pool, [home, job = std::move(job), handler = std::move(handler)]() mutable {
+          R result = job();
+          asio::post(home, [result = std::move(result), handler = std::move(handler)]() mutable {
+            handler(std::move(result));
+          });
+        });
+      },
+      asio::use_awaitable, std::move(f));
+}
+
+}  // namespace kestrava
