@@ -47,7 +47,7 @@ std::vector<RouteRow> route_table() {
       {"GET", "/api/start-thumbnails", route(start_thumbnails)},
       {"GET", "/api/update-metadata", route(update_metadata)},
       {"GET", "/api/videos/add_folder_tags", route(add_folder_tags)},
-      {"GET", "/api/videos", query_flag_route("show_ignored", false, get_videos)},
+      {"GET", "/api/videos", query_flag_route("show_ignored", false, stream_videos)},
       {"GET", "/api/logs", ungated(route(get_logs))},
       {"GET", "/api/play/{video_id}", route(play_video)},
       {"POST", "/api/videos/{video_id}/open_folder", route(open_folder)},

@@ -81,8 +81,9 @@ asio::awaitable<bool> write_reply(tcp_stream& stream, Serving& serving, WireRepl
     framing.chunked = true;
     auto body = std::make_shared<ProducedBody>(ProducedBody{stream, format_head(reply, framing)});
     if (framing.head_request) co_return co_await send(stream, body->head);
-    auto produce = std::move(reply.produce);
-    ProduceResult result = co_await run_on(serving.workers, [body, produce]() -> ProduceResult {
+    // The job is a named local, not a temporary of the co_await expression: GCC 12 mishandles
+    // lambda temporaries there.
+    auto job = [body, produce = std::move(reply.produce)]() -> ProduceResult {
       try {
         produce([&](std::string_view piece) { body->write(piece); });
       } catch (const std::exception& e) {
@@ -93,13 +94,15 @@ asio::awaitable<bool> write_reply(tcp_stream& stream, Serving& serving, WireRepl
         body->broken = true;
       }
       return {};
-    });
+    };
+    ProduceResult result = co_await run_on(serving.workers, std::move(job));
     if (result.failed_before_sending) {
       std::fprintf(stderr, "Kestrava: producing a reply failed: %s\n", result.failure.c_str());
       WireReply failed = status_reply(500);
       framing.chunked = false;
       framing.content_length = failed.body.size();
-      co_return co_await send(stream, format_head(failed, framing) + failed.body);
+      const std::string bytes = format_head(failed, framing) + failed.body;
+      co_return co_await send(stream, bytes);
     }
     if (body->broken) co_return false;
     std::string tail = body->head_sent ? std::string() : std::move(body->head);

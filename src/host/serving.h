@@ -31,16 +31,18 @@ template <class Pool, class F>
 asio::awaitable<decltype(std::declval<F&>()())> run_on(Pool& pool, F f) {
   using R = decltype(f());
   auto home = co_await asio::this_coro::executor;
-  co_return co_await asio::async_initiate<const asio::use_awaitable_t<>&, void(R)>(
-      [&pool, home](auto handler, F job) mutable {
-        asio::post(pool, [home, job = std::move(job), handler = std::move(handler)]() mutable {
-          R result = job();
-          asio::post(home, [result = std::move(result), handler = std::move(handler)]() mutable {
-            handler(std::move(result));
-          });
-        });
-      },
-      asio::use_awaitable, std::move(f));
+  // A named initiation, not a temporary of the co_await expression: GCC 12 mishandles
+  // lambda temporaries there.
+  auto initiation = [&pool, home](auto handler, F job) mutable {
+    asio::post(pool, [home, job = std::move(job), handler = std::move(handler)]() mutable {
+      R result = job();
+      asio::post(home, [result = std::move(result), handler = std::move(handler)]() mutable {
+        handler(std::move(result));
+      });
+    });
+  };
+  co_return co_await asio::async_initiate<const asio::use_awaitable_t<>&, void(R)>(std::move(initiation),
+                                                                                 asio::use_awaitable, std::move(f));
 }
 
 }  // namespace kestrava

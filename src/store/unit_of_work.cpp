@@ -605,6 +605,20 @@ std::vector<Video> UnitOfWork::videos_by_marker(bool ignored) {
   return impl_->load_videos(q);
 }
 
+void UnitOfWork::each_video_row_by_marker(bool ignored, const std::function<void(const VideoRow&)>& visit) {
+  impl_->reopen_if_closed();
+  Statement& q = impl_->conn().cached(
+      with(kSelectVideos, ignored ? "WHERE comment3 = ? ORDER BY id" : "WHERE comment3 != ? ORDER BY id"));
+  q.bind(1, kIgnoredMarker);
+  StatementUse use(q);
+  VideoRow row;
+  while (use->step()) {
+    row = VideoRow{};
+    read_video(*use, row);
+    visit(row);
+  }
+}
+
 std::vector<Video> UnitOfWork::videos_with_tags_like(std::string_view text) {
   impl_->reopen_if_closed();
   Statement& q = impl_->conn().cached(with(kSelectVideos, "WHERE tags LIKE '%' || ? || '%' ORDER BY id"));
