@@ -3,6 +3,7 @@
 
 #include <limits>
 #include <optional>
+#include <vector>
 
 #include "common/text_rules.h"
 #include "host/body_reading.h"
@@ -58,11 +59,24 @@ ParsedHead parse_head(const http::request_parser<http::empty_body>& parser, cons
   return out;
 }
 
-// True when the buffered bytes hold the end of the request line.
-bool request_line_ended(const beast::flat_buffer& buffer) {
-  const auto data = buffer.data();
-  const std::string_view text(static_cast<const char*>(data.data()), data.size());
-  return text.find("\r\n") != std::string_view::npos;
+// True when the parser has taken the whole request line (its target is known then).
+bool request_line_ended(const http::request_parser<http::empty_body>& parser) {
+  return !parser.get().target().empty();
+}
+
+// After a refusal that leaves bytes unread: the kernel would answer those bytes with a
+// reset that can destroy the reply before the client reads it. So the sending side is shut
+// and a bounded amount is read and dropped (never the whole of a large body or head).
+asio::awaitable<void> linger_briefly(tcp_stream& stream) {
+  beast::error_code ec;
+  stream.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ec);
+  std::vector<char> scratch(std::size_t{64} << 10);
+  stream.expires_after(std::chrono::milliseconds(500));
+  for (std::size_t dropped = 0; dropped < (std::size_t{1} << 20);) {
+    const std::size_t n = co_await stream.async_read_some(asio::buffer(scratch), asio::redirect_error(asio::use_awaitable, ec));
+    if (ec) break;
+    dropped += n;
+  }
 }
 
 }  // namespace
@@ -71,6 +85,7 @@ asio::awaitable<void> serve_connection(std::shared_ptr<tcp_stream> stream_ptr, S
   tcp_stream& stream = *stream_ptr;
   beast::flat_buffer buffer;
   beast::error_code ec;
+  bool refused = false;  // the connection ends on a refusal that left bytes unread
   for (int served = 0; served < kRequestsPerConnection;) {
     // Waiting for the first byte of the next request costs nothing but the socket; the
     // oldest such connections are the first closed when the table is full.
@@ -92,14 +107,16 @@ asio::awaitable<void> serve_connection(std::shared_ptr<tcp_stream> stream_ptr, S
     framing.offered_keep_alive = false;
     framing.close = true;
     if (ec == http::error::header_limit) {
-      WireReply refusal = oversized_head_reply(request_line_ended(buffer));
+      WireReply refusal = oversized_head_reply(request_line_ended(parser));
       co_await write_reply(stream, serving, refusal, framing);
+      refused = true;
       break;
     }
     if (ec && ec.category() == beast::error_code(http::error::bad_method).category() && ec != http::error::end_of_stream &&
         ec != http::error::partial_message) {
       WireReply refusal = status_reply(400);
       co_await write_reply(stream, serving, refusal, framing);
+      refused = true;
       break;
     }
     if (ec) break;
@@ -130,7 +147,7 @@ asio::awaitable<void> serve_connection(std::shared_ptr<tcp_stream> stream_ptr, S
       }
     }
     // A body left unread ends the connection with the reply.
-    const bool body_left = head.announces_body && (reply || form_not_taken);
+    const bool body_left = (head.announces_body && (reply || form_not_taken)) || (reply && reply->close);
     if (!reply) {
       const Lane lane = serving.dispatcher.lane(head.request.method, head.request.path);
       if (lane == Lane::host) {
@@ -145,9 +162,11 @@ asio::awaitable<void> serve_connection(std::shared_ptr<tcp_stream> stream_ptr, S
     if (body_left || reply->close) framing.close = true;
     const bool written = co_await write_reply(stream, serving, *reply, framing);
     if (reply->after_write) reply->after_write();
+    refused = written && body_left;
     if (!written || framing.close) break;
   }
   serving.connections.remove(id);
+  if (refused) co_await linger_briefly(stream);
   stream.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ec);
   stream.close();
 }

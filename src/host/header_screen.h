@@ -30,7 +30,8 @@ struct HeadFacts {
 
 // The refusal for this head, or nullopt when the request goes on: 431 for more header
 // fields than the cap, 414 for a target over its cap, 400 for a second Content-Length,
-// the guard's refusal, 413 for a Content-Length over the body cap.
+// the guard's refusal, 413 for a Content-Length over the body cap. The first three end
+// the connection.
 std::optional<WireReply> screen_head(const HeadFacts& head);
 
 // The reply to a head that went over kHeadBytesCap before it ended: 414 when the request
