@@ -150,13 +150,15 @@ asio::awaitable<void> serve_connection(std::shared_ptr<tcp_stream> stream_ptr, S
     const bool body_left = (head.announces_body && (reply || form_not_taken)) || (reply && reply->close);
     if (!reply) {
       const Lane lane = serving.dispatcher.lane(head.request.method, head.request.path);
-      if (lane == Lane::host) {
+      if (lane != Lane::worker) {
+        // Answered at once on this thread: what the host serves itself, and the ungated
+        // routes, which answer from the program's own state and never block.
         reply = serving.dispatcher.dispatch(std::move(head.request), head.range);
       } else {
         auto job = [&serving, request = std::move(head.request), range = head.range]() mutable {
           return serving.dispatcher.dispatch(std::move(request), range);
         };
-        reply = co_await run_on(lane == Lane::worker ? serving.workers : serving.quick, std::move(job));
+        reply = co_await run_on(serving.workers, std::move(job));
       }
     }
     if (body_left || reply->close) framing.close = true;

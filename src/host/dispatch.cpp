@@ -28,8 +28,8 @@ WireReply failed(const Request& request, const char* what) {
 
 Lane Dispatcher::lane(const std::string& method, const std::string& path) const {
   const RouteMatch match = router_.match(method, path);
-  if (match.outcome != RouteMatch::Outcome::found) return Lane::host;
-  return match.handler->gated ? Lane::worker : Lane::quick;
+  if (match.outcome != RouteMatch::Outcome::found) return Lane::here;
+  return match.handler->gated ? Lane::worker : Lane::here;
 }
 
 bool Dispatcher::takes_upload(const std::string& method, const std::string& path) const {

@@ -15,10 +15,10 @@
 
 namespace kestrava {
 
-// Where a request runs: a route that may block (on the worker pool, through the gate), a
-// route that never waits behind the gate (on its own small pool), or what the host answers
-// itself without blocking (404, 405, static files).
-enum class Lane { worker, quick, host };
+// Where a request runs: a route that may block (on the worker pool, through the gate), or
+// at once on the connection's thread: an ungated route, which never blocks, and what the
+// host answers itself (404, 405, static files).
+enum class Lane { worker, here };
 
 class Dispatcher {
  public:

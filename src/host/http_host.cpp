@@ -20,8 +20,6 @@ namespace {
 // Handlers that may block (the database, a dialog, a child program): enough that a page's
 // requests never queue behind each other.
 constexpr std::size_t kWorkerCount = 16;
-// Routes that never wait: the heartbeat, the status, the log.
-constexpr std::size_t kQuickCount = 2;
 // Descriptors kept free of connections (the database, files being served, children).
 constexpr std::size_t kSpareDescriptors = 128;
 
@@ -101,12 +99,10 @@ bool HttpHost::run(const std::string& host, int port) {
   const std::size_t limit = raise_open_file_limit();
   ConnectionTable connections(std::max<std::size_t>(64, limit > kSpareDescriptors ? limit - kSpareDescriptors : 0));
   asio::thread_pool workers(kWorkerCount);
-  asio::thread_pool quick(kQuickCount);
-  Serving serving{impl_->dispatcher, workers, quick, connections, impl_->port};
+  Serving serving{impl_->dispatcher, workers, connections, impl_->port};
   asio::co_spawn(impl_->io, accept_loop(acceptor, serving), asio::detached);
   impl_->io.run();
   workers.join();
-  quick.join();
   return true;
 }
 

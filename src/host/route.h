@@ -7,7 +7,8 @@
 //   upload_route(field, f)               f(const Upload&) from a multipart upload.
 //   exclusive(h)    no other request starts while h runs (those already running go on).
 //   ungated(h)      h never waits behind an exclusive route, nor behind a busy worker pool:
-//                   for routes that answer from the program's own state, never the catalogue.
+//                   it runs on the connection's own thread, so it must never block (routes
+//                   that answer from the program's own state, never the catalogue).
 // Path patterns name their parameter as {video_id}; it must be an integer.
 #pragma once
 

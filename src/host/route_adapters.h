@@ -106,7 +106,7 @@ inline RouteHandler exclusive(RouteHandler handler) {
   return handler;
 }
 
-// Never waits behind an exclusive route; runs beside the worker pool.
+// Never waits behind an exclusive route nor for a worker; must never block (route.h).
 inline RouteHandler ungated(RouteHandler handler) {
   handler.gated = false;
   return handler;

@@ -13,7 +13,6 @@ namespace kestrava {
 struct Serving {
   Dispatcher& dispatcher;
   asio::thread_pool& workers;  // routes that may block
-  asio::thread_pool& quick;    // routes that never wait behind the gate
   ConnectionTable& connections;
   int port = 0;
 };

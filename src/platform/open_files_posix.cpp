@@ -1,4 +1,6 @@
 // The open-files limit through getrlimit/setrlimit.
+#ifndef _WIN32
+
 #include "platform/open_files.h"
 
 #include <sys/resource.h>
@@ -18,3 +20,5 @@ std::size_t raise_open_file_limit() {
 }
 
 }  // namespace kestrava
+
+#endif
