@@ -82,7 +82,8 @@ kib() {
 # Forgets the peak resident memory so far (Linux: clear_refs 5).
 reset_peak() { echo 5 > "/proc/$pid/clear_refs" 2>/dev/null || true; }
 
-# Both wrk runs side by side; prints "status_rps heartbeat_p99_ms heartbeat_timeouts".
+# Both wrk runs side by side; prints "status_rps heartbeat_p99_ms heartbeat_timeouts
+# heartbeat_rps" (a p99 over the few heartbeats that were answered says little alone).
 measure() {
   wrk -t2 -c8 -d${seconds}s "$url/api/status" > "$run/status.txt" &
   local status_pid=$!
@@ -92,7 +93,8 @@ measure() {
   p99=$(awk '$1 == "99%" { v = $2; u = v; gsub(/[0-9.]/, "", u); sub(/[a-z]+$/, "", v);
          f = (u == "us") ? 0.001 : (u == "s") ? 1000 : 1; printf "%.2f", v * f }' "$run/heartbeat.txt")
   timeouts=$(awk '/Socket errors/ { for (i = 1; i <= NF; i++) if ($i == "timeout") { print $(i - 1) + 0; exit } }' "$run/heartbeat.txt")
-  printf '%s %s %s\n' "$(awk '/^Requests\/sec/ { print $2 }' "$run/status.txt")" "${p99:-none}" "${timeouts:-0}"
+  printf '%s %s %s %s\n' "$(awk '/^Requests\/sec/ { print $2 }' "$run/status.txt")" "${p99:-none}" "${timeouts:-0}" \
+    "$(awk '/^Requests\/sec/ { print $2 }' "$run/heartbeat.txt")"
 }
 lines() { grep -c -- "$1" "$run/out.txt" || true; }
 # Launches the task at $1 again whenever its run has ended (end line $2), while measuring.
@@ -138,26 +140,26 @@ measure_build() {
   stop_program
 
   start_program "$b"
-  local rps p99 timeouts
-  read -r rps p99 timeouts < <(measure)
-  put status_rps "$rps"; put hb_idle "$p99"; put hb_idle_timeouts "$timeouts"
+  local rps p99 timeouts hb
+  read -r rps p99 timeouts hb < <(measure)
+  put status_rps "$rps"; put hb_idle "$p99"; put hb_idle_timeouts "$timeouts"; put hb_idle_rps "$hb"
 
   stop_program; start_program "$b"
   "$build/bench/connections_bench" "${url##*:}" slow 200 $((seconds + 2)) > /dev/null &
   helpers+=($!)
   sleep 1
-  read -r rps p99 timeouts < <(measure)
+  read -r rps p99 timeouts hb < <(measure)
   wait "${helpers[-1]}" || true
-  put hb_slow "$p99"; put hb_slow_timeouts "$timeouts"
+  put hb_slow "$p99"; put hb_slow_timeouts "$timeouts"; put hb_slow_rps "$hb"
   wait_ready || put hb_slow "unanswered"
 
   stop_program; start_program "$b"
   "$build/bench/connections_bench" "${url##*:}" idle 2000 $((seconds + 2)) > /dev/null &
   helpers+=($!)
   sleep 1
-  read -r rps p99 timeouts < <(measure)
+  read -r rps p99 timeouts hb < <(measure)
   wait "${helpers[-1]}" || true
-  put hb_idle_conns "$p99"; put hb_idle_conns_timeouts "$timeouts"
+  put hb_idle_conns "$p99"; put hb_idle_conns_timeouts "$timeouts"; put hb_idle_conns_rps "$hb"
   wait_ready || put hb_idle_conns "unanswered"
 
   # 100,000-row imports one after another (the export of the catalogue, imported again).
@@ -167,9 +169,9 @@ measure_build() {
   ( while [ -e "$run/measuring" ]; do curl -s -F "file=@$run/catalogue.csv;type=text/csv" "$url/api/import-csv" > /dev/null; done ) &
   local importer=$!
   sleep 0.5
-  read -r rps p99 timeouts < <(measure)
+  read -r rps p99 timeouts hb < <(measure)
   rm -f "$run/measuring"; wait "$importer" || true
-  put hb_import "$p99"; put hb_import_timeouts "$timeouts"
+  put hb_import "$p99"; put hb_import_timeouts "$timeouts"; put hb_import_rps "$hb"
   stop_program; start_program "$b"
 
   api -H 'Content-Type: application/json' -d "{\"video_dir\":\"$tree\",\"thumb_size\":320}" "$url/api/settings" > /dev/null
@@ -184,9 +186,9 @@ measure_build() {
   local keep_scan=$!
   keep_running /api/start-thumbnails '■ サムネイル生成処理を終了しました\|■ 生成が必要な動画はありませんでした' &
   local keep_thumbs=$!
-  read -r rps p99 timeouts < <(measure)
+  read -r rps p99 timeouts hb < <(measure)
   rm -f "$run/measuring"; wait "$keep_scan" "$keep_thumbs" || true
-  put hb_scan "$p99"; put hb_scan_timeouts "$timeouts"; put status_rps_scan "$rps"
+  put hb_scan "$p99"; put hb_scan_timeouts "$timeouts"; put hb_scan_rps "$hb"; put status_rps_scan "$rps"
   stop_program
   echo "load: measured $b" >&2
 }
@@ -208,14 +210,19 @@ row() {  # label key unit
 if [ -n "$earlier" ]; then printf '%-44s %14s %14s %8s\n' "" "this build" "earlier" "ratio"; fi
 row "heartbeat p99 idle" hb_idle ms
 row "  timeouts" hb_idle_timeouts n
+row "  heartbeats answered" hb_idle_rps req/s
 row "heartbeat p99 under 200 slow heads" hb_slow ms
 row "  timeouts" hb_slow_timeouts n
+row "  heartbeats answered" hb_slow_rps req/s
 row "heartbeat p99 under 2,000 idle connections" hb_idle_conns ms
 row "  timeouts" hb_idle_conns_timeouts n
+row "  heartbeats answered" hb_idle_conns_rps req/s
 row "heartbeat p99 during 100,000-row imports" hb_import ms
 row "  timeouts" hb_import_timeouts n
+row "  heartbeats answered" hb_import_rps req/s
 row "heartbeat p99 during a scan and thumbnails" hb_scan ms
 row "  timeouts" hb_scan_timeouts n
+row "  heartbeats answered" hb_scan_rps req/s
 row "/api/status idle" status_rps req/s
 row "/api/status during a scan and thumbnails" status_rps_scan req/s
 row "peak above idle, listing of 100,000" listing_peak_mib MiB
