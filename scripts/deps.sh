@@ -5,7 +5,7 @@ set -euo pipefail
 level="${1:-build}"
 
 build_pkgs=(g++ cmake ninja-build pkg-config make
-  libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev
+  libboost1.74-dev libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libopencv-videoio-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   xdg-utils zenity)

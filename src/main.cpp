@@ -42,10 +42,10 @@ namespace {
 
 std::vector<RouteRow> route_table(const Context& ctx) {
   return {
-      {"GET", "/api/heartbeat", route(heartbeat)},
+      {"GET", "/api/heartbeat", ungated(route(heartbeat))},
       {"GET", "/", route(serve_index)},
       {"GET", "/api/select-folder", route(ctx, select_folder)},
-      {"GET", "/api/status", route(get_system_status)},
+      {"GET", "/api/status", ungated(route(get_system_status))},
       {"GET", "/api/cancel", route(cancel_task)},
       {"GET", "/api/shutdown", route(shutdown_server)},
       {"GET", "/api/restart", route(restart_server)},
@@ -62,8 +62,8 @@ std::vector<RouteRow> route_table(const Context& ctx) {
       {"GET", "/api/start-thumbnails", route(ctx, start_thumbnails)},
       {"GET", "/api/update-metadata", route(ctx, update_metadata)},
       {"GET", "/api/videos/add_folder_tags", route(ctx, add_folder_tags)},
-      {"GET", "/api/videos", query_flag_route(ctx, "show_ignored", false, get_videos)},
-      {"GET", "/api/logs", route(get_logs)},
+      {"GET", "/api/videos", query_flag_route(ctx, "show_ignored", false, stream_videos)},
+      {"GET", "/api/logs", ungated(route(get_logs))},
       {"GET", "/api/play/{video_id}", route(ctx, play_video)},
       {"POST", "/api/videos/{video_id}/open_folder", route(ctx, open_folder)},
       {"POST", "/api/play_multiple", route(ctx, play_multiple_videos)},
@@ -114,11 +114,14 @@ int start_and_serve() {
 
   HttpHost host;
   host.set_launcher([&tasks](std::function<void()> job) { tasks.submit(std::move(job)); });
-  // The address line goes out once the port is bound, so a client that reads it can connect
-  // at once; then the hook starts the heartbeat watchdog.
-  std::string url;
-  host.set_startup_hook([&url] {
+  // Once the port is bound: the address line (a client that reads it can connect at once),
+  // the browser timer, then the heartbeat watchdog; serving starts after the hook.
+  std::thread browser_timer;
+  host.set_startup_hook([&host, &browser_timer, &ctx] {
+    const std::string url = "http://127.0.0.1:" + std::to_string(host.port());
     write_stdout_line(url);
+    // The browser opens 1.5 s later, whether or not the server serves by then.
+    browser_timer = open_browser_later(ctx.desktop, url, 1500);
     lifespan();
   });
   // Thumbnails are written below the working directory and the page is served from the
@@ -138,14 +141,10 @@ int start_and_serve() {
   host.set_routes(route_table(ctx));
   // Without a console (or with a closed one) writing the log must not fail the program.
   prepare_standard_streams();
-  const int port = get_free_port();
-  url = "http://127.0.0.1:" + std::to_string(port);
-  // The page opens in the browser 1.5 s later, whether or not the server listens yet.
-  std::thread browser_timer = open_browser_later(ctx.desktop, url, 1500);
-  // Serve on the loopback address only until the process ends. When the port could not be
-  // bound the program still ends only after the timer has opened the browser.
-  const bool served = host.run("127.0.0.1", port);
-  browser_timer.join();
+  // A free port, bound once and read back; the hook above starts the browser timer; then
+  // serving on 127.0.0.1 until the process ends.
+  const bool served = host.run("127.0.0.1", 0);
+  if (browser_timer.joinable()) browser_timer.join();
   return served ? 0 : 1;
 }
 

@@ -2,6 +2,7 @@
 #include "catalogue/listing.h"
 
 #include <charconv>
+#include <functional>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -54,6 +55,8 @@ void append_value(std::string& out, const std::optional<LocalDateTime>& v) {
 // Freed rows stay resident in the C library's heap until it is told to give back whole free
 // pages; without that, a long listing's rows stay resident under its text.
 constexpr std::size_t kRecordsPerRelease = 16384;
+// The text handed out at a time by the streamed listing.
+constexpr std::size_t kPieceBytes = std::size_t{64} << 10;
 
 // Room for one record: the keys and numbers, plus its texts with some escaping to spare.
 // Reserved memory that is never written is never touched, so overestimating costs nothing.
@@ -131,6 +134,28 @@ Json get_videos(const Context& ctx, bool show_ignored) {
   videos = {};
   release_free_memory();
   return Json::raw(std::move(out));
+}
+
+StreamReply stream_videos(const Context& ctx, bool show_ignored) {
+  return {"application/json", [&db = ctx.db, show_ignored](const std::function<void(std::string_view)>& write) {
+            UnitOfWork uow(db);
+            std::string piece;
+            piece.reserve(kPieceBytes + 4096);
+            piece += '[';
+            bool first = true;
+            uow.each_video_row_by_marker(show_ignored, [&](const VideoRow& row) {
+              if (!first) piece += ',';
+              first = false;
+              append_video_json(piece, row);
+              if (piece.size() >= kPieceBytes) {
+                write(piece);
+                piece.clear();
+              }
+            });
+            uow.close();
+            piece += ']';
+            write(piece);
+          }};
 }
 
 }  // namespace kestrava

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -36,7 +37,16 @@ struct LaunchReply {
   std::function<void()> job;
 };
 
-using Reply = std::variant<Json, FileReply, BytesReply, LaunchReply>;
+// A body written as it is produced: `produce` runs on a worker and hands the text out in
+// pieces through `write`, which returns once the piece is on its way (so the producer never
+// runs far ahead of the client) and throws when the client has gone. Nothing is sent before
+// the first piece: a producer that throws before it writes is answered 500 like any handler.
+struct StreamReply {
+  std::string content_type;
+  std::function<void(const std::function<void(std::string_view)>& write)> produce;
+};
+
+using Reply = std::variant<Json, FileReply, BytesReply, LaunchReply, StreamReply>;
 
 // {"error": message}, sent with status 200.
 inline Json error_reply(std::string message) { return Json::object({{"error", Json(std::move(message))}}); }

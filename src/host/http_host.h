@@ -1,11 +1,18 @@
-// The HTTP host: our router over the HTTP library, the static mounts, and serving.
+// The HTTP host: our router and static mounts served over an event-driven server.
 //
-// Every request meets the request guard (request_guard.h) before anything else. A body is
-// read only up to its cap, 256 MiB for the route that takes an upload and 8 MiB for all
-// others: over it the reply is 413 and the connection ends without the rest being read
-// (Content-Length is judged before reading, a chunked body as it comes). A request without
-// Content-Length or Transfer-Encoding has no body. The job of a LaunchReply is handed to the
-// launcher once its reply has been written, or its writing has failed.
+// One thread accepts, reads and writes for every connection, so that an idle or slow
+// connection costs no worker: a request head must arrive within 10 s and stay within
+// 64 KiB and 100 header fields (431; 414 for a request line or target over its cap), a body
+// within its deadline and cap (256 MiB for the route that takes an upload, 8 MiB for all
+// others: over it the reply is 413 and the connection ends without the rest being read;
+// Content-Length is judged before reading, a chunked body as it comes), a kept-alive
+// connection waits 2 s for its next request, and the open connections have a cap (the
+// longest idle closed first). Pipelined requests are answered in order. Handlers run on a
+// worker pool; routes marked ungated are answered at once on the connection's thread, so
+// that neither a blocking handler nor an exclusive route delays them. Every request meets the request
+// guard (request_guard.h) before anything else. A request without Content-Length or
+// Transfer-Encoding has no body; a second Content-Length is refused (400). Tasks that a
+// handler launches start once its reply has been written, or its writing has failed.
 #pragma once
 
 #include <functional>
@@ -25,24 +32,29 @@ class HttpHost {
  public:
   HttpHost();
   ~HttpHost();
-  // Runs once the server listens (the start-up hook).
+  // Runs once the server listens (its port is bound and port() tells it), before it serves.
   void set_startup_hook(std::function<void()> hook);
   // Takes the job of every LaunchReply, after its reply (set once, before run()). Without a
   // launcher a job is dropped.
   void set_launcher(std::function<void(std::function<void()>)> launcher);
   // Serves the files below `dir` at "{prefix}/..." for GET and HEAD; 404 for no file;
-  // nothing outside `dir` is ever served.
+  // nothing outside `dir` is ever served. A single byte range is honoured (206); several
+  // get the whole file (200).
   void mount(const std::string& prefix, const std::string& dir);
   void set_routes(std::vector<RouteRow> routes);
-  // Serves until the process ends; false when the port could not be bound.
+  // Serves until stop(); false when the port could not be bound. Port 0 binds a free port.
   bool run(const std::string& host, int port);
+  // The port bound by run() (0 before).
+  int port() const;
   void stop();
 
  private:
   std::unique_ptr<HttpHostImpl> impl_;
 };
 
-// Binds an IPv4 TCP socket to port 0 on all interfaces, reads back the port, closes it.
+// Binds an IPv4 TCP socket to port 0 on the loopback address, reads back the port, closes
+// it. Another program may take the port before it is bound again: run() with port 0 binds
+// once instead.
 int get_free_port();
 // The resource directory joined with `relative_path`: the packaged form's share/kestrava
 // beside the executable's bin/, otherwise the working directory made absolute.

@@ -1,107 +1,92 @@
-// Replies into the HTTP library's response.
+// Our replies as wire replies.
 #include "host/replies.h"
 
-#include <fstream>
-#include <memory>
+#include <filesystem>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
 
+#include "common/text_rules.h"
 #include "host/static_files.h"
 #include "platform/path_text.h"
 
 namespace kestrava {
 namespace {
 
-void set_body(httplib::Response& res, int status, std::string body, const std::string& content_type) {
-  res.status = status;
-  // Moved in rather than set_content(), which would copy a listing of many megabytes.
-  res.body = std::move(body);
-  res.set_header("Content-Type", content_type);
+WireReply body_reply(int status, std::string body, const std::string& content_type) {
+  WireReply out;
+  out.status = status;
+  out.body = std::move(body);
+  out.set_header("Content-Type", content_type);
+  return out;
 }
 
-void add_headers(httplib::Response& res, const std::vector<Header>& headers) {
-  for (const auto& [name, value] : headers) res.set_header(name, value);
-}
-
-}  // namespace
-
-bool read_whole_file(const std::string& path, std::string& out) {
-  std::ifstream in(path_from_utf8(path), std::ios::binary);
-  if (!in) return false;
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0) return false;
-  in.seekg(0, std::ios::beg);
-  std::string data(static_cast<std::size_t>(size), '\0');
-  in.read(data.data(), size);
-  // A file that shrank while being read gives what was there.
-  data.resize(static_cast<std::size_t>(in.gcount()));
-  if (in.bad()) return false;
-  out = std::move(data);
-  return true;
-}
-
-void write_json(int status, const Json& body, httplib::Response& res) {
-  set_body(res, status, to_reply_json(body), "application/json");
-}
-
-void write_detail(int status, const std::string& text, httplib::Response& res) {
-  write_json(status, Json::object({{"detail", Json(text)}}), res);
-}
-
-void close_after_reply(httplib::Response& res) {
-  auto body = std::make_shared<const std::string>(std::move(res.body));
-  res.body.clear();
-  const std::string content_type = res.get_header_value("Content-Type");
-  res.headers.erase("Content-Type");  // the provider sets it again
-  res.set_header("Connection", "close");
-  res.set_content_provider(
-      body->size(), content_type.empty() ? "text/plain" : content_type,
-      [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-        sink.write(body->data() + offset, length);
-        return false;
-      });
-}
-
-namespace {
-
-// The library calls a content provider's releaser when it destroys the response, which is
-// after the reply has been written or its writing failed: the job starts from there. The body
-// goes out through the provider with its length, so the bytes are those of a plain body.
-void write_launch(LaunchReply reply, httplib::Response& res, const Launcher& launch) {
-  auto body = std::make_shared<const std::string>(to_reply_json(reply.body));
-  auto job = std::make_shared<std::function<void()>>(std::move(reply.job));
-  res.status = 200;
-  res.set_content_provider(
-      body->size(), "application/json",
-      [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-        return sink.write(body->data() + offset, length);
-      },
-      [job, launch](bool) {
-        if (*job && launch) launch(std::move(*job));
-        *job = nullptr;
-      });
+void add_headers(WireReply& out, std::vector<Header> headers) {
+  for (auto& h : headers) out.headers.push_back(std::move(h));
 }
 
 }  // namespace
 
-void write_reply(Reply reply, httplib::Response& res, const Launcher& launch) {
-  std::visit(
-      [&](auto&& r) {
+std::optional<std::string> WireReply::header(std::string_view name) const {
+  for (const auto& [k, v] : headers)
+    if (ascii_lower(k) == ascii_lower(name)) return v;
+  return std::nullopt;
+}
+
+const char* reason_phrase(int status) {
+  switch (status) {
+    case 100: return "Continue";
+    case 200: return "OK";
+    case 206: return "Partial Content";
+    case 400: return "Bad Request";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 408: return "Request Timeout";
+    case 413: return "Payload Too Large";
+    case 414: return "URI Too Long";
+    case 416: return "Range Not Satisfiable";
+    case 422: return "Unprocessable Entity";
+    case 431: return "Request Header Fields Too Large";
+    case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
+    default: return "Error";
+  }
+}
+
+WireReply json_reply(int status, const Json& body) { return body_reply(status, to_reply_json(body), "application/json"); }
+
+WireReply detail_reply(int status, const std::string& text) { return json_reply(status, Json::object({{"detail", Json(text)}})); }
+
+WireReply status_reply(int status) { return detail_reply(status, reason_phrase(status)); }
+
+WireReply wire_reply(Reply reply, std::function<void()>& launch) {
+  return std::visit(
+      [&](auto&& r) -> WireReply {
         using T = std::decay_t<decltype(r)>;
         if constexpr (std::is_same_v<T, Json>) {
-          write_json(200, r, res);
+          return json_reply(200, r);
         } else if constexpr (std::is_same_v<T, LaunchReply>) {
-          write_launch(std::move(r), res, launch);
+          launch = std::move(r.job);
+          return json_reply(200, r.body);
         } else if constexpr (std::is_same_v<T, FileReply>) {
-          std::string data;
-          if (!read_whole_file(r.path, data)) throw std::runtime_error("cannot read the file " + r.path);
-          set_body(res, 200, std::move(data), r.content_type.empty() ? content_type_for(r.path) : r.content_type);
-          add_headers(res, r.headers);
+          std::error_code ec;
+          const auto size = std::filesystem::file_size(path_from_utf8(r.path), ec);
+          if (ec || !std::filesystem::is_regular_file(path_from_utf8(r.path), ec)) throw std::runtime_error("cannot read the file " + r.path);
+          WireReply out;
+          out.file = FilePart{r.path, 0, static_cast<std::uint64_t>(size)};
+          out.set_header("Content-Type", r.content_type.empty() ? content_type_for(r.path) : r.content_type);
+          add_headers(out, std::move(r.headers));
+          return out;
+        } else if constexpr (std::is_same_v<T, StreamReply>) {
+          WireReply out;
+          out.produce = std::move(r.produce);
+          out.set_header("Content-Type", r.content_type.empty() ? "application/octet-stream" : r.content_type);
+          return out;
         } else {
-          set_body(res, 200, std::move(r.body), r.content_type.empty() ? "application/octet-stream" : r.content_type);
-          add_headers(res, r.headers);
+          WireReply out = body_reply(200, std::move(r.body), r.content_type.empty() ? "application/octet-stream" : r.content_type);
+          add_headers(out, std::move(r.headers));
+          return out;
         }
       },
       std::move(reply));

@@ -1,5 +1,5 @@
-// The request as the route adapters see it: our own record, filled by the HTTP glue from the
-// library's request, so that binding and routing can be tested without a server.
+// The request as the route adapters see it: our own record, filled by the connection from
+// the parsed head and body, so that binding and routing can be tested without a server.
 #pragma once
 
 #include <map>

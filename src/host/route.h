@@ -7,6 +7,9 @@
 //   query_flag_route([ctx,] name, default, f)   f([ctx,] bool) from a boolean query parameter.
 //   upload_route([ctx,] field, f)               f([ctx,] const Upload&) from a multipart upload.
 //   exclusive(h)    no other request starts while h runs (those already running go on).
+//   ungated(h)      h never waits behind an exclusive route, nor behind a busy worker pool:
+//                   it runs on the connection's own thread, so it must never block (routes
+//                   that answer from the program's own state, never the catalogue).
 // Path patterns name their parameter as {video_id}; it must be an integer.
 #pragma once
 
@@ -23,6 +26,8 @@ struct RouteHandler {
   std::function<Reply(const Request&)> call;
   bool exclusive = false;
   BodyKind body = BodyKind::none;
+  // False: the route never waits behind an exclusive one (it touches no catalogue data).
+  bool gated = true;
 };
 
 struct RouteRow {

@@ -151,4 +151,10 @@ inline RouteHandler exclusive(RouteHandler handler) {
   return handler;
 }
 
+// Never waits behind an exclusive route nor for a worker; must never block (route.h).
+inline RouteHandler ungated(RouteHandler handler) {
+  handler.gated = false;
+  return handler;
+}
+
 }  // namespace kestrava

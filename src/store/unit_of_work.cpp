@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -407,6 +408,36 @@ std::vector<Video> UnitOfWork::videos_by_marker(bool ignored) {
   Statement& q = u.conn().cached(ignored ? is_marked : not_marked);
   q.bind(1, kIgnoredMarker);
   return u.load_all<VideoRow, Video>(q);
+}
+
+void UnitOfWork::each_video_row_by_marker(bool ignored, const std::function<void(const VideoRow&)>& visit) {
+  UnitOfWorkImpl& u = open_impl();
+  // A batch of rows at a time, each read in a statement of its own: the read lock is held only
+  // while a batch is read, never while `visit` waits (for a slow client, say), so commits of
+  // other requests and tasks go on meanwhile. Batches follow the id, so every row is visited once.
+  constexpr std::int64_t kBatch = 2000;
+  static const std::string is_marked = select_sql<VideoRow>("WHERE comment3 = ? AND id > ? ORDER BY id LIMIT ?");
+  static const std::string not_marked = select_sql<VideoRow>("WHERE comment3 != ? AND id > ? ORDER BY id LIMIT ?");
+  Statement& stmt = u.conn().cached(ignored ? is_marked : not_marked);
+  std::vector<VideoRow> rows;
+  rows.reserve(kBatch);
+  std::int64_t after = std::numeric_limits<std::int64_t>::min();
+  for (;;) {
+    rows.clear();
+    {
+      StatementUse q(stmt);
+      q->bind(1, kIgnoredMarker);
+      q->bind(2, after);
+      q->bind(3, kBatch);
+      while (q->step()) {
+        VideoRow& row = rows.emplace_back();
+        read_row(*q, row);
+      }
+    }
+    for (const VideoRow& row : rows) visit(row);
+    if (static_cast<std::int64_t>(rows.size()) < kBatch) return;
+    after = rows.back().id;
+  }
 }
 
 std::vector<Video> UnitOfWork::videos_with_tags_like(std::string_view text) {

@@ -53,6 +53,10 @@ class UnitOfWork {
   std::vector<Video> videos_by_ids(const std::vector<std::int64_t>& ids);
   // ignored=true: comment3 = "ignored"; false: comment3 != "ignored". NULL is in neither.
   std::vector<Video> videos_by_marker(bool ignored);
+  // The rows of videos_by_marker(ignored), in id order, handed to `visit` one at a time as
+  // they are read and kept nowhere (a listing that must not hold every record at once).
+  // Pending changes of this unit of work are not seen.
+  void each_video_row_by_marker(bool ignored, const std::function<void(const VideoRow&)>& visit);
   // tags LIKE '%' || text || '%' (SQLite's LIKE: ASCII case folded, % and _ wildcards).
   std::vector<Video> videos_with_tags_like(std::string_view text);
 
