@@ -25,7 +25,11 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan.supp"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp"
 cd "$dir"
+# The two whole-corpus comparisons of the frame reader with OpenCV decode every clip of the
+# corpus some thousand times: they prove sameness in the plain build, and the sanitizers see
+# the same reader in the other reader and sampler tests.
+corpus='^(FrameSampler\.FrameImagesAndCoverAreTheOraclesBytes|FfmpegCapture\.CountsRatesAndFramesAreOpenCVsOnTheWholeCorpus)$'
+ctest --output-on-failure -j "$jobs" -LE '^(slow|faults)$' -E "$corpus"
 # The fault tests run whole programs under load and race a scan against a kill: with the
 # sanitizers' slowdown they keep their timing only when they have the machine to themselves.
-ctest --output-on-failure -j "$jobs" -LE '^(slow|faults)$'
 ctest --output-on-failure -L '^faults$'

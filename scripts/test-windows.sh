@@ -38,6 +38,8 @@ echo "test-windows: Wine prefix ready in $((SECONDS - started)) s"
 skips=(
   "LifetimeApi.RestartWritesTheScriptEndsAndStartsTheStartPathAgain: the script runs under Windows Script Host, and Wine's lacks WScript.Sleep; its bytes are checked by JapanesePaths.TheRestartScriptOfAProgramInAJapaneseFolderHoldsItsPathAsUtf8"
   "PlaybackApi.EachPathIsOneArgumentOfOneCall: opening files goes through the shell's file associations, which a bare Wine prefix does not have"
+  "PlaybackApi.ThePlayerHoldsNoDescriptorOfTheServer: it records the player's descriptors through a POSIX fake on PATH; on Windows the player is the shell's file association, and CreateProcessW starts every child without inherited handles"
+  "PlaybackApi.AnOpenerWaitingForItsPlayerHoldsNoLaterPlaylist: its held opener is a POSIX fake on PATH; on Windows the playlist opens through the shell's file association, which a bare Wine prefix does not have (the lock rule itself is tested in the unit tests)"
 )
 filter="-"
 for s in "${skips[@]}"; do
