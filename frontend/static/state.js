@@ -100,6 +100,12 @@ export function recordsChanged({ tags = false } = {}) {
   recomputeView();
 }
 
+/** After the file details (media_info.js) were loaded again: a sort or filter by them follows. */
+export function mediaChanged() {
+  order = null;
+  recomputeView();
+}
+
 /** Takes records out of the page's listing (hidden, restored, unregistered, deleted). */
 export function removeRecords(ids) {
   emit('edited');
