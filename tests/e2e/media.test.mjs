@@ -43,17 +43,21 @@ test('the line, the column and the filters follow the file details exactly', asy
   assert.equal(await line(small.filename), '640×360 (SD)');
   assert.equal(await line(unknown.filename), '');
 
+  // The resolution column is one of those a narrow list leaves out.
+  await page.setViewportSize({ width: 1600, height: 720 });
   await page.locator('[data-action="view-list"]').click();
   const cell = (record) => page.locator(`.list-row[data-id="${record.id}"] .cell-resolution`).textContent();
   await eventually(async () => assert.equal(await cell(wide), '1920×1080 (1080p)'));
   assert.equal(await cell(small), '640×360 (SD)');
   assert.equal(await cell(unknown), '—');
+  assert.ok(await page.locator('#list-head .head-resolution').isVisible());
   await page.locator('#list-head button[data-sort="resolution"]').click();
   const bigFirst = [wide, tall].sort((a, b) => a.id - b.id).map((r) => r.filename);
   await eventually(async () => assert.deepEqual(await cardNames(page), [...bigFirst, small.filename, unknown.filename]));
   await page.locator('#list-head button[data-sort="resolution"]').click();
   await eventually(async () => assert.deepEqual(await cardNames(page), [unknown.filename, small.filename, ...bigFirst]));
   await page.locator('[data-action="view-grid"]').click();
+  await page.setViewportSize({ width: 1280, height: 720 });
 
   const dialog = page.locator('dialog.modal-find[open]');
   const filter = async (resolutions, orientations) => {
