@@ -3,9 +3,11 @@ import { openDuplicates } from './duplicates_view.js';
 import { initFind } from './find.js';
 import { initKeyboard, showHelp } from './keyboard.js';
 import { initListingKeeper, openListing, prefetchListing, reloadListing } from './listing.js';
+import { onMediaChanged, reloadMedia } from './media_info.js';
 import { initPrefs, loadPrefs } from './prefs.js';
 import { clearFilters, initResults } from './results.js';
 import { initSelectionBar } from './selection_bar.js';
+import { mediaChanged } from './state.js';
 import { chooseFolderAndScan, openSettings } from './settings_dialog.js';
 import { initTagTree } from './tag_tree.js';
 import { initTaskPanel, launchKind } from './task_panel.js';
@@ -33,7 +35,9 @@ async function start() {
   initPrefs();
   initListingKeeper();
   onRecovered(() => reloadListing());
+  onMediaChanged(mediaChanged);
   await openListing();
+  reloadMedia();
 }
 
 start();

@@ -1,6 +1,7 @@
 // The listing as the page holds it: records prepared once for searching and sorting, and
 // the view (filter, then sort) computed from them.
 import { findActive, matchesFind } from './find_filter.js';
+import { mediaOf, pixelCount } from './media_info.js';
 import { matchesTagPath, visibleTags } from './tags.js';
 
 export { folderOf } from './find_filter.js';
@@ -10,6 +11,7 @@ export const SORT_KEYS = {
   added: { label: '追加日', field: 'added_at', defaultDir: 'desc' },
   modified: { label: '更新日', field: 'file_mtime', defaultDir: 'desc' },
   size: { label: 'サイズ', field: 'file_size', defaultDir: 'desc' },
+  resolution: { label: '解像度', value: (r) => pixelCount(mediaOf(r.id)), defaultDir: 'desc' },
   duration: { label: '長さ', field: 'duration', defaultDir: 'desc' },
   stars: { label: '評価', field: 'star_count', defaultDir: 'desc' },
   plays: { label: '再生回数', field: 'play_count', defaultDir: 'desc' },
@@ -61,9 +63,10 @@ function comparator(key, dir) {
   const sign = dir === 'asc' ? 1 : -1;
   if (key === 'name') return (a, b) => sign * (a._nameRank - b._nameRank);
   const field = SORT_KEYS[key]?.field ?? 'added_at';
+  const value = SORT_KEYS[key]?.value ?? ((r) => r[field] ?? '');
   return (a, b) => {
-    const x = a[field] ?? '';
-    const y = b[field] ?? '';
+    const x = value(a);
+    const y = value(b);
     if (x < y) return -sign;
     if (x > y) return sign;
     return a.id - b.id;

@@ -1,9 +1,11 @@
 // Finding by more than words: several tags (all of, any of, none of), ranges of length, size,
-// date added and stars, and a folder; searches saved by name in the page's preferences, one
-// click away under the toolbar. The filter itself is plain data (`state.find`, find_filter.js).
+// date added and stars, a folder, and the picture's resolution class and orientation; searches
+// saved by name in the page's preferences, one click away under the toolbar. The filter itself
+// is plain data (`state.find`, find_filter.js).
 import { openDialog } from './dialogs.js';
 import { el } from './dom.js';
 import { emptyFind, findActive, folderOf } from './find_filter.js';
+import { ORIENTATIONS, RESOLUTION_CLASSES } from './media_info.js';
 import { setDisplay, setViewOptions, state, subscribe } from './state.js';
 
 const numberOrNull = (text) => { const t = String(text ?? '').trim(); if (t === '') return null; const n = Number(t); return Number.isFinite(n) && n >= 0 ? n : null; };
@@ -19,6 +21,9 @@ export function readFind(saved) {
   }
   if (Array.isArray(saved.added)) out.added = [0, 1].map((i) => (/^\d{4}-\d{2}-\d{2}$/.test(saved.added[i] ?? '') ? saved.added[i] : ''));
   if (typeof saved.folder === 'string') out.folder = saved.folder;
+  const known = (list, allowed) => (Array.isArray(list) ? [...new Set(list.filter((v) => allowed.includes(v)))] : []);
+  out.resolutions = known(saved.resolutions, RESOLUTION_CLASSES);
+  out.orientations = known(saved.orientations, ORIENTATIONS.map(([value]) => value));
   return out;
 }
 
@@ -49,6 +54,15 @@ function rangeRow(label, id, [lo, hi], unit, type = 'number') {
     el('span', { class: 'find-unit' }, unit));
 }
 
+/** A row of check boxes, one per [value, label]; the checked values are the choice (none: no filter). */
+function choiceRow(label, id, options, chosen) {
+  return el('div', { class: 'find-row find-row-wide' },
+    el('span', { class: 'field-label', id: `${id}-label` }, label),
+    el('div', { class: 'find-choices', id, role: 'group', 'aria-labelledby': `${id}-label` },
+      options.map(([value, text]) => el('label', { class: 'find-choice' },
+        el('input', { type: 'checkbox', value, checked: chosen.includes(value) }), text))));
+}
+
 /** The dialog of the detailed filter; "保存" also keeps it under a name. */
 export async function openFind() {
   const find = state.find ?? emptyFind();
@@ -69,10 +83,14 @@ export async function openFind() {
     el('div', { class: 'find-row find-row-wide' },
       el('label', { class: 'field-label', for: 'find-folder' }, 'フォルダ（その下も含む）'),
       el('input', { type: 'text', id: 'find-folder', value: find.folder, list: 'find-folder-list', autocomplete: 'off' }), folderList),
+    choiceRow('解像度', 'find-resolutions', RESOLUTION_CLASSES.map((c) => [c, c]), find.resolutions ?? []),
+    choiceRow('向き', 'find-orientations', ORIENTATIONS, find.orientations ?? []),
+    el('p', { class: 'find-note' }, '解像度と向きで絞り込むと、ファイルの情報が分からない動画は含まれません。'),
     el('div', { class: 'find-row find-row-wide' }, el('label', { class: 'field-label', for: 'find-name' }, '保存'), name),
   ];
   const read = (dialog) => {
     const v = (id) => dialog.querySelector(`#${id}`).value;
+    const checked = (id) => [...dialog.querySelectorAll(`#${id} input:checked`)].map((box) => box.value);
     return {
       all: tagList(v('find-all')), any: tagList(v('find-any')), not: tagList(v('find-not')),
       minutes: [numberOrNull(v('find-minutes-lo')), numberOrNull(v('find-minutes-hi'))],
@@ -80,6 +98,8 @@ export async function openFind() {
       added: [v('find-added-lo'), v('find-added-hi')],
       stars: [numberOrNull(v('find-stars-lo')), numberOrNull(v('find-stars-hi'))],
       folder: v('find-folder').trim().replace(/[\\/]+$/, ''),
+      resolutions: checked('find-resolutions'),
+      orientations: checked('find-orientations'),
     };
   };
   await openDialog({

@@ -1,6 +1,8 @@
 // The detailed filter as plain data and its test on a record: several tags (all of, any of,
 // none of, each matching its sub-tags), ranges of length (minutes), size (GB), date added and
-// stars, and a folder (matching the folders below it).
+// stars, a folder (matching the folders below it), and the picture's resolution class and
+// orientation (a video whose file details are unknown matches none of these two).
+import { mediaOf, orientation, resolutionClass } from './media_info.js';
 import { matchesTagPath } from './tags.js';
 
 /** The folder of a path (either separator), without the file name. */
@@ -14,7 +16,7 @@ const GB = 1024 ** 3;
 
 /** The empty filter: nothing is left out. */
 export function emptyFind() {
-  return { all: [], any: [], not: [], minutes: [null, null], gigabytes: [null, null], added: ['', ''], stars: [null, null], folder: '' };
+  return { all: [], any: [], not: [], minutes: [null, null], gigabytes: [null, null], added: ['', ''], stars: [null, null], folder: '', resolutions: [], orientations: [] };
 }
 
 const has = (value) => value !== null && value !== undefined && value !== '';
@@ -23,6 +25,7 @@ const has = (value) => value !== null && value !== undefined && value !== '';
 export function findActive(find) {
   if (!find) return false;
   return find.all.length > 0 || find.any.length > 0 || find.not.length > 0 || find.folder !== ''
+    || (find.resolutions ?? []).length > 0 || (find.orientations ?? []).length > 0
     || [find.minutes, find.gigabytes, find.added, find.stars].some(([lo, hi]) => has(lo) || has(hi));
 }
 
@@ -43,6 +46,13 @@ export function matchesFind(record, find) {
   if (find.folder !== '') {
     const dir = folderOf(record.file_path);
     if (dir !== find.folder && !dir.startsWith(`${find.folder}/`) && !dir.startsWith(`${find.folder}\\`)) return false;
+  }
+  const resolutions = find.resolutions ?? [];
+  const orientations = find.orientations ?? [];
+  if (resolutions.length > 0 || orientations.length > 0) {
+    const media = mediaOf(record.id);
+    if (resolutions.length > 0 && !resolutions.includes(resolutionClass(media))) return false;
+    if (orientations.length > 0 && !orientations.includes(orientation(media))) return false;
   }
   return true;
 }

@@ -1,7 +1,8 @@
-// The card grid: a virtualised grid of cards (cover, length, name, stars, size, tags) with
-// scrubbing through the five frame images as the pointer moves across a cover.
+// The card grid: a virtualised grid of cards (cover, length, name, stars, size, the file's
+// picture size, codec, frame rate and bit rate where known, tags) with scrubbing through the five frame images as the pointer moves across a cover.
 import { el, icon, remPx, setText } from './dom.js';
 import { formatDuration, formatSize } from './format.js';
+import { mediaLine, mediaOf } from './media_info.js';
 import { renderStars } from './stars.js';
 import { state } from './state.js';
 import { coverUrl, frameAt, frameUrl, showImage, watchImage, FRAME_COUNT } from './thumbs.js';
@@ -39,6 +40,7 @@ function createCard() {
     el('div', { class: 'card-info' },
       el('div', { class: 'card-name' }),
       el('div', { class: 'card-meta' }, el('span', { class: 'stars' }), el('span', { class: 'size' }), el('span', { class: 'plays' })),
+      el('div', { class: 'card-media' }),
       el('div', { class: 'card-tags' })));
 }
 
@@ -120,6 +122,10 @@ export function renderCard(card, record, fast = false, tagRoom = 180) {
   renderStars(card.querySelector('.stars'), record.star_count);
   setText(card.querySelector('.size'), formatSize(record.file_size));
   setText(card.querySelector('.plays'), record.play_count > 0 ? `再生 ${record.play_count}` : '');
+  const media = card.querySelector('.card-media');
+  const line = mediaLine(mediaOf(id));
+  setText(media, line);
+  if (media.title !== line) media.title = line;
   renderTags(card.querySelector('.card-tags'), record._tags, tagRoom);
 }
 
@@ -143,7 +149,7 @@ export function createGrid(scroller) {
     },
   });
 
-  // The info box's height as laid out (two name lines, the meta line, the tag line), measured
+  // The info box's height as laid out (two name lines, the meta line, the media line, the tag line), measured
   // once per root font size on a card that is never shown.
   let infoFor = { rem: 0, height: 0 };
   function measureInfo(rem) {
@@ -155,6 +161,7 @@ export function createGrid(scroller) {
     probe.querySelector('.card-name').textContent = '名前';
     renderStars(probe.querySelector('.stars'), 0);
     probe.querySelector('.size').textContent = '1.0 GB';
+    probe.querySelector('.card-media').textContent = '1920×1080 (1080p) · h264';
     scroller.append(probe);
     const height = Math.ceil(info.getBoundingClientRect().height);
     probe.remove();

@@ -2,6 +2,7 @@
 import { folderOf } from './catalogue.js';
 import { el, remPx, setText } from './dom.js';
 import { formatDateTime, formatDuration, formatSize } from './format.js';
+import { mediaLine, mediaOf, resolutionText } from './media_info.js';
 import { renderStars } from './stars.js';
 import { setViewOptions, state } from './state.js';
 import { coverUrl, showImage, watchImage } from './thumbs.js';
@@ -15,6 +16,7 @@ const COLUMNS = [
   { key: 'folder', label: 'フォルダ' },
   { key: 'duration', label: '長さ', sort: 'duration', cls: 'num' },
   { key: 'size', label: 'サイズ', sort: 'size', cls: 'num' },
+  { key: 'resolution', label: '解像度', sort: 'resolution' },
   { key: 'stars', label: '評価', sort: 'stars' },
   { key: 'plays', label: '再生回数', sort: 'plays', cls: 'num' },
   { key: 'added', label: '追加日', sort: 'added' },
@@ -32,6 +34,7 @@ function createRow() {
     el('span', { class: 'cell cell-folder' }),
     el('span', { class: 'cell cell-duration num' }),
     el('span', { class: 'cell cell-size num' }),
+    el('span', { class: 'cell cell-resolution' }),
     el('span', { class: 'cell cell-stars stars' }),
     el('span', { class: 'cell cell-plays num' }),
     el('span', { class: 'cell cell-added' }),
@@ -48,7 +51,7 @@ function renderRow(row, record, fast = false) {
   row.classList.toggle('selected', selected);
   row.setAttribute('aria-selected', selected ? 'true' : 'false');
   row.classList.toggle('focused', state.focusId === id);
-  const [name, folder, duration, size, stars, plays, added, modified, played, tags] = row.children;
+  const [name, folder, duration, size, resolution, stars, plays, added, modified, played, tags] = row.children;
   const thumb = name.children[1];
   if (fast) { if (fresh) showImage(thumb.firstElementChild, thumb, null); }
   else showImage(thumb.firstElementChild, thumb, coverUrl(record), fresh);
@@ -59,6 +62,10 @@ function renderRow(row, record, fast = false) {
   if (folder.title !== dir) folder.title = dir;
   setText(duration, formatDuration(record.duration));
   setText(size, formatSize(record.file_size));
+  const media = mediaOf(id);
+  setText(resolution, resolutionText(media));
+  const details = mediaLine(media);
+  if (resolution.title !== details) resolution.title = details;
   renderStars(stars, record.star_count);
   setText(plays, String(record.play_count ?? 0));
   setText(added, formatDateTime(record.added_at));

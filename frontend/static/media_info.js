@@ -48,6 +48,15 @@ export function orientation(media) {
   return 'square';
 }
 
+/** The resolution classes and orientations the filter offers, with their labels. */
+export const RESOLUTION_CLASSES = ['SD', '720p', '1080p', '4K'];
+export const ORIENTATIONS = [['landscape', '横長'], ['portrait', '縦長'], ['square', '正方形']];
+
+/** The picture's pixel count for sorting; -1 when unknown, so that unknown sorts below the smallest. */
+export function pixelCount(media) {
+  return media && media.width && media.height ? media.width * media.height : -1;
+}
+
 /** "1920×1080 (1080p)" or "—". */
 export function resolutionText(media) {
   const cls = resolutionClass(media);
@@ -62,4 +71,11 @@ export function mediaSummary(media) {
   if (media.fps) parts.push(`${Number(media.fps.toFixed(2))} fps`);
   if (media.bit_rate) parts.push(`${(media.bit_rate / 1e6).toFixed(1)} Mbps`);
   return parts.join(' · ');
+}
+
+/** "1920×1080 (1080p) · h264 · 29.97 fps · 4.2 Mbps", leaving out what is unknown; "" when nothing is known. */
+export function mediaLine(media) {
+  if (!media) return '';
+  const size = resolutionClass(media) ? resolutionText(media) : '';
+  return [size, mediaSummary(media)].filter(Boolean).join(' · ');
 }

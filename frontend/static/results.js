@@ -125,6 +125,7 @@ export function initResults() {
   subscribe('selection', () => view?.refresh());
   subscribe('focus', () => { view?.refresh(); markActive(); });
   subscribe('thumbs', () => view?.refresh());
+  subscribe('media', () => view?.refresh());
   subscribe('prefs', () => {
     if (viewKind !== state.view) redraw();
     else if (state.view === 'grid') view.reset();

@@ -35,7 +35,7 @@ export const state = {
 
 const listeners = new Map();
 
-/** topic: 'records' | 'view' | 'options' | 'selection' | 'focus' | 'prefs' | 'thumbs' | 'mode' | 'edited' (the page changed records itself) */
+/** topic: 'records' | 'view' | 'options' | 'selection' | 'focus' | 'prefs' | 'thumbs' | 'media' | 'mode' | 'edited' (the page changed records itself) */
 export function subscribe(topic, listener) {
   if (!listeners.has(topic)) listeners.set(topic, new Set());
   listeners.get(topic).add(listener);
@@ -98,6 +98,18 @@ export function recordsChanged({ tags = false } = {}) {
     emit('records');
   }
   recomputeView();
+}
+
+/**
+ * After the file details (media_info.js) were loaded again: a sort or filter by them is made
+ * again; otherwise the drawn videos only show the new details ('media').
+ */
+export function mediaChanged() {
+  const find = state.find;
+  if (state.sortKey === 'resolution' || (find && ((find.resolutions ?? []).length > 0 || (find.orientations ?? []).length > 0))) {
+    order = null;
+    recomputeView();
+  } else emit('media');
 }
 
 /** Takes records out of the page's listing (hidden, restored, unregistered, deleted). */

@@ -3,13 +3,15 @@
 // When a task ends the listing reloads by itself and a toast tells how it ended (a cancelled
 // task says so). While thumbnails are made, covers appear as each set is complete. After a scan
 // started here has added videos, the metadata refresh and then the thumbnail generation
-// follow by themselves (the "followUp" preference, on by default).
+// follow by themselves (the "followUp" preference, on by default). A task that opens the files
+// (thumbnails, rebuild, metadata refresh) also brings the file details up to date.
 import { api } from './api.js';
 import { confirmDialog } from './dialogs.js';
 import { el } from './dom.js';
 import { trackDrag } from './drag.js';
 import { reloadListing } from './listing.js';
 import { isEndLine, linesAfter, messageOf } from './log_lines.js';
+import { reloadMedia } from './media_info.js';
 import { formatCount } from './format.js';
 import { bumpThumbnails, recordsChanged, setDisplay, state, subscribe } from './state.js';
 import { guarded, toast, toastError } from './toast.js';
@@ -28,6 +30,7 @@ export const TASKS = {
   incomplete: { label: '未完成サムネを再生成', name: 'サムネ再生成', start: null },
 };
 const THUMBNAIL_TASKS = new Set(['サムネイル生成', 'サムネ再生成']);
+const OPENS_FILES = new Set([...THUMBNAIL_TASKS, TASKS.metadata.name]);
 
 let status = { is_running: false, task_name: '', progress_str: '', percent: 0, cancel_requested: false };
 let logLines = [];
@@ -251,6 +254,7 @@ function taskEnded(endMessages) {
   if (cancelled) toast(`「${name}」を中止しました${said ? `（${said}）` : ''}`, 'info');
   else if (said) toast(said, last.startsWith('エラー') ? 'error' : 'success');
   reloadListing();
+  if (OPENS_FILES.has(status.task_name) || endMessages.some((m) => m.includes('サムネ') || m.includes('情報補完'))) reloadMedia();
   if (!cancelled) followAfter(endMessages);
   else followChain = null;
 }

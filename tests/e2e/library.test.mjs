@@ -197,6 +197,7 @@ test('a click on a card\'s stars rates it; a click on the same mark takes the ra
 });
 
 test('error toasts and unrated stars keep a readable contrast in both themes', async () => {
+  await page.mouse.move(0, 0);     // a pointer left over a card's stars previews a rating on them
   for (const scheme of ['light', 'dark']) {
     await page.emulateMedia({ colorScheme: scheme });
     const ratios = await page.evaluate(async () => {

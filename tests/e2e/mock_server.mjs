@@ -128,6 +128,21 @@ function frameSvg(id, n) {
 // ---------- The server ----------
 
 /** frontend: the folder served as the page (this checkout's frontend/ unless another is named, as the benchmarks do). */
+// The file details the stand-in reports for a video whose thumbnails were made: a cycle of
+// common shapes (one portrait, one square), so that every class and orientation occurs.
+const MEDIA_SHAPES = [
+  { width: 1920, height: 1080, fps: 29.97, codec: 'h264', bit_rate: 4200000 },
+  { width: 1280, height: 720, fps: 30, codec: 'h264', bit_rate: 2500000 },
+  { width: 640, height: 480, fps: 25, codec: 'mpeg4', bit_rate: 900000 },
+  { width: 3840, height: 2160, fps: 60, codec: 'hevc', bit_rate: 18000000 },
+  { width: 1080, height: 1920, fps: 30, codec: 'h264', bit_rate: null },
+  { width: 720, height: 720, fps: null, codec: 'vp9', bit_rate: null },
+];
+
+export function mediaOfRecord(id) {
+  return { id, ...MEDIA_SHAPES[id % MEDIA_SHAPES.length] };
+}
+
 export function createMockServer({ count = 0, seed = 7, workdir = process.cwd(), scanDelayMs = 0, frontend = FRONTEND } = {}) {
   const FRONTEND_DIR = resolve(frontend);
   let records = generateCatalogue(count, seed);
@@ -330,6 +345,7 @@ export function createMockServer({ count = 0, seed = 7, workdir = process.cwd(),
         case '/api/clean-ghosts/preview': return ghostPreview();
         case '/api/catalogue-version': return { version: `${run}-${version}` };
         case '/api/videos/add_folder_tags': return launch(tasks.folderTags);
+        case '/api/videos/media': return records.filter((r) => r.has_thumbnail).map((r) => mediaOfRecord(r.id));
         case '/api/videos/incomplete_thumbs': return { ids: records.filter((r) => !hidden(r) && !r.has_thumbnail).map((r) => r.id) };
         case '/api/shutdown': setTimeout(() => process.kill(process.pid, 'SIGTERM'), 0); return null;
         case '/api/restart': setTimeout(() => process.kill(process.pid, 'SIGTERM'), 0); return null;
