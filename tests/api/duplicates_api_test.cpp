@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/raw_sql.h"
+#include "support/log_wait.h"
 #include "support/server_harness.h"
 
 namespace kestrava::testing {
@@ -18,17 +19,6 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-bool wait_for_log(ServerUnderTest& s, const std::string& message, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    const auto logs = nlohmann::json::parse(s.get("/api/logs")->body);
-    for (const auto& line : logs["logs"])
-      if (line.get<std::string>().find("] " + message) != std::string::npos) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return false;
-}
 
 void make_clip(const fs::path& out, const std::string& source) {
   const std::string cmd = "ffmpeg -nostdin -v error -y -f lavfi -i " + source +

@@ -13,23 +13,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/log_wait.h"
 #include "support/server_harness.h"
 
 namespace kestrava::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-bool wait_for_log(ServerUnderTest& s, const std::string& message, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    const auto logs = nlohmann::json::parse(s.get("/api/logs")->body);
-    for (const auto& line : logs["logs"])
-      if (line.get<std::string>().ends_with("] " + message)) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return false;
-}
 
 TEST(LaunchApi, TaskRunsAfterTheReplyAndWhenTheClientHasGone) {
   ServerUnderTest s;

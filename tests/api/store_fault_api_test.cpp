@@ -15,6 +15,7 @@
 #include "store/sqlite.h"
 #include "store/store_fault.h"
 #include "support/raw_sql.h"
+#include "support/log_wait.h"
 #include "support/server_harness.h"
 
 namespace kestrava::testing {
@@ -24,17 +25,6 @@ constexpr const char* kOneVideo =
     "INSERT INTO videos (id, filename, file_path, star_count, comment3) VALUES (1, 'a.mp4', 'a', 0, '')";
 
 using namespace std::chrono_literals;
-
-bool wait_for_log(ServerUnderTest& s, const std::string& message, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    const auto logs = nlohmann::json::parse(s.get("/api/logs")->body);
-    for (const auto& line : logs["logs"])
-      if (line.get<std::string>().ends_with("] " + message)) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return false;
-}
 
 std::string stars_error(const std::string& file) {
   return R"({"error":")" + (file == "read-only" ? read_only_message("app.db") : locked_message("app.db")) + R"("})";

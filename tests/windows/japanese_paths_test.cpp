@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/log_wait.h"
 #include "support/server_harness.h"
 #include "support/test_env.h"
 
@@ -31,17 +32,6 @@ std::string program_path(const fs::path& p) {
   for (char& c : text)
     if (c == '/') c = '\\';
   return "Z:" + text;
-}
-
-bool wait_for_log(ServerUnderTest& s, const std::string& message, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    const auto logs = json::parse(s.get("/api/logs")->body);
-    for (const auto& line : logs["logs"])
-      if (line.get<std::string>().ends_with("] " + message)) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return false;
 }
 
 void make_clip(const fs::path& out, const std::string& codec) {
