@@ -1,4 +1,5 @@
-// GET /api/videos: the catalogue (or the hidden videos) written straight into one JSON array.
+// GET /api/videos: the catalogue (or the hidden videos) as one JSON array, written to the
+// client in pieces as its rows are read.
 #include "catalogue/listing.h"
 
 #include <charconv>
@@ -8,11 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory.h"
 #include "store/database.h"
 #include "store/records.h"
 #include "store/unit_of_work.h"
-
 
 namespace kestrava {
 
@@ -52,26 +51,8 @@ void append_value(std::string& out, const std::optional<LocalDateTime>& v) {
   out += '"';
 }
 
-// Freed rows stay resident in the C library's heap until it is told to give back whole free
-// pages; without that, a long listing's rows stay resident under its text.
-constexpr std::size_t kRecordsPerRelease = 16384;
 // The text handed out at a time by the streamed listing.
 constexpr std::size_t kPieceBytes = std::size_t{64} << 10;
-
-// Room for one record: the keys and numbers, plus its texts with some escaping to spare.
-// Reserved memory that is never written is never touched, so overestimating costs nothing.
-std::size_t estimated_size(const std::vector<Video>& videos) {
-  std::size_t total = 2;
-  for (const Video& v : videos) {
-    const VideoRow& r = v.row();
-    std::size_t texts = 0;
-    for (const auto* t : {&r.filename, &r.file_path, &r.tags, &r.comment1, &r.comment2, &r.comment3}) {
-      if (*t) texts += (*t)->size();
-    }
-    total += 420 + texts + texts / 4;
-  }
-  return total;
-}
 
 }  // namespace
 
@@ -111,31 +92,6 @@ void append_video_json(std::string& out, const VideoRow& r) {
   out += '}';
 }
 
-Json get_videos(const Context& ctx, bool show_ignored) {
-  std::vector<Video> videos;
-  {
-    UnitOfWork uow(ctx.db);
-    videos = uow.videos_by_marker(show_ignored);
-    uow.close();
-  }
-  // The records were read in this unit of work and never committed, so they read after close.
-  // Each is freed once written, and the freed memory is handed back as the text grows, so
-  // the rows and the whole text are never resident at once.
-  std::string out;
-  out.reserve(estimated_size(videos));
-  out += '[';
-  for (std::size_t i = 0; i < videos.size(); ++i) {
-    if (i) out += ',';
-    append_video_json(out, videos[i].row());
-    videos[i] = Video();
-    if ((i + 1) % kRecordsPerRelease == 0) release_free_memory();
-  }
-  out += ']';
-  videos = {};
-  release_free_memory();
-  return Json::raw(std::move(out));
-}
-
 StreamReply stream_videos(const Context& ctx, bool show_ignored) {
   return {"application/json", [&db = ctx.db, show_ignored](const std::function<void(std::string_view)>& write) {
             UnitOfWork uow(db);
@@ -156,6 +112,12 @@ StreamReply stream_videos(const Context& ctx, bool show_ignored) {
             piece += ']';
             write(piece);
           }};
+}
+
+Json get_videos(const Context& ctx, bool show_ignored) {
+  std::string out;
+  stream_videos(ctx, show_ignored).produce([&out](std::string_view piece) { out += piece; });
+  return Json::raw(std::move(out));
 }
 
 }  // namespace kestrava

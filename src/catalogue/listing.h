@@ -4,17 +4,18 @@
 #include <string>
 
 #include "common/json.h"
-#include "tasks/context.h"
 #include "common/reply.h"
+#include "tasks/context.h"
 
 namespace kestrava {
 
 struct VideoRow;
 
-Json get_videos(const Context& ctx, bool show_ignored);
-// The same array written in pieces as the rows are read: neither the records nor the whole
-// text are ever held at once. The route's reply.
+// The route's reply: the array written in pieces as the rows are read, so that neither the
+// records nor the whole text are ever held at once.
 StreamReply stream_videos(const Context& ctx, bool show_ignored);
+// The same array as one text (the pieces of stream_videos joined).
+Json get_videos(const Context& ctx, bool show_ignored);
 // Appends the JSON form of one record (keys in column order, floats as floats, ISO times).
 void append_video_json(std::string& out, const VideoRow& row);
 

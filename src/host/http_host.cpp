@@ -114,10 +114,4 @@ void HttpHost::stop() {
   });
 }
 
-int get_free_port() {
-  asio::io_context io;
-  tcp::acceptor acceptor(io, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
-  return acceptor.local_endpoint().port();
-}
-
 }  // namespace kestrava

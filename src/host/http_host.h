@@ -52,18 +52,13 @@ class HttpHost {
   std::unique_ptr<HttpHostImpl> impl_;
 };
 
-// Binds an IPv4 TCP socket to port 0 on the loopback address, reads back the port, closes
-// it. Another program may take the port before it is bound again: run() with port 0 binds
-// once instead.
-int get_free_port();
 // The resource directory joined with `relative_path`: the packaged form's share/kestrava
 // beside the executable's bin/, otherwise the working directory made absolute.
 std::string get_resource_path(const std::string& relative_path);
 // Creates `dir` with any missing parents when it does not exist; throws on failure.
 void ensure_directory(const std::string& dir);
-// Opens `url` in `desktop`'s default browser on a one-shot timer thread after `delay_ms`. The thread
-// is returned so that a program whose server could not start still opens the page before
-// it ends.
+// Opens `url` in `desktop`'s default browser on a one-shot timer thread after `delay_ms`. The
+// thread is returned so that the program can wait for it before it ends.
 std::thread open_browser_later(Desktop& desktop, std::string url, int delay_ms);
 
 }  // namespace kestrava

@@ -80,17 +80,9 @@ void Database::give_back(Connection* c) {
     }
   }
   std::lock_guard<std::mutex> lock(mu_);
-  if (retired_ || idle_.size() >= kMaxIdle) return;
+  if (idle_.size() >= kMaxIdle) return;
   idle_.push_back(std::move(conn));
 }
 
-void Database::retire() {
-  std::vector<std::unique_ptr<Connection>> closing;
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    retired_ = true;
-    closing.swap(idle_);
-  }
-}
 
 }  // namespace kestrava

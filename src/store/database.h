@@ -48,17 +48,12 @@ class Database {
   };
   Lease acquire();
 
-  // Closes the idle connections; connections still leased are closed when given back.
-  // The object stays usable.
-  void retire();
-
  private:
   void give_back(Connection* c);
   std::string path_;
   const Clock& clock_;
   std::mutex mu_;
   std::vector<std::unique_ptr<Connection>> idle_;  // guarded by mu_
-  bool retired_ = false;                           // guarded by mu_
 };
 
 }  // namespace kestrava

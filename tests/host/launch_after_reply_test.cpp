@@ -54,18 +54,14 @@ std::string read_all(int fd) {
 
 class ServingHost {
  public:
-  explicit ServingHost(std::vector<RouteRow> routes) : port_(get_free_port()) {
+  explicit ServingHost(std::vector<RouteRow> routes) {
     host_.set_routes(std::move(routes));
     host_.set_launcher([this](std::function<void()> job) { tasks_.submit(std::move(job)); });
-    thread_ = std::thread([this] { host_.run("127.0.0.1", port_); });
-    for (int i = 0; i < 500; ++i) {  // until it listens
-      const int fd = connect_to(port_);
-      if (fd >= 0) {
-        ::close(fd);
-        return;
-      }
-      std::this_thread::sleep_for(10ms);
-    }
+    std::promise<void> listening;
+    host_.set_startup_hook([&] { listening.set_value(); });
+    thread_ = std::thread([this] { host_.run("127.0.0.1", 0); });
+    listening.get_future().wait();
+    port_ = host_.port();
   }
   ~ServingHost() {
     host_.stop();
@@ -77,7 +73,7 @@ class ServingHost {
  private:
   TaskRunner tasks_;
   HttpHost host_;
-  int port_;
+  int port_ = 0;
   std::thread thread_;
 };
 
