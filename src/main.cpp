@@ -89,6 +89,9 @@ std::vector<RouteRow> route_table(const Context& ctx) {
 }
 
 int start_and_serve() {
+  // Without a console (or with a closed one) writing must not fail the program: first of all,
+  // before the warnings and the backup thread below can write to standard error.
+  prepare_standard_streams();
   // The catalogue in the working directory, with any missing table created before the first
   // request can need it. Opened for writing, so that a transaction cut short by a crash is
   // rolled back first. A file that is no database is left as it is, and so is every copy:
@@ -139,8 +142,6 @@ int start_and_serve() {
   // The watchdog counts from the start, so a page that never comes still ends the program.
   record_heartbeat();
   host.set_routes(route_table(ctx));
-  // Without a console (or with a closed one) writing the log must not fail the program.
-  prepare_standard_streams();
   // A free port, bound once and read back; the hook above starts the browser timer; then
   // serving on 127.0.0.1 until the process ends.
   const bool served = host.run("127.0.0.1", 0);

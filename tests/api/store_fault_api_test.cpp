@@ -81,6 +81,21 @@ TEST(StoreFaultApi, AReadOnlyFileWarnsAtStartKeepsListingAndEditsNameTheCause) {
   EXPECT_EQ(sql_text("SELECT count(*) FROM videos", s.file("app.db")), "1");
 }
 
+// The warning is the first thing the program writes: with a standard error whose reader has
+// gone, writing it must not end the program.
+TEST(StoreFaultApi, TheWarningOfAReadOnlyFileIntoABrokenPipeDoesNotEndTheProgram) {
+  ServerOptions broken;
+  broken.streams = ServerOptions::Streams::broken_pipe;
+  ServerUnderTest s(ServerUnderTest::later, broken);
+  { Database made(s.file("app.db")); }
+  ImmutableFile read_only(s.file("app.db"));
+  if (!read_only.made()) GTEST_SKIP() << "chattr +i is not available on this file system or to this user";
+  s.start();
+  auto listing = s.get("/api/videos");
+  ASSERT_TRUE(listing) << "the program ended";
+  EXPECT_EQ(listing->status, 200);
+}
+
 TEST(StoreFaultApi, ALockHeldByAnotherProgramIsNamedAndTheNextEditGoesThrough) {
   ServerUnderTest s;
   sql_exec(kOneVideo, s.file("app.db"));
