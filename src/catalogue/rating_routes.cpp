@@ -50,11 +50,14 @@ Json update_stars(const Context& ctx, std::int64_t video_id, const StarUpdate& b
   return success_reply();
 }
 
-// One request and one commit for any number of videos, clamped like the single route; a
-// record that fails is logged as "評価エラー (ID:{id}): ..." and the others still change.
+// One request and one commit for any number of videos, clamped like the single route. The
+// column is written by one statement that reads no record: nothing about one record can fail
+// on its own, so a failure (a read-only file, a held lock) fails the whole request, as a
+// failed commit does, and no star changes.
 Json bulk_update_stars(const Context& ctx, const BulkStarUpdate& body) {
-  const std::int64_t stars = clamp_int(body.star_count, 0, 5);
-  for_each_named_video(ctx.db, body.video_ids, "評価", [stars](UnitOfWork&, Video& v) { v.set_star_count(stars); });
+  UnitOfWork uow(ctx.db);
+  uow.set_star_count_of(body.video_ids, clamp_int(body.star_count, 0, 5));
+  uow.commit();
   return success_reply();
 }
 

@@ -88,6 +88,8 @@ struct UnitOfWorkImpl {
   Tracked<SettingRow> settings;
   // Writes of other tables that must land in the same transaction, in the order added.
   std::vector<std::function<void(Connection&)>> commit_steps;
+  // Set-based writes to `videos` that load no record, run after the record changes.
+  std::vector<std::function<void(Connection&)>> video_writes;
 
   template <class Row>
   Tracked<Row>& tracked() {
@@ -177,7 +179,9 @@ struct UnitOfWorkImpl {
 
   // ---- commit
 
-  bool has_pending() const { return videos.has_pending() || settings.has_pending() || !commit_steps.empty(); }
+  bool has_pending() const {
+    return videos.has_pending() || settings.has_pending() || !commit_steps.empty() || !video_writes.empty();
+  }
 
   void commit() {
     if (!has_pending()) {
@@ -185,13 +189,14 @@ struct UnitOfWorkImpl {
       return;
     }
     Connection& c = conn();
-    const bool touches_videos = videos.has_pending();
+    const bool touches_videos = videos.has_pending() || !video_writes.empty();
     try {
       StatementUse(c.cached("BEGIN IMMEDIATE"))->run();
       const LocalDateTime now = db->clock().now();  // one insert time for the whole commit
       for_each_kind([&](auto& t) { write_inserts(c, t, now); });
       for_each_kind([&](auto& t) { write_updates(c, t); });
       for_each_kind([&](auto& t) { write_deletes(c, t); });
+      for (auto& write : video_writes) write(c);
       for (auto& step : commit_steps) step(c);
       StatementUse(c.cached("COMMIT"))->run();
       note_catalogue_commit(touches_videos);
@@ -200,6 +205,7 @@ struct UnitOfWorkImpl {
       throw;
     }
     commit_steps.clear();
+    video_writes.clear();
     for_each_kind([&](auto& t) { settle(t); });
     ++core->generation;
   }
@@ -291,6 +297,7 @@ struct UnitOfWorkImpl {
       t.clear_pending();
     });
     commit_steps.clear();
+    video_writes.clear();
     ++core->generation;
   }
 
@@ -298,6 +305,7 @@ struct UnitOfWorkImpl {
     if (!open()) return;
     core->impl = nullptr;
     commit_steps.clear();
+    video_writes.clear();
     for_each_kind([](auto& t) {
       for (auto& s : t.added) s->status = RecordStatus::transient;
       t.clear_pending();
@@ -485,6 +493,17 @@ void UnitOfWork::remove(const Video& v) {
   if (s->status != RecordStatus::persistent || s->marked_for_delete) return;
   s->marked_for_delete = true;
   u.videos.removed.push_back(s);
+}
+
+void UnitOfWork::set_star_count_of(const std::vector<std::int64_t>& ids, std::int64_t star_count) {
+  UnitOfWorkImpl& u = open_impl();
+  if (ids.empty()) return;
+  u.video_writes.push_back([list = json_id_array(ids), star_count](Connection& c) {
+    StatementUse q(c.cached("UPDATE videos SET star_count = ? WHERE id IN (SELECT value FROM json_each(?))"));
+    q->bind(1, star_count);
+    q->bind(2, std::string_view(list));
+    q->run();
+  });
 }
 
 void UnitOfWork::commit() { open_impl().commit(); }

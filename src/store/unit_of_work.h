@@ -67,6 +67,10 @@ class UnitOfWork {
   Setting add_setting(std::string key, std::string value);
   // Marks a loaded record for deletion at the next commit.
   void remove(const Video& v);
+  // Sets star_count of every video named by `ids` at the next commit, after the changes of
+  // loaded records, with one statement that loads none of them (a selection of 100,000 would
+  // otherwise be read whole only to change one column). Ids without a row are passed over.
+  void set_star_count_of(const std::vector<std::int64_t>& ids, std::int64_t star_count);
 
   void commit();
   // Discards what is pending and gives the connection back; a second close does nothing.

@@ -312,6 +312,35 @@ TEST(UnitOfWorkTest, VideosByIdsTakesAnyLengthAndRepetition) {
   EXPECT_TRUE(uow.videos_by_ids({301, 0, -1}).empty());
 }
 
+TEST(UnitOfWorkTest, StarCountOfNamedVideosIsWrittenAtCommitAfterTheLoadedRecordsChanges) {
+  TempWorkdir dir;
+  seed(4);
+  const auto stars = [] { return sql_text("SELECT group_concat(star_count, ' ') FROM (SELECT star_count FROM videos ORDER BY id)"); };
+  {
+    UnitOfWork uow(dir.db());
+    uow.set_star_count_of({2, 3}, 5);
+    EXPECT_EQ(stars(), "0 0 0 0") << "nothing before the commit";
+  }
+  EXPECT_EQ(stars(), "0 0 0 0") << "closing without a commit discards it";
+
+  UnitOfWork uow(dir.db());
+  Video two = *uow.find_video(2);
+  Video four = *uow.find_video(4);
+  two.set_star_count(1);  // a loaded record's own change is overwritten: the bulk write runs after it
+  four.set_tags("kept");  // while its other columns stay as changed
+  std::vector<std::int64_t> ids(100000);
+  std::iota(ids.begin(), ids.end(), -50000);  // holds 2 and 4, and ids that have no row
+  ids.push_back(2);
+  uow.set_star_count_of(ids, 3);
+  uow.commit();
+  EXPECT_EQ(stars(), "3 3 3 3");
+  EXPECT_EQ(two.star_count(), 3) << "loaded records read the written value again";
+  EXPECT_EQ(four.tags(), "kept");
+  uow.set_star_count_of({}, 4);
+  uow.commit();
+  EXPECT_EQ(stars(), "3 3 3 3");
+}
+
 TEST(UnitOfWorkTest, TagsLikeFollowsSqliteLikeWithTheTextBound) {
   TempWorkdir dir;
   sql_exec("INSERT INTO videos (id, tags) VALUES (1, 'Anime/OP'), (2, 'anime'), (3, '100%'), "
