@@ -104,12 +104,23 @@ async function fireAndForget(path) {
 export const api = {
   heartbeat: () => getJson('/api/heartbeat'),
   videos: (showIgnored) => getJson(`/api/videos?show_ignored=${showIgnored ? 'true' : 'false'}`),
-  /** The listing as { records, bytes }: bytes (a promise of a Blob of the reply) is what the page keeps for its next visit. */
+  /**
+   * The listing as { records, bytes }: bytes (a promise of a Blob of the reply) is what the
+   * page keeps for its next visit. Read as bytes, then decoded and parsed: for a listing of
+   * tens of megabytes that is a good deal quicker than the browser's own Response.json().
+   */
   videosWithBytes: async (showIgnored, signal) => {
     const response = await send(`/api/videos?show_ignored=${showIgnored ? 'true' : 'false'}`, { signal });
-    const bytes = response.clone().blob();
-    bytes.catch(() => {});
-    return { records: failIfError(await readJson(response)), bytes };
+    let buffer;
+    let records;
+    try {
+      buffer = await response.arrayBuffer();
+      records = JSON.parse(new TextDecoder().decode(buffer));
+    } catch (error) {
+      if (signal?.aborted) throw error;
+      throw new ApiError('サーバーの応答を読み取れませんでした', 'http', response.status);
+    }
+    return { records: failIfError(records), bytes: Promise.resolve(new Blob([buffer], { type: 'application/json' })) };
   },
 
   status: () => getJson('/api/status'),

@@ -2,7 +2,7 @@
 import { openDuplicates } from './duplicates_view.js';
 import { initFind } from './find.js';
 import { initKeyboard, showHelp } from './keyboard.js';
-import { initListingKeeper, openListing, prefetchListing, reloadListing } from './listing.js';
+import { initListingKeeper, openListing, reloadListing } from './listing.js';
 import { onMediaChanged, reloadMedia } from './media_info.js';
 import { initPrefs, loadPrefs } from './prefs.js';
 import { clearFilters, initResults } from './results.js';
@@ -15,7 +15,6 @@ import { initToolbar } from './toolbar.js';
 import { onRecovered, startHeartbeat } from './heartbeat.js';
 
 async function start() {
-  prefetchListing();
   startHeartbeat();
   await loadPrefs();
   initToolbar({

@@ -73,6 +73,33 @@ function comparator(key, dir) {
   };
 }
 
+/** The name order that rankByName ranks by, for a few records without ranking them all. */
+function nameComparator(dir) {
+  const sign = dir === 'asc' ? 1 : -1;
+  return (a, b) => sign * (collator.compare(a.filename ?? '', b.filename ?? '') || a.id - b.id);
+}
+
+/**
+ * The first `count` records of the view of prepared `records` (filter, then sort), found
+ * without sorting them all: a new listing's first screen is drawn before its full sort.
+ */
+export function firstInView(records, options, count) {
+  const compare = options.sortKey === 'name' ? nameComparator(options.sortDir) : comparator(options.sortKey, options.sortDir);
+  const top = [];
+  for (const record of filterRecords(records, options)) {
+    if (top.length === count && compare(record, top[count - 1]) >= 0) continue;
+    let lo = 0;
+    let hi = top.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (compare(top[mid], record) <= 0) lo = mid + 1; else hi = mid;
+    }
+    top.splice(lo, 0, record);
+    if (top.length > count) top.pop();
+  }
+  return top;
+}
+
 /**
  * Folds the search text of `records` ahead of the first search, a slice at a time in idle
  * moments, so that the first key typed does not pay for 100,000 records at once.

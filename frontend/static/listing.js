@@ -5,7 +5,9 @@
 // Changes made on the page while a load was under way start one more load, so that a reply
 // read before the change never overwrites it.
 import { api } from './api.js';
+import { serverVersion, startFirstLoad, takeFirstLoad } from './early_listing.js';
 import { editedVersion, keep, readKept, readRecords } from './kept_listing.js';
+import { firstInView, prepareRecord } from './catalogue.js';
 import { emit, setRecords, state, subscribe } from './state.js';
 import { toastError } from './toast.js';
 
@@ -13,26 +15,11 @@ const SAVE_DELAY = 2500;
 
 let pending = null;
 let again = false;
-let early = null;
 const memory = new Map();       // showIgnored -> { version, records }
 let edits = 0;                  // changes made on the page to the records
 let saveTimer = 0;
 
 const HEAD_SIZE = 240;
-
-/** Starts reading the kept listing and the server's version at once, before the page's parts are set up. */
-export function prefetchListing() {
-  const head = readKept(false, { head: true });
-  const version = serverVersion();
-  // The listing is asked for at once (after the version, which must not be newer than it) and
-  // given up as soon as a kept one is found: a first visit does not wait for IndexedDB.
-  const giveUp = new AbortController();
-  const fresh = version.then((v) => loadFresh(false, v, giveUp.signal));
-  fresh.catch(() => {});
-  head.then((h) => { if (h) giveUp.abort(); });
-  early = { head, kept: readKept(false), version, fresh };
-}
-
 
 /** Keeps the first screenful of the list in view, in its order, to be shown first next time. */
 function keepHead() {
@@ -41,22 +28,21 @@ function keepHead() {
   keep(state.showIgnored, held.version, recordsText(state.visible.slice(0, HEAD_SIZE)), { head: true });
 }
 
-async function serverVersion() {
-  try { return String((await api.catalogueVersion()).version); } catch { return null; }
-}
-
 /**
- * Loads one list from the server; keeps it with the version read before it. The keeping
- * (a copy of its bytes into IndexedDB) waits until the list has been drawn.
+ * Takes a listing read from the server: keeps it with the version read before it. The keeping
+ * (a copy of its bytes into IndexedDB) waits for an idle moment, after the list has been drawn.
  */
-async function loadFresh(showIgnored, version, signal) {
-  const { records, bytes } = await api.videosWithBytes(showIgnored, signal);
+function adoptFresh(showIgnored, version, { records, bytes }) {
   const list = Array.isArray(records) ? records : [];
   if (version) {
     memory.set(showIgnored, { version, records: list });
-    bytes.then((blob) => requestAnimationFrame(() => setTimeout(() => keep(showIgnored, version, blob), 0)), () => {});
+    bytes.then((blob) => whenIdle(() => keep(showIgnored, version, blob)), () => {});
   }
   return list;
+}
+
+async function loadFresh(showIgnored, version) {
+  return adoptFresh(showIgnored, version, await api.videosWithBytes(showIgnored));
 }
 
 /** Loads the listing in view (ordinary or hidden). Calls that overlap share one load plus one more. */
@@ -84,22 +70,35 @@ export function reloadListing() {
   return pending;
 }
 
+/** Runs `work` once the page has nothing else to do (or after a few seconds at the latest). */
+function whenIdle(work) {
+  if (window.requestIdleCallback) requestIdleCallback(work, { timeout: 3000 }); else setTimeout(work, 200);
+}
+
+/** Resolves once the frame after the next has begun: what was drawn before is on screen. */
+function afterPaint() {
+  return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 0))));
+}
+
 /**
  * The first load of the page: the kept listing at once when there is one, then a load from the
  * server only when the server's version is another.
  */
 export async function openListing() {
-  const start = early ?? { head: readKept(false, { head: true }), kept: readKept(false), version: serverVersion() };
-  early = null;
+  const start = takeFirstLoad() ?? startFirstLoad();
   // The first screenful first (a few hundred records), then the whole kept list.
   const first = await readRecords(await start.head);
   if (first && first.length > 0) {
     setRecords(first, false, { partial: true });
-    await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+    await afterPaint();
   }
-  const fresh = await start.fresh?.catch(() => null);
+  const loaded = await start.fresh.catch(() => null);
+  const fresh = loaded && adoptFresh(false, loaded.version, loaded.reply);
   if (fresh) {
-    setRecords(fresh, false);
+    // Its first screen at once, found without sorting the whole list; then the whole list.
+    setRecords(firstInView(fresh.map(prepareRecord), state, HEAD_SIZE), false, { partial: true });
+    await afterPaint();
+    setRecords(fresh, false, { prepared: true });
     keepHead();
     return;
   }
@@ -157,8 +156,7 @@ function keepEdited() {
   memory.set(state.showIgnored, { version, records: state.records, edited: edits });
   const showIgnored = state.showIgnored;
   const records = state.records;
-  const save = () => keep(showIgnored, version, recordsText(records));
-  if (window.requestIdleCallback) requestIdleCallback(save, { timeout: 5000 }); else setTimeout(save, 0);
+  whenIdle(() => keep(showIgnored, version, recordsText(records)));
 }
 
 /** Counts the page's own changes to the records; they are kept a little after the last one. The head follows the sort and filters. */

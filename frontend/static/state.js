@@ -60,11 +60,15 @@ function recomputeTree() {
   state.tree = buildTagTree(state.records);
 }
 
-/** A new listing. partial: only the first screenful (a kept head), the whole list follows. */
-export function setRecords(records, showIgnored, { partial = false } = {}) {
+/**
+ * A new listing. partial: only the first screenful (a kept head), the whole list follows.
+ * prepared: every record has been through prepareRecord already.
+ */
+export function setRecords(records, showIgnored, { partial = false, prepared = false } = {}) {
   state.partial = partial;
-  state.records = records.map(prepareRecord);
-  state.byId = new Map(state.records.map((r) => [r.id, r]));
+  state.records = prepared ? records : records.map(prepareRecord);
+  state.byId = new Map();
+  for (const r of state.records) state.byId.set(r.id, r);
   state.showIgnored = showIgnored;
   state.loaded = true;
   for (const id of [...state.selection]) if (!state.byId.has(id)) state.selection.delete(id);
@@ -78,14 +82,17 @@ export function setRecords(records, showIgnored, { partial = false } = {}) {
   if (!partial) foldAhead(state.records);
 }
 
+// Two frames on: the cards drawn in the next frame are on screen before the tree's work starts.
 let treeTimer = 0;
 function treeLater() {
   cancelAnimationFrame(treeTimer);
-  treeTimer = requestAnimationFrame(() => setTimeout(() => {
-    recomputeTree();
-    if (state.tag != null && !state.tree.paths.has(state.tag)) state.tag = null;
-    emit('records');
-  }, 0));
+  treeTimer = requestAnimationFrame(() => {
+    treeTimer = requestAnimationFrame(() => setTimeout(() => {
+      recomputeTree();
+      if (state.tag != null && !state.tree.paths.has(state.tag)) state.tag = null;
+      emit('records');
+    }, 0));
+  });
 }
 
 /** After records were changed in place (stars, tags): the tree and the view follow. */

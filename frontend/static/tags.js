@@ -17,9 +17,20 @@ export function writeTagList(items) {
   return items.join(', ');
 }
 
-/** The distinct non-empty tags of a stored text, for display and filtering. */
+/** The distinct non-empty tags of a stored text, for display and filtering; a new list each call (callers may change it). */
 export function visibleTags(text) {
-  return [...new Set(readTagList(text).filter((item) => item !== ''))];
+  if (text == null || text === '') return [];
+  const list = String(text);
+  if (!list.includes(',')) {   // one tag: most lists, read 100,000 times when a listing arrives
+    const tag = list.trim();
+    return tag === '' ? [] : [tag];
+  }
+  const tags = [];
+  for (const item of list.split(',')) {
+    const tag = item.trim();
+    if (tag !== '' && !tags.includes(tag)) tags.push(tag);
+  }
+  return tags;
 }
 
 /** A message telling why `raw` cannot be a tag, or null when it can. */

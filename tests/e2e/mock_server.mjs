@@ -353,7 +353,7 @@ export function createMockServer({ count = 0, seed = 7, workdir = process.cwd(),
           const flag = (url.searchParams.get('show_ignored') ?? 'false').toLowerCase();
           if (!['true', 'false', '1', '0'].includes(flag)) return 422;
           const showIgnored = flag === 'true' || flag === '1';
-          if (!listingCache.has(showIgnored)) listingCache.set(showIgnored, JSON.stringify(records.filter((r) => hidden(r) === showIgnored)));
+          if (!listingCache.has(showIgnored)) listingCache.set(showIgnored, Buffer.from(JSON.stringify(records.filter((r) => hidden(r) === showIgnored))));  // bytes, made once: the real server starts its reply at once
           return { raw: listingCache.get(showIgnored) };
         }
         default: break;
