@@ -46,3 +46,7 @@ done
 o=$(printf '%s\n' "$ours" | sed -n 's/^bulk_stars_ms=//p')
 f=$(printf '%s\n' "$ours" | sed -n 's/^bulk_stars_floor_ms=//p')
 awk -v o="$o" -v f="$f" 'BEGIN { printf "%-10s kestrava %6d ms   floor %6d ms   ratio %.2f (goal <= 1.2)\n", "bulk_stars", o, f, (f > 0 ? o / f : 0) }'
+# A tags batch of every record's text beside 100,000 prepared UPDATEs in one transaction.
+o=$(printf '%s\n' "$ours" | sed -n 's/^tags_batch_ms=//p')
+f=$(printf '%s\n' "$ours" | sed -n 's/^tags_batch_floor_ms=//p')
+awk -v o="$o" -v f="$f" 'BEGIN { printf "%-10s kestrava %6d ms   floor %6d ms   ratio %.2f (goal <= 1.5)\n", "tags_batch", o, f, (f > 0 ? o / f : 0) }'

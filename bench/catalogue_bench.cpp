@@ -1,12 +1,15 @@
 // Times the bulk catalogue operations on a copy of a generated catalogue:
 // catalogue_bench DB [FLOOR_DB]. Prints one "name_ms=N" line per operation. With FLOOR_DB (a
-// second copy), bulk stars on every record is timed beside its floor: one prepared UPDATE per
-// record in one transaction, alternating with ours, the best of three of each.
+// second copy), bulk stars and a tags batch on every record are each timed beside their
+// floor: one prepared UPDATE per record in one transaction, alternating with ours, the best
+// of three of each.
 #include <chrono>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "catalogue/rating_routes.h"
 #include "catalogue/tag_routes.h"
@@ -34,6 +37,21 @@ long long stars_floor_ms(Connection& c, const IdList& ids, std::int64_t stars) {
     for (std::int64_t id : ids) {
       q.bind(1, stars);
       q.bind(2, id);
+      q.run();
+      q.reset();
+    }
+    c.exec("COMMIT");
+  });
+}
+
+// The floor of a tags batch: one prepared UPDATE per text, in one transaction.
+long long tags_floor_ms(Connection& c, const std::vector<TagsChange>& changes) {
+  return time_ms([&] {
+    c.exec("BEGIN IMMEDIATE");
+    Statement q(c, "UPDATE videos SET tags = ? WHERE id = ?");
+    for (const TagsChange& change : changes) {
+      q.bind(1, std::string_view(change.tags));
+      q.bind(2, change.video_id);
       q.run();
       q.reset();
     }
@@ -76,6 +94,18 @@ int main(int argc, char** argv) {
       ours = ours < 0 ? o : std::min(ours, o);
     }
     std::printf("bulk_stars_ms=%lld\nbulk_stars_floor_ms=%lld\n", ours, floor);
+    // A batch of every record's text, as an undo of a rename on the whole catalogue sends it.
+    ours = floor = -1;
+    for (int round = 0; round < 3; ++round) {
+      TagsBatch batch;
+      for (std::int64_t id : all)
+        batch.changes.push_back({id, "人物/山田, 旅行/2024/夏, 一括" + std::to_string(round) + ", フォルダ/録画/" + std::to_string(id)});
+      const long long f = tags_floor_ms(floor_db, batch.changes);
+      const long long o = time_ms([&] { set_tags_batch(ctx, batch); });
+      floor = floor < 0 ? f : std::min(floor, f);
+      ours = ours < 0 ? o : std::min(ours, o);
+    }
+    std::printf("tags_batch_ms=%lld\ntags_batch_floor_ms=%lld\n", ours, floor);
   }
   return 0;
 }

@@ -74,6 +74,7 @@ std::vector<RouteRow> route_table(const Context& ctx) {
       {"POST", "/api/videos/rename_tag", route(ctx, rename_tag)},
       {"POST", "/api/videos/clear_auto_tags", route(ctx, clear_auto_tags)},
       {"POST", "/api/videos/clear_tags", route(ctx, clear_all_tags)},
+      {"POST", "/api/videos/tags_batch", batch_body(route(ctx, set_tags_batch))},
       {"POST", "/api/videos/{video_id}/stars", route(ctx, update_stars)},
       {"POST", "/api/videos/bulk_stars", route(ctx, bulk_update_stars)},
       {"POST", "/api/videos/delete", route(ctx, delete_videos)},

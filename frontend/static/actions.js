@@ -230,10 +230,10 @@ export async function rebuildThumbnails(ids, isRandom) {
   await launchTask(isRandom ? 'サムネ再生成（ランダム）' : 'サムネ再生成', () => api.rebuildThumbnails(ids, isRandom));
 }
 
-/** Applies a tag text change to the page's records and refreshes tree and view. */
+/** Applies a tag text change (text, record) => text to the page's records and refreshes tree and view. */
 function applyTags(ids, change) {
   for (const record of records(ids)) {
-    const text = change(record.tags);
+    const text = change(record.tags, record);
     if (text !== record.tags) { record.tags = text; refreshRecordTags(record); }
   }
   recordsChanged({ tags: true });
@@ -245,6 +245,24 @@ async function undoTags(call, then) {
   if (!done) return;
   then();
   toast('タグの変更を元に戻しました', 'info');
+}
+
+/**
+ * The exact texts, as { video_id, tags }, of the page's records that `change` alters: what
+ * undoes a change that no tag operation reverses (a rename merges items, a clearing drops them).
+ */
+function textsBefore(list, change) {
+  return list.filter((r) => (change(r.tags) ?? '') !== (r.tags ?? '')).map((r) => ({ video_id: r.id, tags: r.tags ?? '' }));
+}
+
+/** The toast's undo that puts those texts back, in one request; `first` runs before the page follows. */
+function restoreTexts(before, first = () => {}) {
+  if (before.length === 0) return null;
+  const texts = new Map(before.map((c) => [c.video_id, c.tags]));
+  return {
+    label: '元に戻す',
+    run: () => undoTags(() => api.setTagsBatch(before), () => { first(); applyTags([...texts.keys()], (_, r) => texts.get(r.id)); }),
+  };
 }
 
 export async function saveTags(id, text) {
@@ -284,13 +302,16 @@ export async function bulkRemoveTag(ids, tag) {
 }
 
 export async function renameTag(oldTag, newTag) {
+  const rename = (text) => renameTagInText(text, oldTag, newTag);
+  const before = textsBefore(state.records, rename);
   await api.renameTag(oldTag, newTag);
-  applyTags(state.records.map((r) => r.id), (text) => renameTagInText(text, oldTag, newTag));
-  if (state.tag != null && (state.tag === oldTag || state.tag.startsWith(`${oldTag}/`))) {
-    state.tag = newTag + state.tag.slice(oldTag.length);
-    recordsChanged();
-  }
-  toast(`タグ「${oldTag}」を「${newTag}」に変更しました`, 'success');
+  // The filter moves with its tag before the tree is built again, which would drop the old name.
+  const filter = state.tag;
+  const moved = filter != null && (filter === oldTag || filter.startsWith(`${oldTag}/`)) ? newTag + filter.slice(oldTag.length) : null;
+  if (moved != null) state.tag = moved;
+  applyTags(before.map((c) => c.video_id), rename);
+  toast(`タグ「${oldTag}」を「${newTag}」に変更しました`, 'success',
+    restoreTexts(before, () => { if (moved != null && state.tag === moved) state.tag = filter; }));
 }
 
 export async function clearAutoTags(ids) {
@@ -301,10 +322,11 @@ export async function clearAutoTags(ids) {
     confirmLabel: '自動タグを消去',
   });
   if (!ok) return;
+  const before = textsBefore(records(ids), clearAutoTagsInText);
   const done = await guarded(async () => { await api.clearAutoTags(ids); return true; });
   if (!done) return;
   applyTags(ids, clearAutoTagsInText);
-  toast(`${countText(ids)}の自動タグを消去しました`, 'success');
+  toast(`${countText(ids)}の自動タグを消去しました`, 'success', restoreTexts(before));
 }
 
 export async function clearAllTags(ids) {
@@ -317,8 +339,9 @@ export async function clearAllTags(ids) {
     danger: true,
   });
   if (!ok) return;
+  const before = textsBefore(records(ids), () => '');
   const done = await guarded(async () => { await api.clearTags(ids); return true; });
   if (!done) return;
   applyTags(ids, () => '');
-  toast(`${countText(ids)}のタグを消去しました`, 'success');
+  toast(`${countText(ids)}のタグを消去しました`, 'success', restoreTexts(before));
 }

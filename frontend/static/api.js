@@ -152,6 +152,8 @@ export const api = {
   renameTag: (oldTag, newTag) => postJson('/api/videos/rename_tag', { old_tag: oldTag, new_tag: newTag }),
   clearAutoTags: (ids) => postJson('/api/videos/clear_auto_tags', { video_ids: ids }),
   clearTags: (ids) => postJson('/api/videos/clear_tags', { video_ids: ids }),
+  /** changes: [{ video_id, tags }], each video's whole text as it is to be stored. */
+  setTagsBatch: (changes) => postJson('/api/videos/tags_batch', { changes }),
 
   deleteFiles: (ids) => postJson('/api/videos/delete', { video_ids: ids }),
   hide: (ids) => postJson('/api/videos/remove_from_db', { video_ids: ids }),

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/body_shape.h"
 
@@ -32,6 +33,22 @@ struct TagUpdate {
   std::string tags;
 };
 inline auto body_shape(const TagUpdate*) { return fields(required("tags", &TagUpdate::tags)); }
+
+// One video's whole tags text, as the single route takes it.
+struct TagsChange {
+  std::int64_t video_id = 0;
+  std::string tags;
+};
+inline auto body_shape(const TagsChange*) {
+  return fields(required("video_id", &TagsChange::video_id), required("tags", &TagsChange::tags));
+}
+
+// Many videos' texts at once (the undoing of a rename or a clearing, which no tag operation
+// can express: a rename merges items, a clearing drops them).
+struct TagsBatch {
+  std::vector<TagsChange> changes;
+};
+inline auto body_shape(const TagsBatch*) { return fields(required("changes", &TagsBatch::changes)); }
 
 struct BulkTagUpdate {
   IdList video_ids;

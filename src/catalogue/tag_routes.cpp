@@ -1,10 +1,12 @@
 // The tag editors: set one video's list, add or remove one tag on many videos, rename a tag
-// with its sub-tags everywhere, clear auto tags or all tags. One commit per request.
+// with its sub-tags everywhere, clear auto tags or all tags, set many videos' lists at once.
+// One commit per request.
 #include "catalogue/tag_routes.h"
 
 #include <algorithm>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "catalogue/tag_list.h"
@@ -120,6 +122,19 @@ Json clear_auto_tags(const Context& ctx, const DeleteRequest& body) {
 Json clear_all_tags(const Context& ctx, const DeleteRequest& body) {
   UnitOfWork uow(ctx.db);
   for (Video& v : uow.videos_by_ids(body.video_ids)) v.set_tags(std::string());
+  uow.commit();
+  return success_reply();
+}
+
+// Each text exactly as received, as the single route keeps it; unknown ids are passed over,
+// as bulk stars pass them over. One statement writes the column for the whole batch, so a
+// failure fails the request and no text changes.
+Json set_tags_batch(const Context& ctx, const TagsBatch& body) {
+  std::vector<std::pair<std::int64_t, std::string>> texts;
+  texts.reserve(body.changes.size());
+  for (const TagsChange& change : body.changes) texts.emplace_back(change.video_id, change.tags);
+  UnitOfWork uow(ctx.db);
+  uow.set_tags_of(texts);
   uow.commit();
   return success_reply();
 }

@@ -15,5 +15,6 @@ Json bulk_remove_tags(const Context& ctx, const BulkTagUpdate& body);           
 Json rename_tag(const Context& ctx, const RenameTagRequest& body);                  // POST /api/videos/rename_tag
 Json clear_auto_tags(const Context& ctx, const DeleteRequest& body);                // POST /api/videos/clear_auto_tags
 Json clear_all_tags(const Context& ctx, const DeleteRequest& body);                 // POST /api/videos/clear_tags
+Json set_tags_batch(const Context& ctx, const TagsBatch& body);                     // POST /api/videos/tags_batch
 
 }  // namespace kestrava

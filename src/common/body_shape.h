@@ -14,6 +14,7 @@
 //                 decimal text, digit for digit, where the value is stored as text
 //   IdList        an array of integers; entries beyond 64 bits are dropped (no record has them)
 //   JsonObject    any JSON object, kept exactly (member order, big integers)
+//   std::vector<R>  an array of objects, each bound as R (a record with its own body_shape)
 #pragma once
 
 #include <cstdint>

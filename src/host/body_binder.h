@@ -50,17 +50,56 @@ void bind_field(const Json& value, JsonObject& out, const Location& loc, Faults&
 // not parse is "json_invalid".
 bool read_json_body(const Request& request, Json& out, Faults& faults);
 
+// A record that declares its shape (common/body_shape.h).
+template <class Record>
+concept ShapedRecord = requires { body_shape(static_cast<const Record*>(nullptr)); };
+
+template <ShapedRecord Record>
+void bind_field(const Json& value, std::vector<Record>& out, const Location& loc, Faults& faults);
+
 template <class Record, class Member>
-void bind_member(Record& record, const FieldSpec<Record, Member>& spec, const Json& body, Faults& faults) {
-  const Json* value = body.find(spec.name);
+void bind_member(Record& record, const FieldSpec<Record, Member>& spec, const Json& object, const Location& at,
+                 Faults& faults) {
+  Location loc = at;
+  loc.push_back(Json(spec.name));
+  const Json* value = object.find(spec.name);
   if (value == nullptr) {
     if (spec.default_value)
       record.*spec.member = *spec.default_value;
     else
-      faults.push_back(input_fault("missing", {Json("body"), Json(spec.name)}, "Field required", body));
+      faults.push_back(input_fault("missing", std::move(loc), "Field required", object));
     return;
   }
-  bind_field(*value, record.*spec.member, {Json("body"), Json(spec.name)}, faults);
+  bind_field(*value, record.*spec.member, loc, faults);
+}
+
+// The fields of `object`, found at `loc`, into `record`.
+template <ShapedRecord Record>
+void bind_members(const Json& object, Record& record, const Location& loc, Faults& faults) {
+  std::apply([&](const auto&... spec) { (bind_member(record, spec, object, loc, faults), ...); },
+             body_shape(static_cast<const Record*>(nullptr)));
+}
+
+// A list of records, each an object of the record's shape; faults are placed at
+// [..., field, index, member]. `out` is left as it is when any item does not fit.
+template <ShapedRecord Record>
+void bind_field(const Json& value, std::vector<Record>& out, const Location& loc, Faults& faults) {
+  if (!value.is_array()) {
+    faults.push_back(input_fault("list_type", loc, "Input should be a valid list", value));
+    return;
+  }
+  const std::size_t faults_before = faults.size();
+  std::vector<Record> records(value.items().size());
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    Location item_loc = loc;
+    item_loc.push_back(Json(static_cast<long long>(i)));
+    const Json& item = value.items()[i];
+    if (item.is_object())
+      bind_members(item, records[i], item_loc, faults);
+    else
+      faults.push_back(input_fault("dict_type", std::move(item_loc), "Input should be a valid dictionary", item));
+  }
+  if (faults.size() == faults_before) out = std::move(records);
 }
 
 // Binds an already parsed body; faults are added, not thrown.
@@ -72,8 +111,7 @@ Record bind_json_value(const Json& body, Faults& faults) {
                                  "Input should be a valid dictionary or object to extract fields from", body));
     return record;
   }
-  std::apply([&](const auto&... spec) { (bind_member(record, spec, body, faults), ...); },
-             body_shape(static_cast<const Record*>(nullptr)));
+  bind_members(body, record, {Json("body")}, faults);
   return record;
 }
 

@@ -39,6 +39,8 @@ bool Dispatcher::takes_upload(const std::string& method, const std::string& path
 }
 
 std::size_t Dispatcher::body_cap(const std::string& method, const std::string& path) const {
+  const RouteMatch match = router_.match(method, path);
+  if (match.outcome == RouteMatch::Outcome::found && match.handler->body_cap != 0) return match.handler->body_cap;
   return takes_upload(method, path) ? kUploadBodyCap : kJsonBodyCap;
 }
 

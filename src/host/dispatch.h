@@ -28,8 +28,8 @@ class Dispatcher {
   void set_launcher(std::function<void(std::function<void()>)> launcher) { launcher_ = std::move(launcher); }
 
   Lane lane(const std::string& method, const std::string& path) const;
-  // The cap on the body of a request to this method and path: the upload route's or the
-  // one for everything else.
+  // The cap on the body of a request to this method and path: the route's own (route.h),
+  // else the upload route's or the one for everything else.
   std::size_t body_cap(const std::string& method, const std::string& path) const;
   bool takes_upload(const std::string& method, const std::string& path) const;
 

@@ -3,9 +3,10 @@
 // One thread accepts, reads and writes for every connection, so that an idle or slow
 // connection costs no worker: a request head must arrive within 10 s and stay within
 // 64 KiB and 100 header fields (431; 414 for a request line or target over its cap), a body
-// within its deadline and cap (256 MiB for the route that takes an upload, 8 MiB for all
-// others: over it the reply is 413 and the connection ends without the rest being read;
-// Content-Length is judged before reading, a chunked body as it comes), a kept-alive
+// within its deadline and cap (256 MiB for the route that takes an upload, 64 MiB for a
+// route marked batch_body, 8 MiB for all others: over it the reply is 413 and the
+// connection ends without the rest being read; Content-Length is judged before reading, a
+// chunked body as it comes), a kept-alive
 // connection waits 2 s for its next request, and the open connections have a cap (the
 // longest idle closed first). Pipelined requests are answered in order. Handlers run on a
 // worker pool; routes marked ungated are answered at once on the connection's thread, so

@@ -10,9 +10,12 @@
 //   ungated(h)      h never waits behind an exclusive route, nor behind a busy worker pool:
 //                   it runs on the connection's own thread, so it must never block (routes
 //                   that answer from the program's own state, never the catalogue).
+//   batch_body(h)   h takes a JSON body up to kBatchBodyCap (64 MiB) instead of kJsonBodyCap
+//                   (8 MiB, dispatch.h): a body that carries a text for each of many videos.
 // Path patterns name their parameter as {video_id}; it must be an integer.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -28,6 +31,8 @@ struct RouteHandler {
   BodyKind body = BodyKind::none;
   // False: the route never waits behind an exclusive one (it touches no catalogue data).
   bool gated = true;
+  // The cap on its body; 0: the cap of its kind of body.
+  std::size_t body_cap = 0;
 };
 
 struct RouteRow {

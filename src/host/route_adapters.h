@@ -3,6 +3,7 @@
 // Included from route.h; include that instead.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -154,6 +155,14 @@ inline RouteHandler exclusive(RouteHandler handler) {
 // Never waits behind an exclusive route nor for a worker; must never block (route.h).
 inline RouteHandler ungated(RouteHandler handler) {
   handler.gated = false;
+  return handler;
+}
+
+// A JSON body of texts for each of 100,000 videos: tags of a few hundred bytes each.
+constexpr std::size_t kBatchBodyCap = std::size_t{64} << 20;
+
+inline RouteHandler batch_body(RouteHandler handler) {
+  handler.body_cap = kBatchBodyCap;
   return handler;
 }
 

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "common/json.h"
 #include "store/catalogue_version.h"
 #include "store/database.h"
 #include "store/record_state.h"
@@ -502,6 +503,37 @@ void UnitOfWork::set_star_count_of(const std::vector<std::int64_t>& ids, std::in
     StatementUse q(c.cached("UPDATE videos SET star_count = ? WHERE id IN (SELECT value FROM json_each(?))"));
     q->bind(1, star_count);
     q->bind(2, std::string_view(list));
+    q->run();
+  });
+}
+
+void UnitOfWork::set_tags_of(const std::vector<std::pair<std::int64_t, std::string>>& texts) {
+  UnitOfWorkImpl& u = open_impl();
+  if (texts.empty()) return;
+  // The last text of an id wins: settled here, as the statement would take any of them.
+  std::unordered_map<std::int64_t, std::size_t> last;
+  last.reserve(texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) last[texts[i].first] = i;
+  std::string list;
+  list.reserve(texts.size() * 32 + 2);
+  list += '[';
+  char buf[24];
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (last[texts[i].first] != i) continue;
+    if (list.size() > 1) list += ',';
+    list += '[';
+    auto res = std::to_chars(buf, buf + sizeof buf, texts[i].first);
+    list.append(buf, res.ptr);
+    list += ',';
+    append_json_string(list, texts[i].second, false);
+    list += ']';
+  }
+  list += ']';
+  u.video_writes.push_back([list = std::move(list)](Connection& c) {
+    StatementUse q(c.cached(
+        "UPDATE videos SET tags = batch.tags FROM (SELECT json_extract(value, '$[0]') AS id, "
+        "json_extract(value, '$[1]') AS tags FROM json_each(?)) AS batch WHERE videos.id = batch.id"));
+    q->bind(1, std::string_view(list));
     q->run();
   });
 }

@@ -1,7 +1,7 @@
 // What a request body must be, through the real program: JSON routes take application/json
 // only, the upload multipart/form-data only (422 otherwise); a body over its cap (8 MiB of
-// JSON, 256 MiB of upload) is answered 413 and the connection ends without the rest being
-// read — the server never waits for bytes that were not sent.
+// JSON, 64 MiB for the tags batch, 256 MiB of upload) is answered 413 and the connection
+// ends without the rest being read — the server never waits for bytes that were not sent.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -89,6 +89,11 @@ TEST(BodyRulesApi, BodiesOverTheirCapAre413WithoutTheRestBeingRead) {
   EXPECT_EQ(status_of_exchange(s.port(), "POST /api/videos/delete HTTP/1.1\r\n" + host +
                                              "Content-Type: application/json\r\nContent-Length: " +
                                              std::to_string(8 * kMiB + 1) + "\r\n\r\n"),
+            413);
+  // The tags batch has a cap of its own, of 64 MiB (above 8 MiB it is taken: tags_batch_api_test).
+  EXPECT_EQ(status_of_exchange(s.port(), "POST /api/videos/tags_batch HTTP/1.1\r\n" + host +
+                                             "Content-Type: application/json\r\nContent-Length: " +
+                                             std::to_string(64 * kMiB + 1) + "\r\n\r\n"),
             413);
   EXPECT_EQ(status_of_exchange(s.port(), "POST /api/import-csv HTTP/1.1\r\n" + host +
                                              "Content-Type: multipart/form-data; boundary=b\r\nContent-Length: " +

@@ -416,6 +416,13 @@ export function createMockServer({ count = 0, seed = 7, workdir = process.cwd(),
       for (const r of records) r.tags = renameTagInText(r.tags, oldTag, newTag);
       return ok;
     }
+    if (path === '/api/videos/tags_batch') {
+      const item = (c) => c !== null && typeof c === 'object' && !Array.isArray(c) && Number.isInteger(c.video_id) && typeof c.tags === 'string';
+      if (!Array.isArray(b.changes) || !b.changes.every(item)) return 422;
+      const byId = new Map(records.map((r) => [r.id, r]));
+      for (const c of b.changes) { const r = byId.get(c.video_id); if (r) r.tags = c.tags; }
+      return ok;
+    }
     if (!ids) return 422;
     switch (path) {
       case '/api/play_multiple': {

@@ -1,5 +1,5 @@
 // Tags through the page: bulk add on a selection, the tag field's refusals, renaming from the
-// tree, and editing one video's tags with completion.
+// tree, editing one video's tags with completion, and the undo of a rename or a clearing.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { card, eventually, useKestrava } from './harness.mjs';
@@ -17,6 +17,38 @@ async function selectTwo() {
   await card(page, '夏の海.mp4').locator('.card-name').click();
   await card(page, 'city_walk.mkv').locator('.card-name').click({ modifiers: ['Control'] });
   await eventually(async () => assert.equal(await page.locator('.selection-count').textContent(), '2 件を選択中'));
+}
+
+/** Stores these exact texts by file name, then loads the page again so that it shows them. */
+async function layTexts(texts) {
+  const listing = await server.get('/api/videos');
+  for (const [name, tags] of Object.entries(texts)) {
+    await server.post(`/api/videos/${listing.find((r) => r.filename === name).id}/tags`, { tags });
+  }
+  await page.reload();
+  await page.waitForSelector('#results-state[data-state]:not([data-state="loading"])', { state: 'attached' });
+}
+
+/** Every tag-changing request the page sends from now on, as { path, body }; stop() ends the count. */
+function countTagRequests() {
+  const sent = [];
+  const listen = (request) => {
+    if (request.method() === 'POST' && /\/api\/videos\/(\d+\/tags|[a-z_]*tag[a-z_]*)$/.test(request.url())) {
+      sent.push({ path: new URL(request.url()).pathname, body: request.postDataJSON() });
+    }
+  };
+  page.on('request', listen);
+  return { sent, stop: () => page.off('request', listen) };
+}
+
+const activeFilter = () => page.locator('#tag-tree .tree-row.active .tree-label').getAttribute('data-path');
+
+/** Clicks the undo of the toast saying `message` and waits for the toast that says it is undone. */
+async function undoFromToast(message) {
+  const undone = page.locator('.toast', { hasText: 'タグの変更を元に戻しました' });
+  const before = await undone.count();
+  await page.locator('.toast', { hasText: message }).locator('.toast-action', { hasText: '元に戻す' }).click();
+  await eventually(async () => assert.equal(await undone.count(), before + 1));
 }
 
 async function openAddDialog() {
@@ -90,5 +122,70 @@ test("one video's tags are edited with completion from the tags in use", async (
   await eventually(async () => assert.deepEqual(await chips('会議の記録.mp4'), ['推し/春', '議事録']));
   assert.equal(await tagsOnServer('会議の記録.mp4'), '推し/春, 議事録');
   assert.equal(await treeLabel('推し').locator('.tree-count').textContent(), '3');
+  assert.deepEqual(page.pageErrors, []);
+});
+
+test("a rename's undo puts back every changed text exactly, where it merged too, in one request, and the filter with it", async () => {
+  const texts = {
+    '夏の海.mp4': '議事録,推し/春 ,  推し',  // the new name is there already: the rename merges it
+    'city_walk.mkv': '推し/春',
+    '会議の記録.mp4': '推し/春, 議事録',
+    'Life Game.mov': 'その他',               // untouched by the rename, so not sent back
+  };
+  await layTexts(texts);
+  await treeLabel('推し').click();
+  await eventually(async () => assert.equal(await activeFilter(), '推し'));
+  const requests = countTagRequests();
+  await treeLabel('推し').hover();
+  await page.locator('#tag-tree [data-action="tree-rename"][data-path="推し"]').click();
+  const dialog = page.locator('dialog[open]');
+  await dialog.locator('.tag-input').fill('議事録');
+  await dialog.locator('button', { hasText: '名前を変更' }).click();
+  await dialog.waitFor({ state: 'detached' });
+  await eventually(async () => assert.deepEqual(await chips('夏の海.mp4'), ['議事録', '議事録/春']));
+  assert.equal(await tagsOnServer('夏の海.mp4'), '議事録, 議事録/春');
+  assert.equal(await activeFilter(), '議事録', 'the filter follows its tag');
+
+  await undoFromToast('タグ「推し」を「議事録」に変更しました');
+  requests.stop();
+  const listing = await server.get('/api/videos');
+  const idOf = (name) => listing.find((r) => r.filename === name).id;
+  assert.deepEqual(requests.sent.map((r) => r.path), ['/api/videos/rename_tag', '/api/videos/tags_batch']);
+  assert.deepEqual(requests.sent[1].body.changes.sort((a, b) => a.video_id - b.video_id),
+    ['夏の海.mp4', 'city_walk.mkv', '会議の記録.mp4'].map((name) => ({ video_id: idOf(name), tags: texts[name] })).sort((a, b) => a.video_id - b.video_id));
+  for (const [name, text] of Object.entries(texts)) assert.equal(listing.find((r) => r.filename === name).tags, text, name);
+  await eventually(async () => assert.deepEqual(await chips('夏の海.mp4'), ['議事録', '推し/春', '推し']));
+  assert.deepEqual(await chips('city_walk.mkv'), ['推し/春']);
+  assert.equal(await activeFilter(), '推し', 'the filter goes back with its tag');
+  assert.equal(await treeLabel('推し').locator('.tree-count').textContent(), '3');
+  await page.locator('#tag-tree [data-action="tree-all"]').click();
+  assert.deepEqual(page.pageErrors, []);
+});
+
+test("the undo of clearing auto tags or all tags puts back each selected video's exact text in one request", async () => {
+  const texts = { '夏の海.mp4': '人物_A,  旅行 ,人物_B/子', 'city_walk.mkv': '人物_A', '会議の記録.mp4': '人物_C' };
+  await layTexts(texts);
+  await selectTwo();
+  const rounds = [
+    { item: '自動タグ（人物_）を消去…', confirm: '自動タグを消去', path: '/api/videos/clear_auto_tags', done: '2 件の自動タグを消去しました', after: ['旅行', ''] },
+    { item: 'すべてのタグを消去…', confirm: 'タグをすべて消去', path: '/api/videos/clear_tags', done: '2 件のタグを消去しました', after: ['', ''] },
+  ];
+  for (const round of rounds) {
+    const requests = countTagRequests();
+    await page.locator('#selection-bar .menu-button', { hasText: 'タグ' }).click();
+    await page.locator('[role="menuitem"]', { hasText: round.item }).click();
+    await page.locator('dialog[open] button', { hasText: round.confirm }).click();
+    await page.locator('.toast', { hasText: round.done }).waitFor();
+    assert.deepEqual([await tagsOnServer('夏の海.mp4'), await tagsOnServer('city_walk.mkv')], round.after, round.item);
+    await eventually(async () => assert.deepEqual(await chips('city_walk.mkv'), []));
+
+    await undoFromToast(round.done);
+    requests.stop();
+    assert.deepEqual(requests.sent.map((r) => r.path), [round.path, '/api/videos/tags_batch'], round.item);
+    assert.equal(requests.sent[1].body.changes.length, 2, round.item);
+    for (const [name, text] of Object.entries(texts)) assert.equal(await tagsOnServer(name), text, `${round.item}: ${name}`);
+    await eventually(async () => assert.deepEqual(await chips('夏の海.mp4'), ['人物_A', '旅行', '人物_B/子']));
+    assert.deepEqual(await chips('city_walk.mkv'), ['人物_A']);
+  }
   assert.deepEqual(page.pageErrors, []);
 });

@@ -341,6 +341,37 @@ TEST(UnitOfWorkTest, StarCountOfNamedVideosIsWrittenAtCommitAfterTheLoadedRecord
   EXPECT_EQ(stars(), "3 3 3 3");
 }
 
+TEST(UnitOfWorkTest, TagsOfNamedVideosAreWrittenExactlyAtCommitTheLastTextOfAnIdWinning) {
+  TempWorkdir dir;
+  seed(4);
+  const auto tags = [] { return sql_text("SELECT group_concat(quote(tags), ' ') FROM (SELECT tags FROM videos ORDER BY id)"); };
+  {
+    UnitOfWork uow(dir.db());
+    uow.set_tags_of({{1, "x"}});
+  }
+  EXPECT_EQ(tags(), "'t1' 't2' 't3' 't4'") << "closing without a commit discards it";
+
+  UnitOfWork uow(dir.db());
+  Video two = *uow.find_video(2);
+  two.set_tags("own");  // overwritten: the batch runs after the loaded records' changes
+  two.set_star_count(4);
+  const std::string odd = " b ,a,, \"q\" \\ \n人物_A/子, a ";  // kept as it is: spaces, repeats, quotes
+  std::vector<std::pair<std::int64_t, std::string>> texts;
+  for (std::int64_t id = -50000; id < 50000; ++id) texts.emplace_back(id, "many");  // mostly ids without a row
+  texts.emplace_back(1, "first");
+  texts.emplace_back(2, odd);
+  texts.emplace_back(3, "");
+  texts.emplace_back(1, "last");
+  uow.set_tags_of(texts);
+  uow.commit();
+  EXPECT_EQ(sql_text("SELECT tags FROM videos WHERE id = 2"), odd);
+  EXPECT_EQ(sql_text("SELECT group_concat(quote(tags), ' ') FROM (SELECT tags FROM videos WHERE id != 2 ORDER BY id)"),
+            "'last' '' 'many'");
+  EXPECT_EQ(sql_text("SELECT count(*) FROM videos"), "4");
+  EXPECT_EQ(two.tags(), odd) << "loaded records read the written text again";
+  EXPECT_EQ(two.star_count(), 4);
+}
+
 TEST(UnitOfWorkTest, TagsLikeFollowsSqliteLikeWithTheTextBound) {
   TempWorkdir dir;
   sql_exec("INSERT INTO videos (id, tags) VALUES (1, 'Anime/OP'), (2, 'anime'), (3, '100%'), "
