@@ -303,7 +303,10 @@ export async function bulkRemoveTag(ids, tag) {
 
 export async function renameTag(oldTag, newTag) {
   const rename = (text) => renameTagInText(text, oldTag, newTag);
-  const before = textsBefore(state.records, rename);
+  // The rename reaches the list not in view too (the hidden videos, or the library seen from
+  // the hidden list): its texts are read first, so that the undo puts every one of them back.
+  const others = await api.videos(!state.showIgnored).catch(() => []);
+  const before = [...textsBefore(state.records, rename), ...textsBefore(Array.isArray(others) ? others : [], rename)];
   await api.renameTag(oldTag, newTag);
   // The filter moves with its tag before the tree is built again, which would drop the old name.
   const filter = state.tag;

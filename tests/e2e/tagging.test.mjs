@@ -125,7 +125,7 @@ test("one video's tags are edited with completion from the tags in use", async (
   assert.deepEqual(page.pageErrors, []);
 });
 
-test("a rename's undo puts back every changed text exactly, where it merged too, in one request, and the filter with it", async () => {
+test("a rename's undo puts back every changed text exactly, where it merged too and on hidden videos, in one request, and the filter with it", async () => {
   const texts = {
     '夏の海.mp4': '議事録,推し/春 ,  推し',  // the new name is there already: the rename merges it
     'city_walk.mkv': '推し/春',
@@ -133,6 +133,12 @@ test("a rename's undo puts back every changed text exactly, where it merged too,
     'Life Game.mov': 'その他',               // untouched by the rename, so not sent back
   };
   await layTexts(texts);
+  // A hidden video is renamed too, though the page does not show it: its undo is as exact.
+  const hidden = (await server.get('/api/videos')).find((r) => r.filename === 'Life Game.mov');
+  await server.post(`/api/videos/${hidden.id}/tags`, { tags: '推し ,推し/冬' });
+  await server.post('/api/videos/remove_from_db', { video_ids: [hidden.id] });
+  await page.reload();
+  await page.waitForSelector('#results-state[data-state]:not([data-state="loading"])', { state: 'attached' });
   await treeLabel('推し').click();
   await eventually(async () => assert.equal(await activeFilter(), '推し'));
   const requests = countTagRequests();
@@ -151,9 +157,15 @@ test("a rename's undo puts back every changed text exactly, where it merged too,
   const listing = await server.get('/api/videos');
   const idOf = (name) => listing.find((r) => r.filename === name).id;
   assert.deepEqual(requests.sent.map((r) => r.path), ['/api/videos/rename_tag', '/api/videos/tags_batch']);
+  const shown = ['夏の海.mp4', 'city_walk.mkv', '会議の記録.mp4'];
   assert.deepEqual(requests.sent[1].body.changes.sort((a, b) => a.video_id - b.video_id),
-    ['夏の海.mp4', 'city_walk.mkv', '会議の記録.mp4'].map((name) => ({ video_id: idOf(name), tags: texts[name] })).sort((a, b) => a.video_id - b.video_id));
-  for (const [name, text] of Object.entries(texts)) assert.equal(listing.find((r) => r.filename === name).tags, text, name);
+    [...shown.map((name) => ({ video_id: idOf(name), tags: texts[name] })), { video_id: hidden.id, tags: '推し ,推し/冬' }]
+      .sort((a, b) => a.video_id - b.video_id));
+  for (const name of shown) assert.equal(listing.find((r) => r.filename === name).tags, texts[name], name);
+  const hiddenAfter = (await server.get('/api/videos?show_ignored=true')).find((r) => r.id === hidden.id);
+  assert.equal(hiddenAfter.tags, '推し ,推し/冬', 'the hidden video gets its text back');
+  await server.post('/api/videos/restore_from_db', { video_ids: [hidden.id] });
+  await server.post(`/api/videos/${hidden.id}/tags`, { tags: texts['Life Game.mov'] });
   await eventually(async () => assert.deepEqual(await chips('夏の海.mp4'), ['議事録', '推し/春', '推し']));
   assert.deepEqual(await chips('city_walk.mkv'), ['推し/春']);
   assert.equal(await activeFilter(), '推し', 'the filter goes back with its tag');
