@@ -6,12 +6,11 @@
 // within its deadline and cap (256 MiB for the route that takes an upload, 64 MiB for a
 // route marked batch_body, 8 MiB for all others: over it the reply is 413 and the
 // connection ends without the rest being read; Content-Length is judged before reading, a
-// chunked body as it comes), a kept-alive
-// connection waits 2 s for its next request, and the open connections have a cap (the
-// longest idle closed first). Pipelined requests are answered in order. Handlers run on a
-// worker pool; routes marked ungated are answered at once on the connection's thread, so
-// that neither a blocking handler nor an exclusive route delays them. Every request meets the request
-// guard (request_guard.h) before anything else. A request without Content-Length or
+// chunked body as it comes), a kept-alive connection waits 2 s for its next request, and
+// the open connections have a cap (the longest idle closed first). Pipelined requests are
+// answered in order. Handlers run on a worker pool; routes marked ungated are answered at
+// once on the connection's thread, so that neither a blocking handler nor an exclusive route
+// delays them. Every request meets the request guard (request_guard.h) before anything else. A request without Content-Length or
 // Transfer-Encoding has no body; a second Content-Length is refused (400). Tasks that a
 // handler launches start once its reply has been written, or its writing has failed.
 #pragma once
