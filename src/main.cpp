@@ -82,6 +82,8 @@ std::vector<RouteRow> route_table(const Context& ctx) {
       {"POST", "/api/videos/restore_from_db", route(ctx, restore_from_db)},
       {"POST", "/api/videos/reset_registration", route(ctx, reset_registration)},
       {"GET", "/api/videos/incomplete_thumbs", route(ctx, get_incomplete_thumbs)},
+      // Polled while thumbnails are made: answered from the program's own journal, never the catalogue.
+      {"GET", "/api/thumbnails/completed", ungated(query_cursor_route("after", get_completed_thumbs))},
       {"GET", "/api/duplicates", query_int_route(ctx, "distance", kDefaultDuplicateDistance, 0, kMaxDuplicateDistance, get_duplicates)},
       {"GET", "/api/start-hashes", route(ctx, start_hashes)},
       {"GET", "/api/videos/media", route(ctx, get_video_media)},

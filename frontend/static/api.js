@@ -134,6 +134,8 @@ export const api = {
   catalogueVersion: () => getJson('/api/catalogue-version'),
   addFolderTags: () => getJson('/api/videos/add_folder_tags'),
   incompleteThumbs: () => getJson('/api/videos/incomplete_thumbs'),
+  /** The ids of sets completed after cursor `after` (a number, or 'latest' to take the newest as the start): { ids, next, too_old? }. */
+  completedThumbs: (after) => getJson(`/api/thumbnails/completed?after=${after === 'latest' ? 'latest' : encodeURIComponent(String(Math.max(0, Math.trunc(after))))}`),
   startHashes: () => getJson('/api/start-hashes'),
   duplicates: (distance) => getJson(`/api/duplicates?distance=${encodeURIComponent(String(Math.trunc(distance)))}`),
   videoMedia: () => getJson('/api/videos/media'),

@@ -42,6 +42,7 @@ let logWasOpen = false;
 let cancelSeen = false;          // the running task was asked to stop
 let followChain = null;          // 'scan' | 'metadata' while the steps after a scan are due
 let coverTimer = 0;
+let coverCursor = null;          // where the journal of completed sets is read on; null until taken
 const COVER_POLL = 2500;
 
 const $ = (id) => document.getElementById(id);
@@ -277,23 +278,55 @@ function followAfter(endMessages) {
 }
 
 // While thumbnails are made: records shown without a cover whose set is now complete get it.
+// The server journals every set a task completes; the page reads the journal on from its
+// cursor, which it takes at start-up and carries from one task to the next, so that sets
+// completed before the first status poll saw the task are not missed. Only when the journal no
+// longer holds all that came after the cursor are the sets tested once (incomplete_thumbs).
 function watchCovers() {
   if (coverTimer) return;
+  if (coverCursor == null) takeCoverCursor();
   const tick = async () => {
     try {
-      const reply = await api.incompleteThumbs();
-      const incomplete = new Set(Array.isArray(reply.ids) ? reply.ids : []);
-      const done = state.records.filter((r) => r.has_thumbnail !== true && !incomplete.has(r.id) && !state.showIgnored);
-      if (done.length > 0) {
-        for (const record of done) record.has_thumbnail = true;
-        recordsChanged();
-      }
+      await readCompletedSets();
     } catch {
       // The next tick, or the reload at the end, brings the covers.
     }
     if (coverTimer) coverTimer = setTimeout(tick, COVER_POLL);
   };
   coverTimer = setTimeout(tick, COVER_POLL);
+}
+
+/** The journal's newest entry as the cursor: what was completed before is in the listing already. */
+async function takeCoverCursor() {
+  try {
+    const reply = await api.completedThumbs('latest');
+    if (coverCursor == null && validCursor(reply.next)) coverCursor = reply.next;
+  } catch {
+    // Taken again when a watch starts.
+  }
+}
+
+const validCursor = (value) => Number.isSafeInteger(value) && value >= 0;
+
+async function readCompletedSets() {
+  // The hidden list shows no covers being made; the cursor waits for the library.
+  if (state.showIgnored) return;
+  if (coverCursor == null) { await takeCoverCursor(); return; }
+  const reply = await api.completedThumbs(coverCursor);
+  if (!validCursor(reply.next)) return;
+  let done;
+  if (reply.too_old) {
+    const listed = await api.incompleteThumbs();
+    const incomplete = new Set(Array.isArray(listed.ids) ? listed.ids : []);
+    done = state.records.filter((r) => !incomplete.has(r.id));
+  } else {
+    done = (Array.isArray(reply.ids) ? reply.ids : []).map((id) => state.byId.get(id)).filter(Boolean);
+  }
+  if (state.showIgnored) return;   // the view changed meanwhile: read again in the library
+  coverCursor = reply.next;
+  const fresh = done.filter((r) => r.has_thumbnail !== true);
+  for (const record of fresh) record.has_thumbnail = true;
+  if (fresh.length > 0) recordsChanged();
 }
 
 function stopCoverWatch() {
@@ -344,6 +377,7 @@ export function initTaskPanel() {
   wireSplitter();
   renderStatus();
   renderLogToggle();
+  takeCoverCursor();
   poll();
 }
 

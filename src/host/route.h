@@ -5,6 +5,8 @@
 //              returning Json or Reply (common/reply.h); Body declares body_shape().
 //   route(ctx, f)   the same four forms with `const Context&` first (tasks/context.h).
 //   query_flag_route([ctx,] name, default, f)   f([ctx,] bool) from a boolean query parameter.
+//   query_cursor_route(name, f)                 f(std::optional<std::int64_t>) from a cursor:
+//                                               an integer from 0, or "latest" (nullopt).
 //   upload_route([ctx,] field, f)               f([ctx,] const Upload&) from a multipart upload.
 //   exclusive(h)    no other request starts while h runs (those already running go on).
 //   ungated(h)      h never waits behind an exclusive route, nor behind a busy worker pool:

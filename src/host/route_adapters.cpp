@@ -79,6 +79,17 @@ std::int64_t bind_query_int(const Request& request, const std::string& name, std
   return *value;
 }
 
+std::optional<std::int64_t> bind_query_cursor(const Request& request, const std::string& name, Faults& faults) {
+  auto text = request.query_value(name);
+  if (!text) return 0;
+  if (*text == "latest") return std::nullopt;
+  auto value = parse_decimal(*text);
+  if (value && *value >= 0) return *value;
+  faults.push_back(input_fault("cursor_parsing", {Json("query"), Json(name)},
+                               name + " には 0 以上の整数か latest を指定してください", Json(*text)));
+  return 0;
+}
+
 Upload bind_upload(const Request& request, const std::string& field, Faults& faults) {
   const UploadPart* part = request.upload(field);
   if (part == nullptr) {

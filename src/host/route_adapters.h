@@ -30,6 +30,9 @@ bool bind_query_flag(const Request& request, const std::string& name, bool defau
 // The query parameter `name` as an integer within lo..hi, `default_value` when absent.
 std::int64_t bind_query_int(const Request& request, const std::string& name, std::int64_t default_value,
                             std::int64_t lo, std::int64_t hi, Faults& faults);
+// The query parameter `name` as a cursor: a non-negative integer, or the word "latest"
+// (nullopt: the reader starts from the newest entry); 0 when absent.
+std::optional<std::int64_t> bind_query_cursor(const Request& request, const std::string& name, Faults& faults);
 // The multipart part `field` as an Upload; missing (or a body that is no multipart form)
 // adds a "missing" fault.
 Upload bind_upload(const Request& request, const std::string& field, Faults& faults);
@@ -115,6 +118,18 @@ RouteHandler query_int_route(std::string name, std::int64_t default_value, std::
             const std::int64_t value = bind_query_int(request, name, default_value, lo, hi, faults);
             reject_if_any(faults);
             return f(value);
+          },
+          false, BodyKind::none};
+}
+
+// f(std::optional<std::int64_t>) from a cursor query parameter (bind_query_cursor).
+template <class F>
+RouteHandler query_cursor_route(std::string name, F f) {
+  return {[name = std::move(name), f](const Request& request) -> Reply {
+            Faults faults;
+            const std::optional<std::int64_t> cursor = bind_query_cursor(request, name, faults);
+            reject_if_any(faults);
+            return f(cursor);
           },
           false, BodyKind::none};
 }

@@ -12,6 +12,7 @@
 #include "tasks/activity_log.h"
 #include "tasks/task_frame.h"
 #include "tasks/task_status.h"
+#include "thumbnailer/completed_sets.h"
 #include "thumbnailer/frame_sampler.h"
 #include "thumbnailer/set_facts.h"
 #include "thumbnailer/target_selection.h"
@@ -35,6 +36,7 @@ bool sample_target(UnitOfWork& uow, SampleTarget& target, std::int64_t width, co
   target.video.set_has_thumbnail(true);
   facts.store_with(uow, target.id, FactsKept::all, duration ? duration : target.video.duration());
   uow.commit();
+  completed_sets().record(target.id);
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include "tasks/activity_log.h"
 #include "tasks/task_frame.h"
 #include "tasks/task_status.h"
+#include "thumbnailer/completed_sets.h"
 #include "thumbnailer/frame_sampler.h"
 #include "thumbnailer/set_facts.h"
 #include "thumbnailer/video_probe.h"
@@ -49,6 +50,7 @@ bool sample_target(UnitOfWork& uow, SampleTarget& target, std::int64_t width, bo
   facts.store_with(uow, target.id, is_random ? FactsKept::media_only : FactsKept::all,
                    duration_from(sampled.frame_count, sampled.fps));
   uow.commit();
+  completed_sets().record(target.id);
   return true;
 }
 

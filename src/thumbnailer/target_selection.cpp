@@ -7,6 +7,7 @@
 #include "common/fs_check.h"
 #include "store/unit_of_work.h"
 #include "tasks/activity_log.h"
+#include "thumbnailer/completed_sets.h"
 #include "thumbnailer/thumbnail_set.h"
 
 namespace kestrava {
@@ -51,6 +52,7 @@ std::vector<SampleTarget> select_generation_targets(UnitOfWork& uow) {
         try {
           rec.video.set_has_thumbnail(true);
           uow.commit();
+          completed_sets().record(rec.id);
         } catch (const std::exception& e) {
           log_size_check_error(rec.id, e.what());
         }

@@ -1,4 +1,5 @@
-// The thumbnail routes: launching the two tasks and listing the incomplete sets.
+// The thumbnail routes: launching the two tasks, listing the incomplete sets and the sets
+// completed since a cursor.
 #include "thumbnailer/thumbnail_routes.h"
 
 #include <vector>
@@ -6,6 +7,7 @@
 #include "store/database.h"
 #include "store/unit_of_work.h"
 #include "tasks/task_frame.h"
+#include "thumbnailer/completed_sets.h"
 #include "thumbnailer/thumbnail_set.h"
 
 namespace kestrava {
@@ -31,6 +33,18 @@ Json get_incomplete_thumbs(const Context& ctx) {
     }
   }
   return Json::object({{"ids", Json::array(std::move(ids))}});
+}
+
+Json get_completed_thumbs(std::optional<std::int64_t> after) {
+  const CompletionJournal& journal = completed_sets();
+  if (!after) return Json::object({{"ids", Json::array()}, {"next", Json(static_cast<long long>(journal.newest()))}});
+  const CompletionJournal::Page page = journal.read_after(*after);
+  std::vector<Json> ids;
+  ids.reserve(page.ids.size());
+  for (const std::int64_t id : page.ids) ids.emplace_back(static_cast<long long>(id));
+  Json reply = Json::object({{"ids", Json::array(std::move(ids))}, {"next", Json(static_cast<long long>(page.next))}});
+  if (page.too_old) reply.set("too_old", Json(true));
+  return reply;
 }
 
 }  // namespace kestrava

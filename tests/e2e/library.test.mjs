@@ -365,19 +365,37 @@ test('the list view has a folder column, and the name column is wide enough at 1
 });
 
 test('while thumbnails are made, a card gets its cover once its set is complete, without loading the listing', async () => {
-  const bare = page.locator('.grid-row:not([hidden]) > .card:not([hidden]) .cover.no-cover').first();
-  const id = Number(await bare.evaluate((cover) => cover.parentElement.dataset.id));
-  const incomplete = (await getJson('/api/videos')).filter((r) => !r.has_thumbnail && r.id !== id).map((r) => r.id);
-  // The task is played by the routes: the status says it runs, the set of `id` is complete.
+  const bare = page.locator('.grid-row:not([hidden]) > .card:not([hidden]) .cover.no-cover');
+  const [id, other] = await Promise.all([0, 1].map((n) => bare.nth(n).evaluate((cover) => Number(cover.parentElement.dataset.id))));
+  const incomplete = (await getJson('/api/videos')).filter((r) => !r.has_thumbnail && r.id !== id && r.id !== other).map((r) => r.id);
+  // The task is played by the routes: the status says it runs; the journal, read on from the
+  // page's cursor, names the set of `id`, then no longer holds what followed the cursor, so the
+  // sets are tested once and `other` is found complete.
+  const journal = { 105: { ids: [id], next: 106 }, 106: { ids: [], next: 109, too_old: true }, 109: { ids: [], next: 109 } };
   await page.route('**/api/status', (route) => route.fulfill({ contentType: 'application/json', body: JSON.stringify({ is_running: true, task_name: 'サムネイル生成', progress_str: '1 / 9 件', percent: 10, cancel_requested: false }) }));
+  await page.route('**/api/thumbnails/completed?*', (route) => {
+    const after = new URL(route.request().url()).searchParams.get('after');
+    route.fulfill({ contentType: 'application/json', body: JSON.stringify(journal[after] ?? { ids: [], next: 105 }) });
+  });
   await page.route('**/api/videos/incomplete_thumbs', (route) => route.fulfill({ contentType: 'application/json', body: JSON.stringify({ ids: incomplete }) }));
   const requests = listingRequests();
+  const tested = [];
+  const countTests = (request) => { if (request.url().includes('/api/videos/incomplete_thumbs')) tested.push(request.url()); };
+  page.on('request', countTests);
+  const cover = (n) => page.locator(`.card[data-id="${n}"] .cover img`).getAttribute('src');
   try {
-    await eventually(async () => assert.match(await page.locator(`.card[data-id="${id}"] .cover img`).getAttribute('src') ?? '', new RegExp(`/thumbnails/${id}\\.jpg`)), 15000);
+    await eventually(async () => assert.match(await cover(id) ?? '', new RegExp(`/thumbnails/${id}\\.jpg`)), 15000);
+    assert.equal(await page.locator(`.card[data-id="${other}"] .cover.no-cover`).count(), 1);
+    assert.equal(tested.length, 0);
+    await eventually(async () => assert.match(await cover(other) ?? '', new RegExp(`/thumbnails/${other}\\.jpg`)), 15000);
+    await page.waitForRequest((r) => r.url().endsWith('/api/thumbnails/completed?after=109'));
+    assert.equal(tested.length, 1);
     assert.deepEqual(requests.seen, []);
   } finally {
     requests.stop();
+    page.off('request', countTests);
     await page.unroute('**/api/videos/incomplete_thumbs');
+    await page.unroute('**/api/thumbnails/completed?*');
     await page.unroute('**/api/status');
   }
 });

@@ -19,6 +19,8 @@ import { addTagToText, clearAutoTagsInText, readTagList, removeTagFromText, rena
 const here = dirname(fileURLToPath(import.meta.url));
 const FRONTEND = resolve(here, '../../frontend');
 const VIDEO_SUFFIXES = ['.mp4', '.avi', '.mkv', '.wmv', '.mov', '.ts', '.m2ts'];
+const JOURNAL_SIZE = 100000;
+const JOURNAL_READ_LIMIT = 5000;
 const MIME = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.css': 'text/css; charset=utf-8', '.svg': 'image/svg+xml', '.jpg': 'image/jpeg', '.png': 'image/png', '.json': 'application/json' };
 
 // ---------- Generated catalogue ----------
@@ -172,6 +174,22 @@ export function createMockServer({ count = 0, seed = 7, workdir = process.cwd(),
     if (running) Object.assign(status, { task_name: name, progress_str: text, percent });
     else status.cancel_requested = false;
   }
+  // The journal of completed sets, as the real server keeps it: the newest JOURNAL_SIZE ids,
+  // journal.ids[i] under sequence number journal.first + i.
+  const journal = { ids: [], first: 1 };
+  const setCompleted = (id) => {
+    journal.ids.push(id);
+    if (journal.ids.length > JOURNAL_SIZE) { journal.first += journal.ids.length - JOURNAL_SIZE; journal.ids.splice(0, journal.ids.length - JOURNAL_SIZE); }
+  };
+  function completedAfter(text) {
+    const newest = journal.first + journal.ids.length - 1;
+    if (text === 'latest') return { ids: [], next: newest };
+    if (text !== null && (!/^\+?\d+$/.test(text) || BigInt(text.replace('+', '')) > 2n ** 63n - 1n)) return 422;
+    const after = text === null ? 0 : Number(text.replace('+', ''));
+    if (after < journal.first - 1 || after > newest) return { ids: [], next: newest, too_old: true };
+    const last = Math.min(newest, after + JOURNAL_READ_LIMIT);
+    return { ids: journal.ids.slice(after + 1 - journal.first, last + 1 - journal.first), next: last };
+  }
   const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
   function launch(task) { setTimeout(() => task().catch((e) => log(`エラー: ${e.message}`)).finally(() => setStatus(false)), 5); return { message: '開始しました' }; }
 
@@ -225,6 +243,7 @@ export function createMockServer({ count = 0, seed = 7, workdir = process.cwd(),
         if (status.cancel_requested) break;
         setStatus(true, 'サムネイル生成', `${i + 1} / ${targets.length} 件`, Math.trunc((i / targets.length) * 100));
         r.has_thumbnail = true;
+        setCompleted(r.id);
         if (r.duration === 0) r.duration = 3.0;
         if ((i + 1) % 10 === 0 || i + 1 === targets.length) log(`  ... サムネ生成中 (${i + 1} / ${targets.length} 件完了)`);
       }
@@ -240,6 +259,7 @@ export function createMockServer({ count = 0, seed = 7, workdir = process.cwd(),
           if (status.cancel_requested) break;
           setStatus(true, 'サムネ再生成', `${i + 1} / ${targets.length} 件`, Math.trunc((i / targets.length) * 100));
           r.has_thumbnail = true;
+          setCompleted(r.id);
           await sleep(2);
         }
         changed();
@@ -347,6 +367,7 @@ export function createMockServer({ count = 0, seed = 7, workdir = process.cwd(),
         case '/api/videos/add_folder_tags': return launch(tasks.folderTags);
         case '/api/videos/media': return records.filter((r) => r.has_thumbnail).map((r) => mediaOfRecord(r.id));
         case '/api/videos/incomplete_thumbs': return { ids: records.filter((r) => !hidden(r) && !r.has_thumbnail).map((r) => r.id) };
+        case '/api/thumbnails/completed': return completedAfter(url.searchParams.get('after'));
         case '/api/shutdown': setTimeout(() => process.kill(process.pid, 'SIGTERM'), 0); return null;
         case '/api/restart': setTimeout(() => process.kill(process.pid, 'SIGTERM'), 0); return null;
         case '/api/videos': {

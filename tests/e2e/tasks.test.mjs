@@ -1,5 +1,6 @@
 // Background tasks from the task dock: an empty catalogue, a scan and a thumbnail run from
-// their buttons with the log and the grid reloading at the end, and the dock while a task runs.
+// their buttons with the log and the grid reloading at the end, the dock while a task runs, and
+// covers appearing from the journal of completed sets while thumbnails are made.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { CARDS, CLIPS, eventually, useKestrava, waitIdle } from './harness.mjs';
@@ -65,5 +66,52 @@ test('while a task runs, the dock shows its progress and asks before starting an
   await page.unroute('**/api/status');
   await reload;                                     // running -> idle reloads the listing
   await eventually(async () => assert.equal(await bar.isVisible(), false));
+  assert.deepEqual(page.pageErrors, []);
+});
+
+test('while thumbnails are made, covers appear as their sets are completed, and the sets are not tested on every poll', async () => {
+  await waitIdle(server);
+  // Two videos lose their frames (hidden, then back): after a reload they show no cover.
+  const bare = (await server.get('/api/videos')).slice(0, 2).map((r) => r.id);
+  await server.post('/api/videos/remove_from_db', { video_ids: bare });
+  await server.post('/api/videos/restore_from_db', { video_ids: bare });
+  // The page's start ends by reading the file details, once its listing is checked and loaded.
+  const started = [page.waitForResponse((r) => r.url().includes('/api/thumbnails/completed?after=latest')),
+    page.waitForResponse((r) => r.url().endsWith('/api/videos/media'))];
+  await page.reload();
+  await Promise.all(started);
+  await eventually(async () => assert.equal(await page.locator(`${CARDS} .cover.no-cover`).count(), 2));
+
+  // The page is held at "running" with the log as it was: neither the task's end nor its end
+  // line reaches it, so only the journal can bring the covers.
+  const running = { is_running: true, task_name: 'サムネイル生成', progress_str: '1 / 2 件', percent: 0, cancel_requested: false };
+  const frozenLog = JSON.stringify(await server.get('/api/logs'));
+  await page.route('**/api/status', (route) => route.fulfill({ contentType: 'application/json', body: JSON.stringify(running) }));
+  await page.route('**/api/logs', (route) => route.fulfill({ contentType: 'application/json', body: frozenLog }));
+  const seen = { incomplete: 0, listing: 0, completed: 0 };
+  const count = (request) => {
+    const url = request.url();
+    if (url.includes('/api/videos/incomplete_thumbs')) seen.incomplete += 1;
+    if (/\/api\/videos\?/.test(url)) seen.listing += 1;
+    if (url.includes('/api/thumbnails/completed')) seen.completed += 1;
+  };
+  page.on('request', count);
+  try {
+    await server.get('/api/start-thumbnails');
+    await eventually(async () => assert.ok((await server.get('/api/videos')).every((r) => r.has_thumbnail)), 30000);
+    await eventually(async () => assert.equal(await page.locator(`${CARDS} .cover.no-cover`).count(), 0), 15000);
+    for (const id of bare) assert.match(await page.locator(`.card[data-id="${id}"] .cover img`).getAttribute('src') ?? '', new RegExp(`/thumbnails/${id}\\.jpg`));
+    assert.equal(seen.incomplete, 0);
+    assert.equal(seen.listing, 0);
+    assert.ok(seen.completed > 0);
+  } finally {
+    page.off('request', count);
+    await page.unroute('**/api/logs');
+    await page.unroute('**/api/status');
+  }
+  // The end of the task then reloads the listing as before.
+  const reload = page.waitForRequest((r) => r.url().includes('/api/videos?'));
+  await reload;
+  await eventually(async () => assert.equal(await page.locator(`${CARDS} .cover:not(.no-cover) img[src^="/thumbnails/"]`).count(), CLIPS.length));
   assert.deepEqual(page.pageErrors, []);
 });

@@ -22,10 +22,12 @@
 #include "store/database.h"
 #include "store/settings.h"
 #include "store/unit_of_work.h"
-#include "support/test_env.h"
 #include "support/logged_messages.h"
+#include "support/raw_sql.h"
+#include "support/test_env.h"
 #include "tasks/task_status.h"
 #include "test_videos.h"
+#include "thumbnailer/completed_sets.h"
 #include "thumbnailer/thumbnail_routes.h"
 #include "thumbnailer/thumbnail_set.h"
 
@@ -209,6 +211,29 @@ TEST(GenerateTask, AFlagOfTheSelectionPassIsCommittedAtOnce) {
   EXPECT_EQ(logged_messages()[1].rfind("エラー: ", 0), 0u);
   EXPECT_EQ(stored(1).has_thumbnail, true);
   EXPECT_EQ(stored(2).has_thumbnail, false);
+}
+
+TEST(GenerateTask, JournalsASetOnlyOnceItsRecordIsCommitted) {
+  TempWorkdir wd;
+  const auto& tv = test_videos();
+  add_videos({
+      {tv.mp4},                         // 1: sampled
+      {tv.avi},                         // 2: complete set, flagged by the selection pass
+      {wd.file("gone.mp4")},            // 3: file missing
+      {tv.not_video},                   // 4: does not open
+      {tv.mkv},                         // 5: sampled
+      {copy_of(tv.avi, "flag.avi")},    // 6: complete set whose flag is refused: logged, passed over
+      {copy_of(tv.mp4, "last.mp4")},    // 7: sampled, its commit refused: the task fails
+  });
+  for (const std::int64_t id : {2, 6})
+    for (int n = 1; n <= 5; ++n) write_file(frame_image_path(id, n), std::string(n * 10, 'x'));
+  testing::sql_exec("CREATE TRIGGER refuse BEFORE UPDATE OF has_thumbnail ON videos WHEN NEW.id IN (6, 7) "
+                    "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  const std::int64_t before = completed_sets().newest();
+  generate_thumbnails_task(wd.ctx());
+  EXPECT_EQ(logged_messages().back(), "エラー: refused");
+  EXPECT_EQ(completed_sets().read_after(before).ids, (std::vector<std::int64_t>{2, 1, 5}));
+  EXPECT_EQ(stored(7).has_thumbnail, false);
 }
 
 // The task on a thread of its own, failing the test rather than hanging it when the task

@@ -10,11 +10,13 @@
 #include "common/json.h"
 #include "store/database.h"
 #include "store/unit_of_work.h"
-#include "support/test_env.h"
 #include "support/logged_messages.h"
+#include "support/raw_sql.h"
+#include "support/test_env.h"
 #include "tasks/task_frame.h"
 #include "tasks/task_status.h"
 #include "test_videos.h"
+#include "thumbnailer/completed_sets.h"
 #include "thumbnailer/thumbnail_routes.h"
 #include "thumbnailer/thumbnail_set.h"
 
@@ -102,6 +104,20 @@ TEST(RebuildTask, RandomPositionsOverAnEmptyRangeEndTheTask) {
   EXPECT_EQ(stored(1).has_thumbnail, true);
   EXPECT_EQ(stored(2).has_thumbnail, false);
   EXPECT_FALSE(global_status().snapshot().is_running);
+}
+
+TEST(RebuildTask, JournalsASetOnlyOnceItsRecordIsCommitted) {
+  TempWorkdir wd;
+  add_video(wd.file("gone.mp4"), 1.0);   // 1: no file
+  add_video(test_videos().mp4, 2.0);     // 2
+  add_video(test_videos().mkv, 2.0);     // 3: its commit refused, which ends the task
+  testing::sql_exec("CREATE TRIGGER refuse BEFORE UPDATE OF has_thumbnail ON videos WHEN NEW.id = 3 "
+                    "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  const std::int64_t before = completed_sets().newest();
+  rebuild_thumbnails_task(wd.ctx(), {3, 1, 2}, false);
+  rebuild_thumbnails_task(wd.ctx(), {2}, true);  // random positions make a set all the same
+  EXPECT_EQ(completed_sets().read_after(before).ids, (std::vector<std::int64_t>{2, 2}));
+  EXPECT_EQ(stored(3).has_thumbnail, false);
 }
 
 TEST(ThumbnailRoutes, LaunchBothTasksAndReplyAtOnce) {
