@@ -86,7 +86,7 @@ std::optional<std::int64_t> bind_query_cursor(const Request& request, const std:
   auto value = parse_decimal(*text);
   if (value && *value >= 0) return *value;
   faults.push_back(input_fault("cursor_parsing", {Json("query"), Json(name)},
-                               name + " には 0 以上の整数か latest を指定してください", Json(*text)));
+                               "Input should be a non-negative integer or 'latest'", Json(*text)));
   return 0;
 }
 

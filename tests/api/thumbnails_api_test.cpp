@@ -79,7 +79,7 @@ TEST(ThumbnailsApi, ACursorOutsideItsFormIsRefusedAndOnlyGetIsServed) {
     const json detail = json::parse(r->body)["detail"];
     ASSERT_EQ(detail.size(), 1u) << r->body;
     EXPECT_EQ(detail[0]["loc"], json::parse(R"(["query","after"])")) << bad;
-    EXPECT_EQ(detail[0]["msg"], "after には 0 以上の整数か latest を指定してください") << bad;
+    EXPECT_EQ(detail[0]["msg"], "Input should be a non-negative integer or 'latest'") << bad;
     EXPECT_EQ(detail[0]["input"], bad) << bad;
   }
   for (const char* method : {"POST", "PUT", "DELETE"}) {
