@@ -2,7 +2,7 @@
 // tree, editing one video's tags with completion, and the undo of a rename or a clearing.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { card, eventually, useKestrava } from './harness.mjs';
+import { card, cardNames, eventually, useKestrava } from './harness.mjs';
 
 let server;
 let page;
@@ -19,14 +19,29 @@ async function selectTwo() {
   await eventually(async () => assert.equal(await page.locator('.selection-count').textContent(), '2 件を選択中'));
 }
 
+/**
+ * Loads the page again and waits until it shows the server's listing: the kept one comes
+ * first and may hold other videos in other places, where a click would land on another card.
+ */
+async function reloadShowing() {
+  const listing = await server.get('/api/videos');
+  await page.reload();
+  await eventually(async () => {
+    assert.deepEqual((await cardNames(page)).sort(), listing.map((r) => r.filename).sort());
+    for (const r of listing) {
+      const tags = [...new Set(String(r.tags ?? '').split(',').map((t) => t.trim()).filter(Boolean))];
+      assert.deepEqual(await chips(r.filename), tags, r.filename);
+    }
+  });
+}
+
 /** Stores these exact texts by file name, then loads the page again so that it shows them. */
 async function layTexts(texts) {
   const listing = await server.get('/api/videos');
   for (const [name, tags] of Object.entries(texts)) {
     await server.post(`/api/videos/${listing.find((r) => r.filename === name).id}/tags`, { tags });
   }
-  await page.reload();
-  await page.waitForSelector('#results-state[data-state]:not([data-state="loading"])', { state: 'attached' });
+  await reloadShowing();
 }
 
 /** Every tag-changing request the page sends from now on, as { path, body }; stop() ends the count. */
@@ -137,8 +152,7 @@ test("a rename's undo puts back every changed text exactly, where it merged too 
   const hidden = (await server.get('/api/videos')).find((r) => r.filename === 'Life Game.mov');
   await server.post(`/api/videos/${hidden.id}/tags`, { tags: '推し ,推し/冬' });
   await server.post('/api/videos/remove_from_db', { video_ids: [hidden.id] });
-  await page.reload();
-  await page.waitForSelector('#results-state[data-state]:not([data-state="loading"])', { state: 'attached' });
+  await reloadShowing();
   await treeLabel('推し').click();
   await eventually(async () => assert.equal(await activeFilter(), '推し'));
   const requests = countTagRequests();
