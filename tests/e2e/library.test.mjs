@@ -12,6 +12,24 @@ useStandIn({ count: 20000, seed: 11 }, (s) => ({ url, page } = s));
 
 const getJson = async (path) => (await fetch(url + path)).json();
 
+/** The catalogue version of the library listing the page keeps in IndexedDB, or null. */
+const keptVersion = () => page.evaluate(() => new Promise((resolve) => {
+  const open = indexedDB.open('kestrava-page');
+  open.onupgradeneeded = () => open.transaction.abort();   // nothing kept yet: leave it to the page
+  open.onerror = () => resolve(null);
+  open.onsuccess = () => {
+    const db = open.result;
+    try {
+      const read = db.transaction('listings').objectStore('listings').get('library');
+      read.onsuccess = () => { resolve(read.result?.version ?? null); db.close(); };
+      read.onerror = () => { resolve(null); db.close(); };
+    } catch {
+      resolve(null);
+      db.close();
+    }
+  };
+}));
+
 test('dragging through the whole list at 1,500 px a frame keeps cards in view in every frame', async () => {
   await page.locator('.grid-row:not([hidden]) .card').first().waitFor();
   const frames = await page.evaluate(() => new Promise((done) => {
@@ -253,7 +271,9 @@ test('a reload shows the kept listing without loading it when nothing changed, a
   // A first reload checks what earlier tests changed here, and keeps the listing as the server has it.
   await page.reload();
   await eventually(async () => assert.equal(await shownCount(), '20,000 件'));
-  await page.waitForTimeout(500);
+  // The page keeps a listing when it is idle: the next reload counts only once it is kept.
+  const version = String((await getJson('/api/catalogue-version')).version);
+  await eventually(async () => assert.equal(await keptVersion(), version), 15000);
   let requests = listingRequests();
   await page.reload();
   await page.locator('.grid-row[data-row="0"] > .card').first().waitFor();
