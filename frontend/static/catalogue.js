@@ -55,7 +55,7 @@ const collator = new Intl.Collator('ja', { numeric: true, sensitivity: 'base' })
 
 /** Gives every record a rank by file name, so that sorting by name compares integers. */
 export function rankByName(records) {
-  const order = records.slice().sort((a, b) => collator.compare(a.filename ?? '', b.filename ?? '') || a.id - b.id);
+  const order = records.slice().sort(nameComparator('asc'));
   order.forEach((record, index) => { record._nameRank = index; });
 }
 
@@ -73,7 +73,7 @@ function comparator(key, dir) {
   };
 }
 
-/** The name order that rankByName ranks by, for a few records without ranking them all. */
+/** The name order: rankByName ranks by it, and firstInView uses it for a few records without ranks. */
 function nameComparator(dir) {
   const sign = dir === 'asc' ? 1 : -1;
   return (a, b) => sign * (collator.compare(a.filename ?? '', b.filename ?? '') || a.id - b.id);

@@ -26,10 +26,7 @@ export function visibleTags(text) {
     return tag === '' ? [] : [tag];
   }
   const tags = [];
-  for (const item of list.split(',')) {
-    const tag = item.trim();
-    if (tag !== '' && !tags.includes(tag)) tags.push(tag);
-  }
+  for (const tag of readTagList(list)) if (tag !== '' && !tags.includes(tag)) tags.push(tag);
   return tags;
 }
 
