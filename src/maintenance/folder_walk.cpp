@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/error_reason.h"
 #include "platform/path_text.h"
 #include "platform/paths.h"
 
@@ -20,10 +21,9 @@ struct Listing {
   std::vector<std::string> folders;  // to be entered: folders that are not links
 };
 
-// The whole listing, or nothing when any part of it fails: a folder listed only in part
-// would register some of its files and not others.
-std::optional<Listing> list_folder(const std::string& folder) {
-  std::error_code ec;
+// The whole listing, or nothing when any part of it fails (`ec` then says why): a folder
+// listed only in part would register some of its files and not others.
+std::optional<Listing> list_folder(const std::string& folder, std::error_code& ec) {
   fs::directory_iterator it(path_from_utf8(folder), ec);
   if (ec) return std::nullopt;
   Listing listing;
@@ -47,15 +47,21 @@ std::optional<Listing> list_folder(const std::string& folder) {
 
 }  // namespace
 
-bool walk_folder_tree(const std::string& root, const StopAsked& stop, const FileVisitor& on_file) {
+bool walk_folder_tree(const std::string& root, const StopAsked& stop, const FileVisitor& on_file,
+                      const UnreadableFolder& on_unreadable) {
   // An explicit stack instead of recursion: a deep tree cannot exhaust the thread's stack.
   std::vector<std::string> pending{root};
   while (!pending.empty()) {
     std::string folder = std::move(pending.back());
     pending.pop_back();
     if (stop()) return false;
-    std::optional<Listing> listing = list_folder(folder);
-    if (!listing) continue;
+    std::error_code ec;
+    std::optional<Listing> listing = list_folder(folder, ec);
+    if (!listing) {
+      const bool plain_file = ec == std::errc::not_a_directory && folder == root;
+      if (on_unreadable && !plain_file) on_unreadable(folder, error_reason(ec));
+      continue;
+    }
     for (const std::string& name : listing->files) on_file(folder, name);
     // Pushed in reverse so that the first listed sub-folder is walked first.
     for (auto it = listing->folders.rbegin(); it != listing->folders.rend(); ++it) {

@@ -30,7 +30,10 @@ constexpr const char* kTaskName = "サムネイル生成";
 bool sample_target(UnitOfWork& uow, SampleTarget& target, std::int64_t width, const VideoFrames& video) {
   SetFacts facts;
   const SampleResult sampled = write_video_frames(video, target.id, width, facts.hooks());
-  if (!sampled.written) return false;
+  if (!sampled.written) {
+    if (!sampled.open_error.empty()) log_msg("  開けません: " + target.file_path + ": " + sampled.open_error);
+    return false;
+  }
   const std::optional<double> duration = duration_from(sampled.frame_count, sampled.fps);
   if (duration) target.video.set_duration(*duration);
   target.video.set_has_thumbnail(true);

@@ -43,7 +43,10 @@ bool sample_target(UnitOfWork& uow, SampleTarget& target, std::int64_t width, bo
   };
   SetFacts facts;
   const SampleResult sampled = sample_video(target.file_path, target.id, width, positions_for, cancel_requested, facts.hooks());
-  if (!sampled.written) return false;
+  if (!sampled.written) {
+    if (!sampled.open_error.empty()) log_msg("  開けません: " + target.file_path + ": " + sampled.open_error);
+    return false;
+  }
   target.video.set_has_thumbnail(true);
   // Frames at random positions are no fingerprint of the video: the duplicate finder compares
   // the frames of the fixed positions, so only those replace the stored hashes.
