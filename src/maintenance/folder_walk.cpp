@@ -58,7 +58,10 @@ bool walk_folder_tree(const std::string& root, const StopAsked& stop, const File
     std::error_code ec;
     std::optional<Listing> listing = list_folder(folder, ec);
     if (!listing) {
-      const bool plain_file = ec == std::errc::not_a_directory && folder == root;
+      // A listed path that names a plain file has no folder to read: the scan says so already.
+      std::error_code type_ec;
+      const bool plain_file = folder == root && fs::exists(path_from_utf8(root), type_ec) &&
+                              !fs::is_directory(path_from_utf8(root), type_ec);
       if (on_unreadable && !plain_file) on_unreadable(folder, error_reason(ec));
       continue;
     }
