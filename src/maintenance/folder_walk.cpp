@@ -1,4 +1,4 @@
-// Folder tree walk over std::filesystem, whose directory listing is the platform's own order.
+// Folder tree walk over the platform's folder listing, in its own order.
 #include "maintenance/folder_walk.h"
 
 #include <filesystem>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/error_reason.h"
+#include "platform/folder_listing.h"
 #include "platform/path_text.h"
 #include "platform/paths.h"
 
@@ -23,24 +24,16 @@ struct Listing {
 
 // The whole listing, or nothing when any part of it fails (`ec` then says why): a folder
 // listed only in part would register some of its files and not others.
-std::optional<Listing> list_folder(const std::string& folder, std::error_code& ec) {
-  fs::directory_iterator it(path_from_utf8(folder), ec);
+std::optional<Listing> list_walk_folder(const std::string& folder, std::error_code& ec) {
+  std::vector<FolderEntry> entries = list_folder(folder, ec);
   if (ec) return std::nullopt;
   Listing listing;
-  for (const fs::directory_iterator end; it != end;) {
-    const fs::directory_entry& entry = *it;
-    std::error_code type_ec;
-    // An entry whose type cannot be read is taken as a file, like a broken link.
-    const bool is_folder = entry.is_directory(type_ec) && !type_ec;
-    std::string name = utf8_from_path(entry.path().filename());
-    if (!is_folder) {
-      listing.files.push_back(std::move(name));
-    } else {
-      std::error_code link_ec;
-      if (!entry.is_symlink(link_ec)) listing.folders.push_back(std::move(name));
+  for (FolderEntry& e : entries) {
+    if (!e.is_folder) {
+      listing.files.push_back(std::move(e.name));
+    } else if (!e.is_link) {
+      listing.folders.push_back(std::move(e.name));
     }
-    it.increment(ec);
-    if (ec) return std::nullopt;
   }
   return listing;
 }
@@ -56,7 +49,7 @@ bool walk_folder_tree(const std::string& root, const StopAsked& stop, const File
     pending.pop_back();
     if (stop()) return false;
     std::error_code ec;
-    std::optional<Listing> listing = list_folder(folder, ec);
+    std::optional<Listing> listing = list_walk_folder(folder, ec);
     if (!listing) {
       // A listed path that names a plain file has no folder to read: the scan says so already.
       std::error_code type_ec;

@@ -39,5 +39,5 @@ def read_link(data):
 
 if __name__ == "__main__":
     link = read_link(open(sys.argv[1], "rb").read())
-    print("working=" + link.get("working", ""))
-    print("relative=" + link.get("relative", ""))
+    print("working=" + link.get("working", "").rstrip("\0"))
+    print("relative=" + link.get("relative", "").rstrip("\0"))
