@@ -6,7 +6,8 @@
 // and the bytes as they are on POSIX (a name that is no valid UTF-8 survives there).
 //
 // Libraries that take a narrow `const char*` are given the UTF-8 text as it is: SQLite and
-// FFmpeg (so OpenCV's VideoCapture) read it as UTF-8 on Windows. OpenCV's imwrite opens
+// FFmpeg (so OpenCV's VideoCapture) read it as UTF-8 on Windows, and FFmpeg makes the extended
+// form of a long path itself. OpenCV's imwrite opens
 // with the ANSI code page there: it is only given our relative ASCII names
 // ("thumbnails\1_1.jpg"), which open below a working directory of any name.
 //
