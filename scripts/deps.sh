@@ -16,7 +16,7 @@ bench_pkgs=(wrk ffmpegthumbnailer time linux-perf)
 # run the tests, Python to pack the zip (its entry names flagged UTF-8), NSIS for the installer,
 # and the Japanese locale for the tests under code page 932.
 windows_pkgs=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev
-  dpkg-dev tcl nasm meson zip python3 nsis locales wine wine64 libboost1.74-dev libgtest-dev ffmpeg)
+  dpkg-dev tcl nasm meson python3 nsis locales wine wine64 libboost1.74-dev libgtest-dev ffmpeg)
 deb_pkgs=(dpkg-dev)
 
 wanted=("${build_pkgs[@]}")

@@ -55,11 +55,13 @@ std::map<std::string, json> listed_by_name(ServerUnderTest& s) {
 
 TEST(MediaPaths, AVideoUnderAFolderOfMoreThan300CharactersIsScannedThumbnailedPlayedRevealedAndDeleted) {
   ServerUnderTest s;
-  // Five levels of 60 characters, Japanese and Latin, below the test's own folder.
+  // Five levels of 60 characters, Japanese and Latin, below the test's own folder; names that
+  // no ANSI code page spells (an emoji, a character beyond the BMP), so that a path that went
+  // through code page 932 is caught as well.
   fs::path deep = s.scratch() / "長いパス";
   for (int level = 1; level <= 5; ++level)
     deep /= "第" + std::to_string(level) + "階層の動画フォルダ_" + std::string(45, static_cast<char>('a' + level));
-  const fs::path kept = deep / "残す動画.mp4";
+  const fs::path kept = deep / "残す動画🎬𠮷.mp4";
   const fs::path doomed = deep / "消す動画.mp4";
   encode(kept, "-c:v libx264 -g 10");
   encode(doomed, "-c:v libx264 -g 10");
@@ -69,9 +71,9 @@ TEST(MediaPaths, AVideoUnderAFolderOfMoreThan300CharactersIsScannedThumbnailedPl
   s.get("/api/start-scan");
   ASSERT_TRUE(wait_for_log(s, "■ スキャン終了！ 新規追加: 2件", 30s)) << s.get("/api/logs")->body;
   auto by_name = listed_by_name(s);
-  ASSERT_TRUE(by_name.count("残す動画.mp4") && by_name.count("消す動画.mp4")) << s.get("/api/videos")->body;
-  EXPECT_EQ(by_name["残す動画.mp4"]["file_path"], as_program_sees(kept));
-  EXPECT_GT(by_name["残す動画.mp4"]["file_size"].get<double>(), 0.0) << "its status was read";
+  ASSERT_TRUE(by_name.count("残す動画🎬𠮷.mp4") && by_name.count("消す動画.mp4")) << s.get("/api/videos")->body;
+  EXPECT_EQ(by_name["残す動画🎬𠮷.mp4"]["file_path"], as_program_sees(kept));
+  EXPECT_GT(by_name["残す動画🎬𠮷.mp4"]["file_size"].get<double>(), 0.0) << "its status was read";
 
   s.get("/api/start-thumbnails");
   ASSERT_TRUE(wait_for_log(s, "■ サムネイル生成処理を終了しました。", 60s)) << s.get("/api/logs")->body;
@@ -81,7 +83,7 @@ TEST(MediaPaths, AVideoUnderAFolderOfMoreThan300CharactersIsScannedThumbnailedPl
     EXPECT_TRUE(fs::is_regular_file(s.workdir() / "thumbnails" / (id + "_5.jpg"))) << name;
   }
 
-  const std::string kept_id = std::to_string(by_name["残す動画.mp4"]["id"].get<std::int64_t>());
+  const std::string kept_id = std::to_string(by_name["残す動画🎬𠮷.mp4"]["id"].get<std::int64_t>());
   auto reveal = s.post_json("/api/videos/" + kept_id + "/open_folder", "");
   ASSERT_TRUE(reveal);
   EXPECT_EQ(reveal->body, R"({"status":"success"})");
