@@ -30,6 +30,10 @@ VIAddVersionKey /LANG=1041 "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=1041 "LegalCopyright" "${APP}"
 
 !define MUI_ABORTWARNING
+!define MUI_WELCOMEPAGE_TEXT "Kestrava をこのユーザーのためにインストールします。管理者の権限は要りません。$\r$\n$\r$\n\
+  カタログ (タグ・星・サムネイル) は $LOCALAPPDATA\Kestrava に作られ、アンインストールしても残ります。$\r$\n$\r$\n\
+  「次へ」をクリックして続けてください。"
+!define MUI_UNCONFIRMPAGE_TEXT_TOP "Kestrava をアンインストールします。カタログ ($LOCALAPPDATA\Kestrava) は、次の画面でチェックしない限り残ります。"
 !define MUI_COMPONENTSPAGE_NODESC
 !define MUI_FINISHPAGE_RUN "$INSTDIR\kestrava.exe"
 !define MUI_FINISHPAGE_RUN_FUNCTION StartFromCatalogueFolder

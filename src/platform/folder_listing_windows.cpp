@@ -40,8 +40,14 @@ std::error_code error_of(DWORD code) {
 
 std::vector<FolderEntry> list_folder(const std::string& folder, std::error_code& ec) {
   ec.clear();
+  if (folder.empty()) {  // names no folder, as on POSIX (a bare "*" would list the current one)
+    ec = std::make_error_code(std::errc::no_such_file_or_directory);
+    return {};
+  }
   std::wstring pattern = path_from_utf8(folder).native();
-  if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
+  // "C:" names the current folder of drive C, as it does to every other file function.
+  if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/' && pattern.back() != L':')
+    pattern += L'\\';
   pattern += L'*';
   // The pattern is longer than the folder: made extended again if that makes it long.
   pattern = path_from_utf8(win::narrow(pattern)).native();
