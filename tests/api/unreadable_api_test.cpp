@@ -60,9 +60,6 @@ void make_clip(const fs::path& out) {
 const char* kDropOverride = "setpriv --bounding-set -dac_override,-dac_read_search";
 
 TEST(UnreadableApi, AFolderTheScanCannotReadIsLoggedWithItsReasonAndTheScanGoesOn) {
-  if (testing_windows_build())
-    GTEST_SKIP() << "under Wine the program runs with the Unix user's rights, which a mode-000 folder "
-                    "does not bind when that user is root";
   ServerUnderTest s(ServerUnderTest::later);
   const fs::path library = s.scratch() / "library";
   const fs::path locked = library / "鍵付き";
@@ -75,21 +72,34 @@ TEST(UnreadableApi, AFolderTheScanCannotReadIsLoggedWithItsReasonAndTheScanGoesO
     ~Restore() { fs::permissions(p, fs::perms::owner_all); }
   } restore{locked};
 
+  // Under Wine the launcher is what reads the folder (Wine lists folders in the program's
+  // own process), so it is the one started without the capabilities.
+  const std::string launcher = launcher_of_program();
   if (::geteuid() == 0) {
     const std::string probe = std::string(kDropOverride) + " ls " + shell_quote(locked.string()) + " >/dev/null 2>&1";
     if (std::system(probe.c_str()) == 0)
       GTEST_SKIP() << "this superuser cannot drop the capabilities that override access rights";
-    const fs::path wrapper = s.scratch() / "kestrava-without-override";
-    write_file(wrapper, "#!/bin/sh\nexec " + std::string(kDropOverride) + " " + shell_quote(program_under_test()) +
-                            " \"$@\"\n");
+    const fs::path wrapper = s.scratch() / "without-override";
+    const std::string wrapped = launcher.empty() ? program_under_test() : launcher;
+    write_file(wrapper, "#!/bin/sh\nexec " + std::string(kDropOverride) + " " + shell_quote(wrapped) + " \"$@\"\n");
     fs::permissions(wrapper, fs::perms::owner_all);
-    s.options().program = wrapper.string();
+    if (launcher.empty()) s.options().program = wrapper.string();
+    else ::setenv("KESTRAVA_LAUNCHER", wrapper.c_str(), 1);
   }
-  s.start();
-  s.post_json("/api/settings", json{{"video_dir", library.string()}}.dump());
+  {
+    // The launcher of the later tests is the usual one again, whatever start() does.
+    struct LauncherBack {
+      const std::string& launcher;
+      ~LauncherBack() {
+        if (!launcher.empty()) ::setenv("KESTRAVA_LAUNCHER", launcher.c_str(), 1);
+      }
+    } back{launcher};
+    s.start();
+  }
+  s.post_json("/api/settings", json{{"video_dir", program_path_of(library)}}.dump());
   s.get("/api/start-scan");
   ASSERT_TRUE(wait_for_log(s, "■ スキャン終了！ 新規追加: 2件", 30s)) << s.get("/api/logs")->body;
-  EXPECT_TRUE(logged(s, "  フォルダを読めません: " + locked.string() + ": アクセスが拒否されました"))
+  EXPECT_TRUE(logged(s, "  フォルダを読めません: " + program_path_of(locked) + ": アクセスが拒否されました"))
       << s.get("/api/logs")->body;
   std::set<std::string> names;
   for (const auto& v : json::parse(s.get("/api/videos")->body)) names.insert(v["filename"].get<std::string>());
