@@ -26,7 +26,8 @@ namespace {
 constexpr const char* kTaskName = "サムネイル生成";
 
 // One target, committed before the next one starts. False when the video did not open (or
-// is no regular file) or its reading was cancelled: then nothing changes.
+// is no regular file) or its reading was cancelled: then nothing changes, and a file that did
+// not open is told in the activity log with its reason (every run tries it again).
 bool sample_target(UnitOfWork& uow, SampleTarget& target, std::int64_t width, const VideoFrames& video) {
   SetFacts facts;
   const SampleResult sampled = write_video_frames(video, target.id, width, facts.hooks());

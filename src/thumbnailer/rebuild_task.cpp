@@ -35,7 +35,8 @@ std::vector<SampleTarget> load_targets(UnitOfWork& uow, const IdList& ids) {
 }
 
 // One record, committed before the next one starts. False when its file is missing, the
-// video did not open (or is no regular file) or its reading was cancelled: then nothing changes.
+// video did not open (or is no regular file) or its reading was cancelled: then nothing
+// changes, and a file that did not open is told in the activity log with its reason.
 bool sample_target(UnitOfWork& uow, SampleTarget& target, std::int64_t width, bool is_random, std::mt19937_64& rng) {
   if (!path_exists(target.file_path)) return false;
   const auto positions_for = [&](double frame_count) {
