@@ -10,7 +10,7 @@
 namespace kestrava {
 
 class Connection;
-class Database;
+class UnitOfWork;
 
 struct StoredMedia {
   std::int64_t video_id = 0;
@@ -24,12 +24,10 @@ struct StoredMedia {
 // CREATE TABLE video_media (...) when no table of that name exists.
 void create_video_media_table(Connection& conn);
 
-// Stores (replacing) the row of `info.video_id`: committed at once, or in the caller's
-// transaction on `conn`.
-void save_media_info(Database& db, const StoredMedia& info);
-void save_media_info(Connection& conn, const StoredMedia& info);
+// Stores (replacing) the row of `info.video_id` at the next commit of `uow`.
+void save_media_info(UnitOfWork& uow, const StoredMedia& info);
 
-// Every row whose video is in the catalogue, in ascending id order.
-std::vector<StoredMedia> load_media_infos(Database& db);
+// Every committed row whose video is in the catalogue, in ascending id order.
+std::vector<StoredMedia> load_media_infos(UnitOfWork& uow);
 
 }  // namespace kestrava
