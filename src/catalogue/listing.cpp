@@ -54,13 +54,29 @@ void append_value(std::string& out, const std::optional<LocalDateTime>& v) {
 }
 
 // The text before each value of a record: "{\"id\":", then ",\"{column}\":" per column, in
-// the table's order (the listing's keys are the columns' names).
-std::array<std::string, kColumnCount<VideoRow> + 1> json_keys() {
-  std::array<std::string, kColumnCount<VideoRow> + 1> keys;
-  keys[0] = std::string("{\"") + kIdColumn + "\":";
-  for_each_column<VideoRow>([&](int field, const auto& col) { keys[field] = std::string(",\"") + col.name + "\":"; });
+// the table's order (the listing's keys are the columns' names). Made while compiling, so
+// that writing a key is a copy of known length, as a literal's would be.
+struct JsonKey {
+  char text[32] = {};
+  std::size_t size = 0;
+  constexpr void add(const char* s) {
+    while (*s) text[size++] = *s++;
+  }
+};
+
+constexpr auto json_keys() {
+  std::array<JsonKey, kColumnCount<VideoRow> + 1> keys{};
+  keys[0].add("{\"");
+  keys[0].add(kIdColumn);
+  keys[0].add("\":");
+  for_each_column<VideoRow>([&](int field, const auto& col) {
+    keys[field].add(",\"");
+    keys[field].add(col.name);  // plain names: no JSON escape needed
+    keys[field].add("\":");
+  });
   return keys;
 }
+constexpr auto kJsonKeys = json_keys();
 
 // The text handed out at a time by the streamed listing.
 constexpr std::size_t kPieceBytes = std::size_t{64} << 10;
@@ -68,11 +84,10 @@ constexpr std::size_t kPieceBytes = std::size_t{64} << 10;
 }  // namespace
 
 void append_video_json(std::string& out, const VideoRow& r) {
-  static const std::array<std::string, kColumnCount<VideoRow> + 1> keys = json_keys();
-  out += keys[0];
+  out.append(kJsonKeys[0].text, kJsonKeys[0].size);
   append_int(out, r.id);
   for_each_column<VideoRow>([&](int field, const auto& col) {
-    out += keys[field];
+    out.append(kJsonKeys[field].text, kJsonKeys[field].size);
     append_value(out, r.*col.member);
   });
   out += '}';
