@@ -50,7 +50,7 @@ std::string where_own(const char* column) { return std::string("t.") + column + 
 
 }  // namespace
 
-void create_removed_videos_table(Connection& conn) { removed_table().create(conn); }
+const DeclaredTable& removed_videos_table() { return removed_table(); }
 
 RemovedVideo removed_entry_of(const VideoRow& r) {
   RemovedVideo e;

@@ -13,7 +13,7 @@
 
 namespace kestrava {
 
-class Connection;
+class DeclaredTable;
 class UnitOfWork;
 struct VideoRow;
 
@@ -31,8 +31,8 @@ struct RemovedVideo {
   std::optional<std::string> removed_at;  // stored form; set by remember_removed
 };
 
-// Creates the table and its index when no table of that name exists.
-void create_removed_videos_table(Connection& conn);
+// The table's declaration, created at start when missing (store/side_tables.h).
+const DeclaredTable& removed_videos_table();
 
 // The entry for a record about to be removed (its path must be set).
 RemovedVideo removed_entry_of(const VideoRow& row);

@@ -3,13 +3,14 @@
 // description one helper makes the CREATE text, writes rows (insert or replace, delete) as
 // commit steps of a unit of work, so that they land in the commit of the records they belong
 // to, and reads rows through the unit's connection, joined to their videos where asked.
-// Internal to store/: each table's own header offers its typed functions.
+// Internal to store/: each table's own header offers its typed functions and its
+// declaration, which store/side_tables.cpp lists for the creation at start.
 //
-// A table keyed by video id, declared in its .cpp:
+// A table keyed by video id, described in its .cpp:
 //
 //   struct Failure { std::int64_t video_id = 0; std::optional<double> file_size;
 //                    std::optional<std::string> reason; };
-//   const SideTable<Failure>& failures_table() {
+//   const SideTable<Failure>& failures() {
 //     static const SideTable<Failure> t({
 //         .name = "open_failures",
 //         .columns = {side_column<&Failure::video_id>("video_id", kNotNull),
@@ -19,6 +20,7 @@
 //         .join = by_video_id("video_id")});
 //     return t;
 //   }
+//   void note_failure(UnitOfWork& uow, Failure f) { failures().save(uow, std::move(f)); }
 #pragma once
 
 #include <cstdint>
@@ -136,10 +138,26 @@ SideColumn<SideRowOf<Member>> mirror_column(bool not_null = false) {
   return side_column<Member>(column_name<VideoMember>, storage_of_column(VideoMember), not_null);
 }
 
+// `column`, read through the join with the video's `VideoMember` column where it holds NULL or 0.
+template <auto VideoMember, class Row>
+SideColumn<Row> with_video_fallback(SideColumn<Row> column) {
+  column.video_fallback = column_name<VideoMember>;
+  return column;
+}
+
 // ---- the table
 
+// What start-up needs of every side table, whatever its rows: its name and its creation.
+class DeclaredTable {
+ public:
+  virtual ~DeclaredTable() = default;
+  virtual const char* name() const = 0;
+  // Creates the table and its indexes when no table of its name exists.
+  virtual void create(Connection& conn) const = 0;
+};
+
 template <class Row>
-class SideTable {
+class SideTable final : public DeclaredTable {
  public:
   explicit SideTable(SideTableShape<Row> shape) : shape_(std::move(shape)) {
     const auto& cols = shape_.columns;
@@ -174,7 +192,7 @@ class SideTable {
     order_ = " ORDER BY t." + key;
   }
 
-  const char* name() const { return shape_.name; }
+  const char* name() const override { return shape_.name; }
   const SideTableShape<Row>& shape() const { return shape_; }
   // The column of that name; throws std::out_of_range when there is none.
   const SideColumn<Row>& column(std::string_view name) const {
@@ -185,8 +203,7 @@ class SideTable {
   // The table's declaration and its indexes, as the file keeps them.
   const std::string& create_sql() const { return create_; }
 
-  // Creates the table and its indexes when no table of its name exists.
-  void create(Connection& conn) const {
+  void create(Connection& conn) const override {
     if (!conn.table_exists(shape_.name)) conn.exec(create_.c_str());
   }
 

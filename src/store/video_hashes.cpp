@@ -22,12 +22,8 @@ const SideTable<FrameHashes>& hashes_table() {
       .name = "video_hashes",
       .columns = {side_column<&FrameHashes::video_id>("video_id", kNotNull), hash_column<0>("hash1"),
                   hash_column<1>("hash2"), hash_column<2>("hash3"), hash_column<3>("hash4"), hash_column<4>("hash5"),
-                  [] {
-                    // A set hashed before its duration was measured: the video's own, once it has one.
-                    auto c = side_column<&FrameHashes::duration>("duration");
-                    c.video_fallback = column_name<&VideoRow::duration>;
-                    return c;
-                  }()},
+                  // A set hashed before its duration was measured: the video's own, once it has one.
+                  with_video_fallback<&VideoRow::duration>(side_column<&FrameHashes::duration>("duration"))},
       .key = KeyDeclared::after_columns,
       .join = by_video_id("video_id"),
   });
@@ -36,7 +32,7 @@ const SideTable<FrameHashes>& hashes_table() {
 
 }  // namespace
 
-void create_video_hashes_table(Connection& conn) { hashes_table().create(conn); }
+const DeclaredTable& video_hashes_table() { return hashes_table(); }
 
 void save_frame_hashes(UnitOfWork& uow, const FrameHashes& hashes) { hashes_table().save(uow, hashes); }
 

@@ -10,7 +10,7 @@
 
 namespace kestrava {
 
-class Connection;
+class DeclaredTable;
 class UnitOfWork;
 
 struct FrameHashes {
@@ -19,8 +19,8 @@ struct FrameHashes {
   std::optional<double> duration;  // seconds; nullopt when unknown
 };
 
-// CREATE TABLE video_hashes (...) when no table of that name exists.
-void create_video_hashes_table(Connection& conn);
+// The table's declaration, created at start when missing (store/side_tables.h).
+const DeclaredTable& video_hashes_table();
 
 // Stores (replacing) the row of `hashes.video_id` at the next commit of `uow`.
 void save_frame_hashes(UnitOfWork& uow, const FrameHashes& hashes);

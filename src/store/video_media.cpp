@@ -21,7 +21,7 @@ const SideTable<StoredMedia>& media_table() {
 
 }  // namespace
 
-void create_video_media_table(Connection& conn) { media_table().create(conn); }
+const DeclaredTable& video_media_table() { return media_table(); }
 
 void save_media_info(UnitOfWork& uow, const StoredMedia& info) { media_table().save(uow, info); }
 

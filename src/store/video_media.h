@@ -9,7 +9,7 @@
 
 namespace kestrava {
 
-class Connection;
+class DeclaredTable;
 class UnitOfWork;
 
 struct StoredMedia {
@@ -21,8 +21,8 @@ struct StoredMedia {
   std::optional<std::int64_t> bit_rate;    // bits a second
 };
 
-// CREATE TABLE video_media (...) when no table of that name exists.
-void create_video_media_table(Connection& conn);
+// The table's declaration, created at start when missing (store/side_tables.h).
+const DeclaredTable& video_media_table();
 
 // Stores (replacing) the row of `info.video_id` at the next commit of `uow`.
 void save_media_info(UnitOfWork& uow, const StoredMedia& info);

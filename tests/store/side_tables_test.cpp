@@ -29,11 +29,8 @@ const SideTable<View>& views_table() {
   static const SideTable<View> table({
       .name = "views",
       .columns = {side_column<&View::video_id>("video_id", kNotNull),
-                  [] {
-                    auto c = side_column<&View::position>("position");
-                    c.video_fallback = column_name<&VideoRow::duration>;  // only to show the fallback
-                    return c;
-                  }(),
+                  // Only to show a fallback at work.
+                  with_video_fallback<&VideoRow::duration>(side_column<&View::position>("position")),
                   side_column<&View::watch_count>("watch_count"),
                   side_column<&View::last_watched>("last_watched", Storage::datetime)},
       .key = KeyDeclared::after_columns,
