@@ -71,7 +71,9 @@ constexpr auto json_keys() {
   keys[0].add("\":");
   for_each_column<VideoRow>([&](int field, const auto& col) {
     keys[field].add(",\"");
-    keys[field].add(col.name);  // plain names: no JSON escape needed
+    for (const char* c = col.name; *c; ++c)  // a name to escape would stop the build here
+      if (*c == '"' || *c == '\\' || *c < ' ') throw std::logic_error("a column name JSON must escape");
+    keys[field].add(col.name);
     keys[field].add("\":");
   });
   return keys;

@@ -200,9 +200,6 @@ class SideTable final : public DeclaredTable {
       if (name == c.name) return c;
     throw std::out_of_range("no column " + std::string(name) + " in " + shape_.name);
   }
-  // The table's declaration and its indexes, as the file keeps them.
-  const std::string& create_sql() const { return create_; }
-
   void create(Connection& conn) const override {
     if (!conn.table_exists(shape_.name)) conn.exec(create_.c_str());
   }
