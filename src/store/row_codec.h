@@ -55,6 +55,18 @@ std::string select_sql(std::string_view rest) {
   return select_sql<Row>() + std::string(rest);
 }
 
+// "SELECT id, ci, ... FROM t " over the fields whose bits are set in `fields` — a condition follows.
+template <class Row>
+std::string select_fields_sql(std::uint32_t fields, std::string_view rest) {
+  std::string s = std::string("SELECT ") + kIdColumn;
+  for_each_column<Row>([&](int field, const auto& col) {
+    if (!(fields & field_bit(field))) return;
+    s += ", ";
+    s += col.name;
+  });
+  return s + " FROM " + RecordTraits<Row>::table + " " + std::string(rest);
+}
+
 // "INSERT INTO t (c1, ..., cn) VALUES (?, ..., ?)"
 template <class Row>
 const std::string& insert_sql() {
@@ -143,6 +155,17 @@ template <class Row>
 void read_row(const Statement& q, Row& r) {
   r.id = q.column_int64(0);
   for_each_column<Row>([&](int field, const auto& col) { read_value(q, field, r.*col.member); });
+}
+
+// The current row of `q`, selected by select_fields_sql<Row>(fields, ...): id in column 0, then
+// the fields of `fields` in column order; the other fields are left as they are.
+template <class Row>
+void read_fields(const Statement& q, Row& r, std::uint32_t fields) {
+  r.id = q.column_int64(0);
+  int c = 0;
+  for_each_column<Row>([&](int field, const auto& col) {
+    if (fields & field_bit(field)) read_value(q, ++c, r.*col.member);
+  });
 }
 
 // ---- binding
