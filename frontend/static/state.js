@@ -95,10 +95,25 @@ function treeLater() {
   });
 }
 
+/**
+ * Changes the records named by `ids` (those in the listing) with `change(record)`, then lets
+ * the tree and the view follow. fields: the record fields `change` may write; when the sort
+ * is by none of them, the sorted order is kept. tags: the tag lists changed (the tree is made
+ * again). tagFilter: the tag filter to take first (a renamed tag's filter moves with it).
+ */
+export function updateRecords(ids, change, options = {}) {
+  for (const id of ids) {
+    const record = state.byId.get(id);
+    if (record) change(record);
+  }
+  recordsChanged(options);
+}
+
 /** After records were changed in place (stars, tags): the tree and the view follow. */
-export function recordsChanged({ tags = false } = {}) {
+export function recordsChanged({ tags = false, fields = null, tagFilter } = {}) {
   emit('edited');
-  order = null;                 // a sorted field may have changed
+  if (!fields || fields.includes(sortField())) order = null;   // a sorted field may have changed
+  if (tagFilter !== undefined) state.tag = tagFilter;
   if (tags) {
     recomputeTree();
     if (state.tag != null && !state.tree.paths.has(state.tag)) state.tag = null;
@@ -117,6 +132,11 @@ export function mediaChanged() {
     order = null;
     recomputeView();
   } else emit('media');
+}
+
+/** The record field the sort reads, or null for a sort by what the page never changes (name, resolution). */
+function sortField() {
+  return SORT_KEYS[state.sortKey]?.field ?? null;
 }
 
 /** Takes records out of the page's listing (hidden, restored, unregistered, deleted). */
@@ -156,6 +176,20 @@ export function setViewOptions(changes) {
   emit('prefs');
 }
 
+/** The stored preferences, taken before anything is drawn: nobody is told. */
+export function restorePrefs(prefs) {
+  Object.assign(state, prefs);
+}
+
+/** Goes to the other list (the library or the hidden list): no tag filter, selection or focus carried over. */
+export function enterList(showIgnored) {
+  state.showIgnored = showIgnored;
+  state.tag = null;
+  state.selection.clear();
+  state.focusId = null;
+  emit('mode');
+}
+
 /** Display preferences that do not change which records are in view. */
 export function setDisplay(changes) {
   Object.assign(state, changes);
@@ -181,11 +215,24 @@ export function bumpThumbnails() {
 
 /** The ids an action on "the selection" applies to: the selection, else the focused video. */
 export function targetIds() {
-  if (state.selection.size > 0) {
-    const order = new Map(state.visible.map((r, i) => [r.id, i]));
-    return [...state.selection].sort((a, b) => (order.get(a) ?? 0) - (order.get(b) ?? 0));
-  }
+  if (state.selection.size > 0) return selectionInViewOrder();
   return state.focusId != null ? [state.focusId] : [];
+}
+
+/**
+ * The selection in the order of the view, found by asking the selection about each record in
+ * view (no index of the view is built); selected ids out of view come first, in the order
+ * they were selected.
+ */
+function selectionInViewOrder() {
+  const { selection, visible } = state;
+  const inView = [];
+  for (let i = 0; i < visible.length && inView.length < selection.size; i += 1) {
+    if (selection.has(visible[i].id)) inView.push(visible[i].id);
+  }
+  if (inView.length === selection.size) return inView;
+  const seen = new Set(inView);
+  return [...selection].filter((id) => !seen.has(id)).concat(inView);
 }
 
 /** How many videos targetIds() would give, without building the list. */
