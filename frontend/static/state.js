@@ -41,7 +41,7 @@ export function subscribe(topic, listener) {
   listeners.get(topic).add(listener);
 }
 
-export function emit(topic) {
+function emit(topic) {
   for (const listener of listeners.get(topic) ?? []) listener();
 }
 
@@ -110,7 +110,7 @@ export function updateRecords(ids, change, options = {}) {
 }
 
 /** After records were changed in place (stars, tags): the tree and the view follow. */
-export function recordsChanged({ tags = false, fields = null, tagFilter } = {}) {
+function recordsChanged({ tags = false, fields = null, tagFilter } = {}) {
   emit('edited');
   if (!fields || fields.includes(sortField())) order = null;   // a sorted field may have changed
   if (tagFilter !== undefined) state.tag = tagFilter;
