@@ -1,6 +1,6 @@
 // The page's state in one place and a tiny change notification. Modules read `state`
 // directly and change it only through the functions here, which say what changed.
-import { filterSorted, foldAhead, prepareRecord, sortedRecords, SORT_KEYS } from './catalogue.js';
+import { filterSorted, foldAhead, prepareRecord, resortChanged, sortedRecords, SORT_KEYS } from './catalogue.js';
 import { buildTagTree } from './tags.js';
 
 export const state = {
@@ -102,17 +102,19 @@ function treeLater() {
  * again). tagFilter: the tag filter to take first (a renamed tag's filter moves with it).
  */
 export function updateRecords(ids, change, options = {}) {
+  const changed = [];
   for (const id of ids) {
     const record = state.byId.get(id);
-    if (record) change(record);
+    if (record) { change(record); changed.push(record); }
   }
-  recordsChanged(options);
+  recordsChanged(changed, options);
 }
 
-/** After records were changed in place (stars, tags): the tree and the view follow. */
-function recordsChanged({ tags = false, fields = null, tagFilter } = {}) {
+/** After `changed` records were changed in place (stars, tags): the tree and the view follow. */
+function recordsChanged(changed, { tags = false, fields = null, tagFilter } = {}) {
   emit('edited');
-  if (!fields || fields.includes(sortField())) order = null;   // a sorted field may have changed
+  // A sorted field changed: the few records changed move to their places, or all are sorted again.
+  if (!fields || fields.includes(sortField())) order = fields ? resortChanged(order, changed) : null;
   if (tagFilter !== undefined) state.tag = tagFilter;
   if (tags) {
     recomputeTree();

@@ -1,22 +1,29 @@
-// Imports one of the page's own modules (frontend/static) into Node for a test. The page's
-// files are ES modules ending in ".js" with no package file saying so, which some Node
-// versions read as CommonJS; the module is therefore imported from a copy named ".mjs". Only
-// modules that import nothing of the page itself can be loaded this way.
-import { copyFileSync, mkdtempSync, rmSync } from 'node:fs';
+// Imports the page's own modules (frontend/static) into Node for a test. The page's files are
+// ES modules ending in ".js" with no package file saying so, which some Node versions read as
+// CommonJS; they are therefore imported from copies named ".mjs", their imports of one another
+// renamed alike. Only modules that touch no page (document, window) as they load can be used.
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
 const here = dirname(fileURLToPath(import.meta.url));
-export const STATIC_DIR = join(here, '..', '..', 'frontend', 'static');
+const STATIC_DIR = join(here, '..', '..', 'frontend', 'static');
 
-export async function importPageModule(name) {
+let copies = null;
+
+function copyAll() {
   const dir = mkdtempSync(join(tmpdir(), 'kestrava-page-'));
-  try {
-    const copy = join(dir, name.replace(/\.js$/, '.mjs'));
-    copyFileSync(join(STATIC_DIR, name), copy);
-    return await import(pathToFileURL(copy).href);
-  } finally {
-    rmSync(dir, { recursive: true, force: true });
+  process.on('exit', () => rmSync(dir, { recursive: true, force: true }));
+  for (const name of readdirSync(STATIC_DIR).filter((n) => n.endsWith('.js'))) {
+    const text = readFileSync(join(STATIC_DIR, name), 'utf8').replace(/(from\s+'\.\/[^']+)\.js'/g, "$1.mjs'");
+    writeFileSync(join(dir, name.replace(/\.js$/, '.mjs')), text);
   }
+  return dir;
+}
+
+/** The module frontend/static/{name} ("tags.js"). */
+export function importPageModule(name) {
+  copies ??= copyAll();
+  return import(pathToFileURL(join(copies, name.replace(/\.js$/, '.mjs'))).href);
 }
