@@ -1,7 +1,7 @@
 // Kestrava's entry: the context, the host and its route table, then serving.
 #include <chrono>
-#include <filesystem>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>

@@ -27,9 +27,13 @@ struct Targets {
   Target out, err;
 };
 
+// A handle that names no open object (a GUI program may be handed its parent's stale
+// values) counts as none.
 HANDLE usable_std_handle(DWORD which) {
   HANDLE h = GetStdHandle(which);
-  return h == nullptr || h == INVALID_HANDLE_VALUE ? nullptr : h;
+  if (h == nullptr || h == INVALID_HANDLE_VALUE) return nullptr;
+  SetLastError(NO_ERROR);
+  return GetFileType(h) == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR ? nullptr : h;
 }
 
 StreamKind kind_of(HANDLE h) {
