@@ -14,9 +14,11 @@ bench_pkgs=(wrk ffmpegthumbnailer time linux-perf)
 # The cross build: MinGW-w64, zlib for MinGW, the tools Debian's source packages need to build
 # (the SQLite amalgamation needs tcl, libjpeg-turbo and dav1d need nasm, dav1d meson), Wine to
 # run the tests, Python to pack the zip (its entry names flagged UTF-8), NSIS for the installer,
-# and the Japanese locale for the tests under code page 932.
+# the tools that make the program's icon from its SVG (rsvg-convert, icotool), and the Japanese
+# locale for the tests under code page 932.
 windows_pkgs=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev
-  dpkg-dev tcl nasm meson python3 nsis locales wine wine64 libboost1.74-dev libgtest-dev ffmpeg)
+  dpkg-dev tcl nasm meson python3 nsis locales wine wine64 libboost1.74-dev libgtest-dev ffmpeg
+  librsvg2-bin icoutils)
 deb_pkgs=(dpkg-dev)
 
 wanted=("${build_pkgs[@]}")
