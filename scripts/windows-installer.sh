@@ -8,7 +8,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 build="${BUILD:-build}/windows"
 stage="$build/stage/kestrava"
-[ -f "$stage/kestrava.exe" ] || { echo "installer: no $stage/kestrava.exe (make windows first)" >&2; exit 1; }
+[ -f "$stage/kestrava.exe" ] && [ -f "$build/kestrava.ico" ] ||
+  { echo "installer: no $stage/kestrava.exe or $build/kestrava.ico (make windows first)" >&2; exit 1; }
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
 [ -n "$version" ] || { echo "installer: no project version in $build/CMakeCache.txt" >&2; exit 1; }
 
@@ -16,5 +17,6 @@ mkdir -p dist
 out="$root/dist/kestrava-setup-x64.exe"
 rm -f "$out"
 makensis -V2 -INPUTCHARSET UTF8 -DSTAGE="$(cd "$stage" && pwd)" -DVERSION="$version" \
-  -DSIZE_KB="$(du -sk "$stage" | cut -f1)" -DOUTFILE="$out" packaging/windows/kestrava.nsi
+  -DSIZE_KB="$(du -sk "$stage" | cut -f1)" -DICON="$(cd "$build" && pwd)/kestrava.ico" -DOUTFILE="$out" \
+  packaging/windows/kestrava.nsi
 echo "installer: dist/kestrava-setup-x64.exe ($(du -k "$out" | cut -f1) KiB)"

@@ -3,7 +3,8 @@
 ; folder of its shortcuts), an uninstaller in Apps & features that keeps the catalogue unless
 ; the user ticks otherwise. Texts in Japanese.
 ; Built by scripts/windows-installer.sh:
-;   makensis -INPUTCHARSET UTF8 -DSTAGE=<folder holding kestrava.exe> -DVERSION=<x.y.z> -DOUTFILE=<exe>
+;   makensis -INPUTCHARSET UTF8 -DSTAGE=<folder holding kestrava.exe> -DVERSION=<x.y.z>
+;     -DSIZE_KB=<size of STAGE> -DICON=<the program's .ico> -DOUTFILE=<exe>
 
 Unicode true
 Target amd64-unicode
@@ -30,6 +31,8 @@ VIAddVersionKey /LANG=1041 "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=1041 "LegalCopyright" "${APP}"
 
 !define MUI_ABORTWARNING
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
 !define MUI_WELCOMEPAGE_TEXT "Kestrava をこのユーザーのためにインストールします。管理者の権限は要りません。$\r$\n$\r$\n\
   カタログ (タグ・星・サムネイル) は $LOCALAPPDATA\Kestrava に作られ、アンインストールしても残ります。$\r$\n$\r$\n\
   「次へ」をクリックして続けてください。"
