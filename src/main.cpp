@@ -19,12 +19,14 @@
 #include "exchange/exchange_routes.h"
 #include "host/http_host.h"
 #include "host/index_page.h"
+#include "host/instance_claim.h"
 #include "host/lifetime.h"
 #include "host/route.h"
 #include "maintenance/maintenance_routes.h"
 #include "platform/desktop.h"
 #include "platform/file_stat.h"
 #include "platform/process.h"
+#include "settings/catalogue_location.h"
 #include "settings/settings_routes.h"
 #include "store/database.h"
 #include "store/store_fault.h"
@@ -88,23 +90,51 @@ std::vector<RouteRow> route_table(const Context& ctx) {
       {"GET", "/api/start-hashes", route(ctx, start_hashes)},
       {"GET", "/api/videos/media", route(ctx, get_video_media)},
       {"GET", "/api/catalogue-version", route(get_catalogue_version)},
+      {"GET", "/api/catalogue-location", route(ctx, get_catalogue_location)},
+      {"POST", "/api/open-catalogue-folder", route(ctx, open_catalogue_folder)},
   };
+}
+
+constexpr const char* kCatalogueFile = "app.db";
+
+// The start that finds the catalogue served already: the running program's address and the
+// catalogue's place, the browser on that address, and nothing else (the catalogue stays shut).
+int hand_over(const std::string& running_url) {
+  write_stdout_line(running_url);
+  write_stdout_line(catalogue_location_line(kCatalogueFile));
+  system_desktop().open_url(running_url);
+  return 0;
 }
 
 int start_and_serve() {
   // Without a console (or with a closed one) writing must not fail the program: first of all,
   // before the warnings and the backup thread below can write to standard error.
   prepare_standard_streams();
+  // One program per catalogue, decided before the catalogue is opened. A folder where the lock
+  // file cannot be made (a read-only one) still serves, unguarded.
+  std::optional<InstanceClaim> claim;
+  try {
+    claim.emplace(claim_catalogue(kInstanceLockName));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "警告: %s を作れないため、二つ目の起動を止められません: %s\n", kInstanceLockName, e.what());
+  }
+  if (claim && !claim->lock) {
+    if (!claim->running_url.empty()) return hand_over(claim->running_url);
+    std::fprintf(stderr, "%s\n",
+                 "このフォルダーのカタログは別の Kestrava が開いていますが、応答がありません。"
+                 "少し待ってから、もう一度起動してください。");
+    return 1;
+  }
   // The catalogue in the working directory, with any missing table created before the first
   // request can need it. Opened for writing, so that a transaction cut short by a crash is
   // rolled back first. A file that is no database is left as it is, and so is every copy:
   // the user chooses which one to put back.
   std::optional<Database> opened;
   try {
-    opened.emplace("app.db");
+    opened.emplace(kCatalogueFile);
   } catch (const std::exception& e) {
-    if (!stat_file("app.db").ok) throw;
-    std::fprintf(stderr, "%s\n", unreadable_catalogue_line("app.db", e.what(), "backups").c_str());
+    if (!stat_file(kCatalogueFile).ok) throw;
+    std::fprintf(stderr, "%s\n", unreadable_catalogue_line(kCatalogueFile, e.what(), "backups").c_str());
     return 1;
   }
   Database& db = *opened;
@@ -123,9 +153,12 @@ int start_and_serve() {
   // Once the port is bound: the address line (a client that reads it can connect at once),
   // the browser timer, then the heartbeat watchdog; serving starts after the hook.
   std::thread browser_timer;
-  host.set_startup_hook([&host, &browser_timer, &ctx] {
+  host.set_startup_hook([&host, &browser_timer, &ctx, &claim] {
     const std::string url = "http://127.0.0.1:" + std::to_string(host.port());
     write_stdout_line(url);
+    write_stdout_line(catalogue_location_line(ctx.db.path()));
+    // From here a second start in this folder hands over to us.
+    if (claim && claim->lock) announce_port(*claim->lock, host.port());
     // The browser opens 1.5 s later, whether or not the server serves by then.
     browser_timer = open_browser_later(ctx.desktop, url, 1500);
     lifespan();
@@ -145,9 +178,10 @@ int start_and_serve() {
   // The watchdog counts from the start, so a page that never comes still ends the program.
   record_heartbeat();
   host.set_routes(route_table(ctx));
-  // A free port, bound once and read back; the hook above starts the browser timer; then
-  // serving on 127.0.0.1 until the process ends.
-  const bool served = host.run("127.0.0.1", 0);
+  // The port of the last run when it is free (a bookmark keeps working), else a free port,
+  // bound once and read back; the hook above starts the browser timer; then serving on
+  // 127.0.0.1 until the process ends.
+  const bool served = host.run("127.0.0.1", claim ? claim->preferred_port : 0, 0);
   if (browser_timer.joinable()) browser_timer.join();
   return served ? 0 : 1;
 }
