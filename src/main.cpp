@@ -22,6 +22,7 @@
 #include "host/instance_claim.h"
 #include "host/lifetime.h"
 #include "host/route.h"
+#include "host/start_claim.h"
 #include "maintenance/maintenance_routes.h"
 #include "platform/desktop.h"
 #include "platform/file_stat.h"
@@ -97,34 +98,15 @@ std::vector<RouteRow> route_table(const Context& ctx) {
 
 constexpr const char* kCatalogueFile = "app.db";
 
-// The start that finds the catalogue served already: the running program's address and the
-// catalogue's place, the browser on that address, and nothing else (the catalogue stays shut).
-int hand_over(const std::string& running_url) {
-  write_stdout_line(running_url);
-  write_stdout_line(catalogue_location_line(kCatalogueFile));
-  system_desktop().open_url(running_url);
-  return 0;
-}
-
 int start_and_serve() {
   // Without a console (or with a closed one) writing must not fail the program: first of all,
   // before the warnings and the backup thread below can write to standard error.
   prepare_standard_streams();
-  // One program per catalogue, decided before the catalogue is opened. A folder where the lock
-  // file cannot be made (a read-only one) still serves, unguarded.
-  std::optional<InstanceClaim> claim;
-  try {
-    claim.emplace(claim_catalogue(kInstanceLockName));
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "警告: %s を作れないため、二つ目の起動を止められません: %s\n", kInstanceLockName, e.what());
-  }
-  if (claim && !claim->lock) {
-    if (!claim->running_url.empty()) return hand_over(claim->running_url);
-    std::fprintf(stderr, "%s\n",
-                 "このフォルダーのカタログは別の Kestrava が開いていますが、応答がありません。"
-                 "少し待ってから、もう一度起動してください。");
-    return 1;
-  }
+  // One program per catalogue, decided before the catalogue is opened: a second start in this
+  // folder hands over to the first and ends here.
+  StartClaim start = claim_or_hand_over(system_desktop(), kInstanceLockName, kCatalogueFile);
+  if (start.exit_status) return *start.exit_status;
+  std::optional<InstanceClaim>& claim = start.claim;
   // The catalogue in the working directory, with any missing table created before the first
   // request can need it. Opened for writing, so that a transaction cut short by a crash is
   // rolled back first. A file that is no database is left as it is, and so is every copy:

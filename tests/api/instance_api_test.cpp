@@ -20,6 +20,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/instance_claim.h"
+#include "platform/instance_lock.h"
 #include "support/server_harness.h"
 #include "support/test_env.h"
 
@@ -63,7 +65,8 @@ void kill_hard(ServerUnderTest& s) {
   ASSERT_TRUE(s.wait_for_exit(20s).has_value());
 }
 
-// A listening socket of the test's own on 127.0.0.1:`port`, closed at the end of the scope.
+// A listening socket of the test's own on 127.0.0.1:`port` (0: any free one), closed at the
+// end of the scope.
 class PortHolder {
  public:
   explicit PortHolder(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
@@ -77,6 +80,12 @@ class PortHolder {
   }
   ~PortHolder() { ::close(fd_); }
   bool held() const { return held_; }
+  int port() const {
+    sockaddr_in addr{};
+    socklen_t len = sizeof addr;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    return ntohs(addr.sin_port);
+  }
 
  private:
   int fd_;
@@ -106,6 +115,33 @@ TEST(Instance, ASecondStartInTheSameFolderHandsOverToTheFirstAndNeverOpensTheCat
   }
   // The first serves on, untouched.
   EXPECT_EQ(first.get("/api/heartbeat")->status, 200);
+}
+
+// The lock held by this test, as a program that is still starting would hold it: handed over
+// once a port answers, refused when none does; a fresh folder shows that the catalogue was
+// never opened (it would have been made).
+TEST(Instance, AHolderIsWaitedForBrieflyAndTheCatalogueIsNeverOpenedMeanwhile) {
+  if (testing_windows_build()) GTEST_SKIP() << "Wine keeps Windows file locks in its own server, apart from this test's";
+  ServerUnderTest first(ServerUnderTest::later);
+  const std::string lock_path = (first.workdir() / kInstanceLockName).string();
+  std::optional<InstanceLock> held = InstanceLock::try_take(lock_path);
+  ASSERT_TRUE(held);
+  ASSERT_TRUE(held->write("\n"));  // no serving port yet
+
+  EXPECT_THROW(first.start(), std::runtime_error);  // no address comes
+  const std::optional<int> refused = first.wait_for_exit(20s);
+  ASSERT_TRUE(refused);
+  EXPECT_TRUE(WIFEXITED(*refused) && WEXITSTATUS(*refused) == 1);
+  EXPECT_NE(first.errors().find("別の Kestrava が開いていますが、応答がありません"), std::string::npos) << first.errors();
+
+  PortHolder answering(0);
+  ASSERT_TRUE(answering.held());
+  ASSERT_TRUE(announce_port(*held, answering.port()));
+  ServerUnderTest second(ServerUnderTest::later, in_folder_of(first));
+  second.start();
+  EXPECT_TRUE(exited_zero(second.wait_for_exit(20s))) << second.errors();
+  EXPECT_EQ(second.url(), "http://127.0.0.1:" + std::to_string(answering.port()));
+  for (const char* made : {"app.db", "thumbnails", "backups"}) EXPECT_FALSE(fs::exists(first.workdir() / made)) << made;
 }
 
 TEST(Instance, AKilledProgramLeavesNothingStaleAndItsPortIsTakenAgainUnlessBusy) {
