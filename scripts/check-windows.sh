@@ -31,6 +31,7 @@ done
 cat > "$out/probe.cpp" <<'CPP'
 // Refers to every platform function so that the link proves each one is there.
 #include "platform/desktop.h"
+#include "platform/instance_lock.h"
 #include "platform/memory.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
     d.reveal("C:\\x\\y.mp4");
     d.choose_folder("t");
     start_restart_helper("temp_restart.vbs");
+    if (auto lock = InstanceLock::try_take("kestrava.lock")) lock->write(read_lock_text("kestrava.lock"));
     terminate_self();
   }
   return native::relpath("a", "b").empty() ? 1 : 0;
