@@ -121,7 +121,6 @@ TEST(Instance, ASecondStartInTheSameFolderHandsOverToTheFirstAndNeverOpensTheCat
 // once a port answers, refused when none does; a fresh folder shows that the catalogue was
 // never opened (it would have been made).
 TEST(Instance, AHolderIsWaitedForBrieflyAndTheCatalogueIsNeverOpenedMeanwhile) {
-  if (testing_windows_build()) GTEST_SKIP() << "Wine keeps Windows file locks in its own server, apart from this test's";
   ServerUnderTest first(ServerUnderTest::later);
   const std::string lock_path = (first.workdir() / kInstanceLockName).string();
   std::optional<InstanceLock> held = InstanceLock::try_take(lock_path);
