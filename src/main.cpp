@@ -96,15 +96,13 @@ std::vector<RouteRow> route_table(const Context& ctx) {
   };
 }
 
-constexpr const char* kCatalogueFile = "app.db";
-
 int start_and_serve() {
   // Without a console (or with a closed one) writing must not fail the program: first of all,
   // before the warnings and the backup thread below can write to standard error.
   prepare_standard_streams();
   // One program per catalogue, decided before the catalogue is opened: a second start in this
   // folder hands over to the first and ends here.
-  StartClaim start = claim_or_hand_over(system_desktop(), kInstanceLockName, kCatalogueFile);
+  StartClaim start = claim_or_hand_over(system_desktop(), kInstanceLockName, "app.db");
   if (start.exit_status) return *start.exit_status;
   std::optional<InstanceClaim>& claim = start.claim;
   // The catalogue in the working directory, with any missing table created before the first
@@ -113,10 +111,10 @@ int start_and_serve() {
   // the user chooses which one to put back.
   std::optional<Database> opened;
   try {
-    opened.emplace(kCatalogueFile);
+    opened.emplace("app.db");
   } catch (const std::exception& e) {
-    if (!stat_file(kCatalogueFile).ok) throw;
-    std::fprintf(stderr, "%s\n", unreadable_catalogue_line(kCatalogueFile, e.what(), "backups").c_str());
+    if (!stat_file("app.db").ok) throw;
+    std::fprintf(stderr, "%s\n", unreadable_catalogue_line("app.db", e.what(), "backups").c_str());
     return 1;
   }
   Database& db = *opened;
