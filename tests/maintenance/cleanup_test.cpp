@@ -110,7 +110,8 @@ TEST(RecordTasks, CancelBeforeTheFirstRecordChangesNothingAndEndsNormally) {
     Lines lines;
   };
   for (const Case& c : {Case{clean_ghost_data_task, {kStart, end_line(0)}},
-                        Case{update_metadata_task, {"▶ 情報補完を開始します...", "■ 情報補完処理を終了しました。"}},
+                        Case{update_metadata_task, {"▶ 情報補完を開始します...", "  動画時間の補完: 0件 / 開けません: 0件",
+                                                     "■ 情報補完処理を終了しました。"}},
                         Case{add_folder_tags_task, {"▶ フォルダ構造の自動タグ化を開始します...",
                                                     "■ 0件の動画に「フォルダタグ」を付与しました！"}}}) {
     TempWorkdir wd;

@@ -172,7 +172,9 @@ TEST(ThumbnailRoutes, LaunchBothTasksAndReplyAtOnce) {
   rebuild.job();
   EXPECT_EQ(logged_messages(), (std::vector<std::string>{"▶ サムネイルの作成を開始します...",
                                                           "■ 生成が必要な動画はありませんでした。",
-                                                          "▶ 0件のサムネイル再生成を開始します...", kEnd}));
+                                                          "▶ 0件のサムネイル再生成を開始します...",
+                                                          "  作成: 0件 / 開けません: 0件 / ファイルなし: 0件 / 作成済み: 0件",
+                                                          kEnd}));
 }
 
 }  // namespace
