@@ -14,7 +14,17 @@ void remember_failed_open(UnitOfWork& uow, std::int64_t id, const std::string& p
   // A file that is gone meanwhile is no file that did not open: the next run says it is missing.
   if (!now.ok) return;
   note_open_failure(uow, {id, static_cast<std::int64_t>(now.size), now.mtime_seconds, now.mtime_nanos, reason});
-  uow.commit();
+}
+
+void FailureBatch::noted() {
+  constexpr std::size_t kBatch = 64;
+  if (++waiting_ >= kBatch) flush();
+}
+
+void FailureBatch::flush() {
+  if (waiting_ == 0) return;
+  uow_.commit();
+  waiting_ = 0;
 }
 
 std::string counts_line(const SamplingCounts& c) {

@@ -31,13 +31,14 @@ constexpr const char* kTaskName = "サムネイル生成";
 // is no regular file) or its reading was cancelled: then nothing changes but, for a file that
 // did not open, its line and its row (failed_opens.h).
 bool sample_target(UnitOfWork& uow, SampleTarget& target, std::int64_t width, const VideoFrames& video,
-                   SamplingCounts& counts) {
+                   SamplingCounts& counts, FailureBatch& failures) {
   SetFacts facts;
   const SampleResult sampled = write_video_frames(video, target.id, width, facts.hooks());
   if (!sampled.written) {
     if (!sampled.open_error.empty()) {
       ++counts.not_opened;
       remember_failed_open(uow, target.id, target.file_path, sampled.open_error);
+      failures.noted();
     }
     return false;
   }
@@ -47,6 +48,7 @@ bool sample_target(UnitOfWork& uow, SampleTarget& target, std::int64_t width, co
   facts.store_with(uow, target.id, FactsKept::all, duration ? duration : target.video.duration());
   forget_open_failure(uow, target.id);
   uow.commit();
+  failures.committed();
   completed_sets().record(target.id);
   ++counts.made;
   return true;
@@ -88,16 +90,18 @@ void generate_body(UnitOfWork& uow, const GenerationOptions& options) {
   paths.reserve(total);
   for (const SampleTarget& t : targets) paths.push_back(t.file_path);
   ReadAhead ahead(std::move(paths), options.reader, cancel_requested);
+  FailureBatch failures(uow);
   for (std::size_t idx = 0; idx < total; ++idx) {
     if (cancel_requested()) break;
     const std::size_t i = idx + 1;
     set_status(true, kTaskName, target_count_text(i, total), percent_of(idx, total));
     const VideoFrames video = ahead.take(idx);
-    if (!sample_target(uow, targets[idx], width, video, counts)) continue;
+    if (!sample_target(uow, targets[idx], width, video, counts, failures)) continue;
     if (progress_line_due(i, total)) {
       log_msg("  ... サムネ生成中 (" + std::to_string(i) + " / " + std::to_string(total) + " 件完了)");
     }
   }
+  failures.flush();
   log_msg(counts_line(counts));
   if (plan.failed_before > 0) log_failed_before(plan.failed_before);
   log_msg("■ サムネイル生成処理を終了しました。");

@@ -43,7 +43,7 @@ std::vector<SampleTarget> load_targets(UnitOfWork& uow, const IdList& ids) {
 // cancelled: then nothing changes but, for a file that did not open, its line and its row
 // (failed_opens.h).
 bool sample_target(UnitOfWork& uow, SampleTarget& target, std::int64_t width, bool is_random, std::mt19937_64& rng,
-                   const FrameReader& reader, SamplingCounts& counts) {
+                   const FrameReader& reader, SamplingCounts& counts, FailureBatch& failures) {
   if (!path_exists(target.file_path)) {
     ++counts.missing;
     return false;
@@ -58,6 +58,7 @@ bool sample_target(UnitOfWork& uow, SampleTarget& target, std::int64_t width, bo
     if (!sampled.open_error.empty()) {
       ++counts.not_opened;
       remember_failed_open(uow, target.id, target.file_path, sampled.open_error);
+      failures.noted();
     }
     return false;
   }
@@ -68,6 +69,7 @@ bool sample_target(UnitOfWork& uow, SampleTarget& target, std::int64_t width, bo
                    duration_from(sampled.frame_count, sampled.fps));
   forget_open_failure(uow, target.id);
   uow.commit();
+  failures.committed();
   completed_sets().record(target.id);
   ++counts.made;
   return true;
@@ -84,15 +86,17 @@ void rebuild_thumbnails_task(const Context& ctx, IdList video_ids, bool is_rando
     std::mt19937_64 rng = unseeded_generator();
     // A rebuild makes every set it is given: none counts as complete already.
     SamplingCounts counts;
+    FailureBatch failures(uow);
     for (std::size_t idx = 0; idx < total; ++idx) {
       if (cancel_requested()) break;
       const std::size_t i = idx + 1;
       set_status(true, kTaskName, target_count_text(i, total), percent_of(idx, total));
-      if (!sample_target(uow, targets[idx], width, is_random, rng, reader, counts)) continue;
+      if (!sample_target(uow, targets[idx], width, is_random, rng, reader, counts, failures)) continue;
       if (progress_line_due(i, total)) {
         log_msg("  ... サムネ再生成中 (" + std::to_string(i) + " / " + std::to_string(total) + " 件完了)");
       }
     }
+    failures.flush();
     log_msg(counts_line(counts));
     log_msg("■ サムネイル再生成処理を終了しました。");
   });
