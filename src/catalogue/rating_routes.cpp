@@ -10,7 +10,7 @@
 #include "common/fs_check.h"
 #include "common/reply.h"
 #include "common/text_rules.h"
-#include "platform/path_text.h"
+#include "common/path_text.h"
 #include "store/database.h"
 #include "store/unit_of_work.h"
 #include "tasks/activity_log.h"

@@ -8,7 +8,7 @@
 
 #include "common/text_rules.h"
 #include "host/static_files.h"
-#include "platform/path_text.h"
+#include "common/path_text.h"
 
 namespace kestrava {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/replies.h"
-#include "platform/path_text.h"
+#include "common/path_text.h"
 
 namespace kestrava {
 namespace {

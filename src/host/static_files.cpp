@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "common/text_rules.h"
-#include "platform/path_text.h"
+#include "common/path_text.h"
 
 namespace kestrava {
 namespace {

@@ -7,7 +7,7 @@
 #include "host/byte_ranges.h"
 #include "host/replies.h"
 #include "host/static_files.h"
-#include "platform/path_text.h"
+#include "common/path_text.h"
 
 namespace kestrava {
 

@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "platform/file_stat.h"
-#include "platform/path_text.h"
+#include "common/path_text.h"
 
 namespace kestrava {
 

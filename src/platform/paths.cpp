@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/utf8.h"
-#include "platform/path_text.h"
+#include "common/path_text.h"
 
 namespace kestrava {
 

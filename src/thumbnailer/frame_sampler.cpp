@@ -12,7 +12,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "platform/file_stat.h"
-#include "platform/path_text.h"
+#include "common/path_text.h"
 #include "thumbnailer/thumbnail_set.h"
 
 namespace kestrava {

@@ -1,5 +1,5 @@
 // Lifetime control: the watchdog's limit and line, heartbeats, and the restart script.
-#include "host/lifetime.h"
+#include "app/lifetime.h"
 
 #include <gtest/gtest.h>
 
@@ -122,12 +122,8 @@ TEST(RestartScript, DevelopmentLaunchByTheStartPathsFileName) {
 
 TEST(RestartScript, WrittenInTheWorkingDirectoryAndReplacedByTheNext) {
   testing::TempWorkdir w;
-  const std::string saved = start_path();
-  set_start_path("/opt/my apps/bin/kestrava");
-  const std::string first = write_restart_script();
-  set_start_path("/home/u/dev/main.py");
-  const std::string second = write_restart_script();
-  set_start_path(saved);
+  const std::string first = write_restart_script("/opt/my apps/bin/kestrava");
+  const std::string second = write_restart_script("/home/u/dev/main.py");
   EXPECT_EQ(first, (w.path() / "temp_restart.vbs").string());
   EXPECT_EQ(second, first);
   EXPECT_EQ(testing::read_file(first),
@@ -136,7 +132,7 @@ TEST(RestartScript, WrittenInTheWorkingDirectoryAndReplacedByTheNext) {
   // A script that cannot be written is a failure (the host answers 500), nothing half-done.
   std::filesystem::remove(first);
   std::filesystem::create_directory(first);
-  EXPECT_THROW(write_restart_script(), std::runtime_error);
+  EXPECT_THROW(write_restart_script("kestrava"), std::runtime_error);
 }
 
 }  // namespace
