@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "common/fs_check.h"
 #include "bench_context.h"
+#include "common/fs_check.h"
 #include "store/database.h"
 #include "store/unit_of_work.h"
 #include "thumbnailer/target_selection.h"

@@ -11,8 +11,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "common/text_rules.h"
 #include "common/path_text.h"
+#include "common/text_rules.h"
 #include "platform/process.h"
 #include "tasks/activity_log.h"
 

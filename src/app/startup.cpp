@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "platform/desktop.h"
 #include "common/path_text.h"
+#include "platform/desktop.h"
 #include "platform/process.h"
 
 namespace kestrava {

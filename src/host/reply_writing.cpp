@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "host/replies.h"
 #include "common/path_text.h"
+#include "host/replies.h"
 
 namespace kestrava {
 namespace {

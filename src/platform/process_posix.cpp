@@ -12,8 +12,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/child_posix.h"
 #include "common/path_text.h"
+#include "platform/child_posix.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 

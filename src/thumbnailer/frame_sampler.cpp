@@ -11,8 +11,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "platform/file_stat.h"
 #include "common/path_text.h"
+#include "platform/file_stat.h"
 #include "thumbnailer/thumbnail_set.h"
 
 namespace kestrava {

@@ -8,15 +8,15 @@
 #include "store/settings.h"
 #include "store/unit_of_work.h"
 #include "tasks/activity_log.h"
+#include "tasks/completed_sets.h"
 #include "tasks/task_frame.h"
 #include "tasks/task_status.h"
-#include "tasks/completed_sets.h"
 #include "thumbnailer/frame_sampler.h"
 #include "thumbnailer/set_facts.h"
-#include "thumbnailer/video_probe.h"
 #include "thumbnailer/target_selection.h"
 #include "thumbnailer/task_progress.h"
 #include "thumbnailer/thumbnail_routes.h"
+#include "thumbnailer/video_probe.h"
 
 namespace kestrava {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "store/database.h"
 #include "store/unit_of_work.h"
-#include "tasks/task_frame.h"
 #include "tasks/completed_sets.h"
+#include "tasks/task_frame.h"
 #include "thumbnailer/thumbnail_set.h"
 
 namespace kestrava {

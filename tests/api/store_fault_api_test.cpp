@@ -14,8 +14,8 @@
 #include "store/database.h"
 #include "store/sqlite.h"
 #include "store/store_fault.h"
-#include "support/raw_sql.h"
 #include "support/log_wait.h"
+#include "support/raw_sql.h"
 #include "support/server_harness.h"
 
 namespace kestrava::testing {

@@ -304,5 +304,34 @@ TEST(DatabaseTest, TwoDatabasesOpenSideBySideKeepTheirOwnRecords) {
   EXPECT_EQ(sql_text("SELECT count(*) FROM videos", first.file("app.db")), "2");
 }
 
+// The catalogue version is the open database's own: commits that touch `videos` count, others
+// do not, another database open beside it keeps its own count, and opening again starts a new run.
+TEST(DatabaseTest, EachOpenDatabaseVersionsItsOwnVideoCommits) {
+  TempWorkdir first;
+  TempWorkdir second;
+  auto run_of = [](Database& db) { const std::string v = db.version().text(); return v.substr(0, v.find('-')); };
+  auto count_of = [](Database& db) { const std::string v = db.version().text(); return v.substr(v.find('-') + 1); };
+  const std::string first_run = run_of(first.db());
+  EXPECT_NE(first_run, run_of(second.db()));
+  EXPECT_EQ(count_of(first.db()), "0");
+
+  {
+    UnitOfWork uow(first.db());
+    uow.add_setting("VIDEO_DIR", "C:\\Videos");
+    uow.commit();
+    EXPECT_EQ(count_of(first.db()), "0") << "a settings commit touched no video";
+    insert_video(uow, "a.mp4");
+    EXPECT_EQ(count_of(first.db()), "1");
+    uow.add_video().set_file_path("a.mp4");  // refused by the unique path index
+    EXPECT_THROW(uow.commit(), std::runtime_error);
+    EXPECT_EQ(count_of(first.db()), "1") << "a failed commit changed nothing";
+  }
+  EXPECT_EQ(count_of(second.db()), "0") << "the other database counted a commit it never had";
+
+  first.reopen_database();
+  EXPECT_NE(run_of(first.db()), first_run);
+  EXPECT_EQ(count_of(first.db()), "0");
+}
+
 }  // namespace
 }  // namespace kestrava

@@ -13,10 +13,10 @@
 #include "support/logged_messages.h"
 #include "support/raw_sql.h"
 #include "support/test_env.h"
+#include "tasks/completed_sets.h"
 #include "tasks/task_frame.h"
 #include "tasks/task_status.h"
 #include "test_videos.h"
-#include "tasks/completed_sets.h"
 #include "thumbnailer/thumbnail_routes.h"
 #include "thumbnailer/thumbnail_set.h"
 
