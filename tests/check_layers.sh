@@ -55,6 +55,7 @@ only_in 'httplib\.h' '' 'the HTTP client library'  # the tests' client: no file 
 only_in 'boost/' 'host/*' 'Boost (Beast, Asio)'
 only_in 'libav[a-z]*/|libsw[a-z]*/' 'thumbnailer/*' 'FFmpeg'
 only_in 'opencv2/' 'thumbnailer/*' 'OpenCV'
+only_in 'jpeglib\.h|jerror\.h|turbojpeg\.h' 'thumbnailer/*' 'libjpeg'
 only_in 'sqlite3\.h' 'store/*' 'SQLite'
 only_in '[Ww]indows\.h|[Ww]insock2?\.h|[Ss]hellapi\.h|[Ss]hlobj\.h|[Ss]hobjidl\.h|[Oo]bjbase\.h' \
   'platform/*_windows.cpp' 'the Windows API'

@@ -19,6 +19,7 @@ plants=(
   'catalogue/listing.cpp|#include <boost/asio.hpp>'
   'store/database.cpp|#include <libavformat/avformat.h>'
   'catalogue/listing.cpp|#include <opencv2/core.hpp>'
+  'exchange/export.cpp|#include <jpeglib.h>'
   'tasks/task_frame.cpp|#include "sqlite3.h"'
   'platform/process_posix.cpp|#include <windows.h>'
   'host/replies.cpp|#include <httplib.h>'
