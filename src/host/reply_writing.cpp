@@ -1,7 +1,6 @@
 // Writing replies.
 #include "host/reply_writing.h"
 
-#include <cstdio>
 #include <fstream>
 #include <future>
 #include <memory>
@@ -9,6 +8,7 @@
 
 #include "common/path_text.h"
 #include "host/replies.h"
+#include "platform/output.h"
 
 namespace kestrava {
 namespace {
@@ -98,7 +98,7 @@ asio::awaitable<bool> write_reply(tcp_stream& stream, Serving& serving, WireRepl
     };
     ProduceResult result = co_await run_on(serving.workers, std::move(job));
     if (result.failed_before_sending) {
-      std::fprintf(stderr, "Kestrava: producing a reply failed: %s\n", result.failure.c_str());
+      write_stderr_line("Kestrava: producing a reply failed: " + result.failure);
       WireReply failed = status_reply(500);
       framing.chunked = false;
       framing.content_length = failed.body.size();
