@@ -6,9 +6,9 @@
 #include <system_error>
 #include <vector>
 
+#include "common/path_text.h"
 #include "platform/error_reason.h"
 #include "platform/folder_listing.h"
-#include "platform/path_text.h"
 #include "platform/paths.h"
 
 namespace kestrava {

@@ -7,8 +7,8 @@
 #include <shellapi.h>
 #include <shobjidl.h>
 
+#include "common/path_text.h"
 #include "platform/desktop.h"
-#include "platform/path_text.h"
 #include "platform/paths.h"
 #include "platform/win_text.h"
 

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/path_text.h"
 #include "platform/folder_listing.h"
-#include "platform/path_text.h"
 
 namespace kestrava {
 

@@ -1,8 +1,8 @@
 // Folder listing through std::filesystem, whose order is the system's readdir order.
 #include <filesystem>
 
+#include "common/path_text.h"
 #include "platform/folder_listing.h"
-#include "platform/path_text.h"
 
 namespace kestrava {
 

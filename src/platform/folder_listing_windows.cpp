@@ -5,8 +5,8 @@
 
 #include <windows.h>
 
+#include "common/path_text.h"
 #include "platform/folder_listing.h"
-#include "platform/path_text.h"
 #include "platform/win_text.h"
 
 namespace kestrava {

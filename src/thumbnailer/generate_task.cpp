@@ -10,9 +10,9 @@
 #include "store/settings.h"
 #include "store/unit_of_work.h"
 #include "tasks/activity_log.h"
+#include "tasks/completed_sets.h"
 #include "tasks/task_frame.h"
 #include "tasks/task_status.h"
-#include "thumbnailer/completed_sets.h"
 #include "thumbnailer/failed_opens.h"
 #include "thumbnailer/frame_sampler.h"
 #include "thumbnailer/read_ahead.h"
@@ -31,7 +31,7 @@ constexpr const char* kTaskName = "サムネイル生成";
 // is no regular file) or its reading was cancelled: then nothing changes but, for a file that
 // did not open, its line and its row (failed_opens.h).
 bool sample_target(UnitOfWork& uow, SampleTarget& target, std::int64_t width, const VideoFrames& video,
-                   SamplingCounts& counts, FailureBatch& failures) {
+                   CompletionJournal& journal, SamplingCounts& counts, FailureBatch& failures) {
   SetFacts facts;
   const SampleResult sampled = write_video_frames(video, target.id, width, facts.hooks());
   if (!sampled.written) {
@@ -49,7 +49,7 @@ bool sample_target(UnitOfWork& uow, SampleTarget& target, std::int64_t width, co
   forget_open_failure(uow, target.id);
   uow.commit();
   failures.committed();
-  completed_sets().record(target.id);
+  journal.record(target.id);
   ++counts.made;
   return true;
 }
@@ -76,9 +76,9 @@ void log_nothing_to_sample(const GenerationPlan& plan) {
   }
 }
 
-void generate_body(UnitOfWork& uow, const GenerationOptions& options) {
+void generate_body(UnitOfWork& uow, CompletionJournal& journal, const GenerationOptions& options) {
   const std::int64_t width = get_thumb_size(uow);
-  GenerationPlan plan = select_generation_targets(uow, options.retry_failed);
+  GenerationPlan plan = select_generation_targets(uow, journal, options.retry_failed);
   std::vector<SampleTarget>& targets = plan.targets;
   const std::size_t total = targets.size();
   if (total == 0) {
@@ -96,7 +96,7 @@ void generate_body(UnitOfWork& uow, const GenerationOptions& options) {
     const std::size_t i = idx + 1;
     set_status(true, kTaskName, target_count_text(i, total), percent_of(idx, total));
     const VideoFrames video = ahead.take(idx);
-    if (!sample_target(uow, targets[idx], width, video, counts, failures)) continue;
+    if (!sample_target(uow, targets[idx], width, video, journal, counts, failures)) continue;
     if (progress_line_due(i, total)) {
       log_msg("  ... サムネ生成中 (" + std::to_string(i) + " / " + std::to_string(total) + " 件完了)");
     }
@@ -111,7 +111,7 @@ void generate_body(UnitOfWork& uow, const GenerationOptions& options) {
 
 void generate_thumbnails_task(const Context& ctx, const GenerationOptions& options) {
   run_task_frame(ctx, {kTaskName, "対象ファイルを確認中...", 0, "▶ サムネイルの作成を開始します..."},
-                 [&](UnitOfWork& uow) { generate_body(uow, options); });
+                 [&](UnitOfWork& uow) { generate_body(uow, ctx.completed_sets, options); });
 }
 
 void generate_thumbnails_task(const Context& ctx) { generate_thumbnails_task(ctx, GenerationOptions{}); }

@@ -9,10 +9,10 @@
 #include "store/settings.h"
 #include "store/unit_of_work.h"
 #include "tasks/activity_log.h"
+#include "tasks/completed_sets.h"
 #include "tasks/task_frame.h"
 #include "tasks/task_status.h"
 #include "store/open_failures.h"
-#include "thumbnailer/completed_sets.h"
 #include "thumbnailer/failed_opens.h"
 #include "thumbnailer/generate_task.h"
 #include "thumbnailer/frame_sampler.h"
@@ -43,7 +43,8 @@ std::vector<SampleTarget> load_targets(UnitOfWork& uow, const IdList& ids) {
 // cancelled: then nothing changes but, for a file that did not open, its line and its row
 // (failed_opens.h).
 bool sample_target(UnitOfWork& uow, SampleTarget& target, std::int64_t width, bool is_random, std::mt19937_64& rng,
-                   const FrameReader& reader, SamplingCounts& counts, FailureBatch& failures) {
+                   const FrameReader& reader, CompletionJournal& journal, SamplingCounts& counts,
+                   FailureBatch& failures) {
   if (!path_exists(target.file_path)) {
     ++counts.missing;
     return false;
@@ -70,7 +71,7 @@ bool sample_target(UnitOfWork& uow, SampleTarget& target, std::int64_t width, bo
   forget_open_failure(uow, target.id);
   uow.commit();
   failures.committed();
-  completed_sets().record(target.id);
+  journal.record(target.id);
   ++counts.made;
   return true;
 }
@@ -91,7 +92,7 @@ void rebuild_thumbnails_task(const Context& ctx, IdList video_ids, bool is_rando
       if (cancel_requested()) break;
       const std::size_t i = idx + 1;
       set_status(true, kTaskName, target_count_text(i, total), percent_of(idx, total));
-      if (!sample_target(uow, targets[idx], width, is_random, rng, reader, counts, failures)) continue;
+      if (!sample_target(uow, targets[idx], width, is_random, rng, reader, ctx.completed_sets, counts, failures)) continue;
       if (progress_line_due(i, total)) {
         log_msg("  ... サムネ再生成中 (" + std::to_string(i) + " / " + std::to_string(total) + " 件完了)");
       }

@@ -10,7 +10,7 @@
 #include "store/open_failures.h"
 #include "store/unit_of_work.h"
 #include "tasks/activity_log.h"
-#include "thumbnailer/completed_sets.h"
+#include "tasks/completed_sets.h"
 #include "thumbnailer/thumbnail_set.h"
 
 namespace kestrava {
@@ -36,7 +36,7 @@ struct Loaded {
 
 }  // namespace
 
-GenerationPlan select_generation_targets(UnitOfWork& uow, bool retry_failed) {
+GenerationPlan select_generation_targets(UnitOfWork& uow, CompletionJournal& journal, bool retry_failed) {
   std::unordered_map<std::int64_t, OpenFailure> failed;
   if (!retry_failed) {
     for (OpenFailure& f : load_open_failures(uow)) failed.emplace(f.video_id, std::move(f));
@@ -74,7 +74,7 @@ GenerationPlan select_generation_targets(UnitOfWork& uow, bool retry_failed) {
         try {
           rec.video.set_has_thumbnail(true);
           uow.commit();
-          completed_sets().record(rec.id);
+          journal.record(rec.id);
         } catch (const std::exception& e) {
           log_size_check_error(rec.id, e.what());
         }

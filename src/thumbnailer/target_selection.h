@@ -10,6 +10,7 @@
 
 namespace kestrava {
 
+class CompletionJournal;
 class UnitOfWork;
 
 // A record to sample, with the fields the task needs read once, before any commit of the
@@ -33,8 +34,8 @@ struct GenerationPlan {
 // over; an incomplete set makes a target, unless the file did not open at an earlier run and
 // still has the size and time it had then (open_failures.h) and `retry_failed` is false; a
 // complete set whose has_thumbnail is false is flagged and committed at once, then journaled
-// (completed_sets()); an undecided test or a failed flag commit logs
+// in `journal`; an undecided test or a failed flag commit logs
 // "サイズチェックエラー (ID:{id}): {error}" and the pass goes on. No status, no cancel test.
-GenerationPlan select_generation_targets(UnitOfWork& uow, bool retry_failed = false);
+GenerationPlan select_generation_targets(UnitOfWork& uow, CompletionJournal& journal, bool retry_failed = false);
 
 }  // namespace kestrava

@@ -29,10 +29,10 @@ Json get_incomplete_thumbs(const Context& ctx);                                 
 // GET /api/videos/unreadable: [{"id", "reason"}] of the shown videos whose file did not open,
 // ascending by id.
 Json get_unreadable_videos(const Context& ctx);
-// GET /api/thumbnails/completed?after=N: {"ids": [...], "next": M} from completed_sets(),
+// GET /api/thumbnails/completed?after=N: {"ids": [...], "next": M} from ctx.completed_sets,
 // with "too_old": true when the journal no longer holds all that followed N. Without a
 // cursor (after=latest) it names none and gives the newest as next, for a reader to start at.
-Json get_completed_thumbs(std::optional<std::int64_t> after);
+Json get_completed_thumbs(const Context& ctx, std::optional<std::int64_t> after);
 
 void generate_thumbnails_task(const Context& ctx);
 void rebuild_thumbnails_task(const Context& ctx, IdList video_ids, bool is_random);

@@ -11,21 +11,21 @@
 // with the ANSI code page there: it is only given our relative ASCII names
 // ("thumbnails\1_1.jpg"), which open below a working directory of any name.
 //
-// Long paths on Windows: a path of 248 UTF-16 units or more (the limit of a folder's path,
-// MAX_PATH less a file name of 8.3) is given to the system in its extended form, "\\?\C:\..."
-// or "\\?\UNC\server\share\...", which the wide file functions take at any length even where
-// the program has no long-path manifest or the system's long-path setting is off. That form
-// is taken literally, so it is made from the absolute, lexically normal path (separators "\",
-// no "." or ".." left). Shorter paths go as they are. The extended prefix is dropped again
-// when a path is read back, so texts never carry it.
+// Long paths on Windows: an absolute path of 248 UTF-16 units or more (the limit of a folder's
+// path, MAX_PATH less a file name of 8.3) is given to the system in its extended form,
+// "\\?\C:\..." or "\\?\UNC\server\share\...", which the wide file functions take at any length
+// even where the program has no long-path manifest or the system's long-path setting is off.
+// That form is taken literally, so it is made from the lexically normal path (separators "\",
+// no "." or ".." left). Shorter and relative paths go as they are. The extended prefix is
+// dropped again when a path is read back, so texts never carry it.
 //
-// Header-only, as the file-system check of common/ uses it as well.
+// Pure conversion, no call of the system: it lies in common/ so that every layer, common/'s
+// own file-system check included, reaches it from below.
 #pragma once
 
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 namespace kestrava {
 
@@ -37,10 +37,8 @@ inline constexpr std::size_t kLongPath = 248;
 inline std::filesystem::path extended_if_long(std::filesystem::path path) {
   const std::wstring& text = path.native();
   if (text.size() < kLongPath || text.starts_with(L"\\\\?\\") || text.starts_with(L"\\\\.\\")) return path;
-  std::error_code ec;
-  std::filesystem::path full = path.is_absolute() ? path : std::filesystem::absolute(path, ec);
-  if (ec) return path;
-  std::wstring normal = full.lexically_normal().native();
+  if (!path.is_absolute()) return path;
+  std::wstring normal = path.lexically_normal().native();
   if (normal.starts_with(L"\\\\")) return std::filesystem::path(L"\\\\?\\UNC\\" + normal.substr(2));
   if (normal.size() >= 3 && normal[1] == L':' && normal[2] == L'\\') return std::filesystem::path(L"\\\\?\\" + normal);
   return path;
