@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The memory of a 236 MiB CSV import over a 100,000-record catalogue, each id named ~26
-# times: peak resident memory (/usr/bin/time -v) of the import handler run three times in one
-# process, and what the process keeps after each run, beside the upload and the catalogue.
-# Then the same three imports through the real program (curl uploads; VmHWM and VmRSS read
-# from /proc), which also counts the host's copies of the upload.
+# times, saved as UTF-8 and again as Shift_JIS (as a spreadsheet saves it, which the import
+# must decode into a text of its own): peak resident memory (/usr/bin/time -v) of the import
+# handler run three times in one process, and what the process keeps after each run, beside
+# the upload and the catalogue. Then the same three imports through the real program (curl
+# uploads; VmHWM and VmRSS read from /proc), which also counts the host's copies of the upload.
 # Goal: peak within 3x (upload + catalogue file), memory given back after each commit.
 # Usage: bench/import_memory.sh BUILD_DIR [EARLIER_BUILD_DIR]   (the second for a side-by-side figure)
 set -euo pipefail
@@ -14,14 +15,19 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
 "${builds[0]}/bench/make_catalogue_bench" "$work/catalogue.db" 100000 >/dev/null
-"${builds[0]}/bench/import_memory_bench" csv "$work/catalogue.db" "$work/import.csv" "$mib"
-upload=$(stat -c %s "$work/import.csv")
+"${builds[0]}/bench/import_memory_bench" csv "$work/catalogue.db" "$work/import-utf8.csv" "$mib"
+# The same records in Shift_JIS, without the byte order mark, grown to the same size.
+tail -c +4 "$work/import-utf8.csv" | iconv -f UTF-8 -t SHIFT_JIS >"$work/import-sjis.csv"
 catalogue=$(stat -c %s "$work/catalogue.db")
-printf 'upload %.1f MiB, catalogue file %.1f MiB\n' "$(awk -v b="$upload" 'BEGIN { print b / 1048576 }')" \
+
+for encoding in utf8 sjis; do
+import="$work/import-$encoding.csv"
+upload=$(stat -c %s "$import")
+printf '\n### %s: upload %.1f MiB, catalogue file %.1f MiB\n' "$encoding" "$(awk -v b="$upload" 'BEGIN { print b / 1048576 }')" \
   "$(awk -v b="$catalogue" 'BEGIN { print b / 1048576 }')"
 
 for build in "${builds[@]}"; do
-  out="$(/usr/bin/time -v "$build/bench/import_memory_bench" run "$work/catalogue.db" "$work/import.csv" 3 "$work/run" 2>"$work/time.txt")"
+  out="$(/usr/bin/time -v "$build/bench/import_memory_bench" run "$work/catalogue.db" "$import" 3 "$work/run" 2>"$work/time.txt")"
   peak_kb=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt")
   baseline_kb=$(printf '%s\n' "$out" | sed -n 's/^baseline_kb=//p')
   kept=$(printf '%s\n' "$out" | sed -n 's/^rss_after_kb=//p' |
@@ -45,7 +51,7 @@ through_program() {
   local idle kept=""
   idle=$(kb VmRSS)
   for _ in 1 2 3; do
-    curl -s -o /dev/null -H "Origin: $url" -F "file=@$work/import.csv;type=text/csv" "$url/api/import-csv"
+    curl -s -o /dev/null -H "Origin: $url" -F "file=@$import;type=text/csv" "$url/api/import-csv"
     kept="$kept $(( ($(kb VmRSS) - idle) / 1024 ))"
   done
   echo "== $build/kestrava"
@@ -55,3 +61,4 @@ through_program() {
   kill -9 "$pid"; wait "$pid" 2>/dev/null || true
 }
 for build in "${builds[@]}"; do through_program "$build"; done
+done
