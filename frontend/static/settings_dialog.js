@@ -69,8 +69,19 @@ function section(title, ...children) {
   return el('section', { class: 'settings-section' }, el('h3', {}, title), ...children);
 }
 
+// Where the catalogue file lives, with a button that shows it in its folder; no section when
+// the server cannot tell.
+function catalogueSection(location) {
+  if (!location?.path) return [];
+  return [section('カタログの場所',
+    el('div', { class: 'field-row' },
+      el('code', { class: 'catalogue-path', id: 'settings-catalogue-path' }, location.path),
+      el('button', { type: 'button', dataset: { action: 'open-catalogue-folder' } }, 'フォルダを開く')),
+    el('p', { class: 'field-hint' }, 'タグ・評価・設定はこのファイルにあります。別のフォルダから起動すると、別のカタログになります。'))];
+}
+
 export async function openSettings() {
-  const current = await guarded(() => api.settings());
+  const [current, location] = await Promise.all([guarded(() => api.settings()), api.catalogueLocation().catch(() => null)]);
   if (!current) return;
 
   const folders = el('textarea', { id: 'settings-folders', rows: '5', spellcheck: 'false', 'aria-describedby': 'settings-folders-hint' });
@@ -135,6 +146,7 @@ export async function openSettings() {
         el('button', { type: 'button', dataset: { action: 'backup-db' } }, 'データベースをバックアップ'),
         importInput),
       el('p', { class: 'field-hint' }, 'CSV の読み込みは ID で動画を照合し、変わる内容を確かめてからタグと評価を上書きします。次に読み込むまでは元に戻せます。')),
+    ...catalogueSection(location),
     section('Kestrava の終了と再起動',
       el('div', { class: 'button-row' },
         el('button', { type: 'button', class: 'button-danger-quiet', dataset: { action: 'restart' } }, '再起動'),
@@ -186,6 +198,7 @@ export async function openSettings() {
     else if (action === 'backup-db') { const file = await guarded(() => api.backupDb()); if (file) saveBlob(file); }
     else if (action === 'import-csv') importInput.click();
     else if (action === 'undo-import') await undoLastImport();
+    else if (action === 'open-catalogue-folder') await guarded(() => api.openCatalogueFolder());
     else if (action === 'shutdown' || action === 'restart') {
       const closed = await lifecycle(action);
       if (closed) dialog.querySelector('[data-action="dialog-dismiss"]').click();

@@ -7,6 +7,7 @@
 
 #include "common/text_rules.h"
 #include "common/utf8.h"
+#include "exchange/code_page_pairs.h"
 #include "exchange/csv.h"
 #include "exchange/shift_jis.h"
 #include "store/unit_of_work.h"
@@ -104,9 +105,22 @@ std::optional<Json> read_import_file(const Upload& upload, ImportFile& file) {
   return std::nullopt;
 }
 
-Decision decide(const VideoRow& stored, const Wanted& wanted, const ImportFile& /*file*/) {
+namespace {
+
+// The stored text stays when the file asks for it again, or, in a file decoded from Shift_JIS,
+// for a text that differs from it by the pairs of code page 932 alone: such a file is most
+// often an export that Excel re-saved in code page 932, whose ～ and － then read back as 〜
+// and −.
+bool keeps_stored_tags(const std::optional<std::string>& stored, std::string_view wanted, const ImportFile& file) {
+  if (!stored) return false;
+  return *stored == wanted || (file.from_shift_jis && same_but_for_code_page_pairs(*stored, wanted));
+}
+
+}  // namespace
+
+Decision decide(const VideoRow& stored, const Wanted& wanted, const ImportFile& file) {
   Decision d;
-  if (stored.tags != wanted.tags) d.tags = wanted.tags;
+  if (!keeps_stored_tags(stored.tags, wanted.tags, file)) d.tags = wanted.tags;
   if (wanted.star_count && stored.star_count != wanted.star_count) d.star_count = wanted.star_count;
   return d;
 }

@@ -48,8 +48,9 @@ struct Decision {
   bool changes() const { return tags || star_count; }
 };
 
-// The one decision per record, seeing what is stored: the wanted tags unless they equal the
-// stored text, the wanted star unless it equals the stored one.
+// The one decision per record, seeing what is stored: the wanted tags unless the stored text
+// stays (the same text, or from a Shift_JIS file the same but for the code page 932 pairs),
+// the wanted star unless it equals the stored one.
 Decision decide(const VideoRow& stored, const Wanted& wanted, const ImportFile& file);
 
 // For each video in the catalogue that the file names, in id order, its stored row (id, tags,
