@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # The memory of a 236 MiB CSV import over a 100,000-record catalogue, each id named ~26
-# times, saved as UTF-8 and again as Shift_JIS (as a spreadsheet saves it, which the import
-# must decode into a text of its own): peak resident memory (/usr/bin/time -v) of the import
-# handler run three times in one process, and what the process keeps after each run, beside
+# times, saved as UTF-8, and of a ~250 MiB one saved as Shift_JIS (as a spreadsheet saves it):
+# peak resident memory (/usr/bin/time -v) of the import handler run three times in one process, and what the process keeps after each run, beside
 # the upload and the catalogue. Then the same three imports through the real program (curl
 # uploads; VmHWM and VmRSS read from /proc), which also counts the host's copies of the upload.
 # Goal: peak within 3x (upload + catalogue file), memory given back after each commit.
@@ -16,8 +15,11 @@ trap 'rm -rf "$work"' EXIT
 
 "${builds[0]}/bench/make_catalogue_bench" "$work/catalogue.db" 100000 >/dev/null
 "${builds[0]}/bench/import_memory_bench" csv "$work/catalogue.db" "$work/import-utf8.csv" "$mib"
-# The same records in Shift_JIS, without the byte order mark, grown to the same size.
-tail -c +4 "$work/import-utf8.csv" | iconv -f UTF-8 -t SHIFT_JIS >"$work/import-sjis.csv"
+# Records of the same kind in Shift_JIS, without the byte order mark: made from a longer UTF-8
+# file, as the Japanese text takes 2 bytes a character there instead of 3, to be ~250 MiB.
+"${builds[0]}/bench/import_memory_bench" csv "$work/catalogue.db" "$work/longer.csv" 273
+tail -c +4 "$work/longer.csv" | iconv -f UTF-8 -t SHIFT_JIS >"$work/import-sjis.csv"
+rm "$work/longer.csv"
 catalogue=$(stat -c %s "$work/catalogue.db")
 
 for encoding in utf8 sjis; do

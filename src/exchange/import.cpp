@@ -54,7 +54,7 @@ Json run_import(Database& db, const Upload& upload) {
 
 Json import_csv(const Context& ctx, const Upload& upload) {
   Json reply = run_import(ctx.db, upload);
-  // The file's entries, the edits and any converted text are gone now; what the heap keeps of
+  // The file's entries and the edits are gone now; what the heap keeps of
   // them goes back to the system instead of staying with the process.
   release_free_memory();
   return reply;

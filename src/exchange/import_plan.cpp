@@ -19,16 +19,23 @@ namespace {
 constexpr const char* kEncodingError = "CSVの文字コードが認識できません。UTF-8で保存してください。";
 constexpr const char* kFormatError = "CSVフォーマットが不正です。出力したCSVをそのまま使用してください。";
 
-// UTF-8 (one leading byte order mark dropped), else strict Shift_JIS, else nothing.
-std::optional<std::string_view> decode_text(std::string_view bytes, ImportFile& file) {
+// UTF-8 (one leading byte order mark dropped), else strict Shift_JIS (left undecoded: see
+// ImportFile), else nothing.
+std::optional<std::string_view> check_encoding(std::string_view bytes, ImportFile& file) {
   std::string_view utf8 = bytes;
   if (utf8.substr(0, 3) == "\xEF\xBB\xBF") utf8.remove_prefix(3);
   if (is_valid_utf8(utf8)) return utf8;
-  std::optional<std::string> sjis = decode_shift_jis(bytes);
-  if (!sjis) return std::nullopt;
-  file.converted = std::move(*sjis);
+  if (!is_shift_jis(bytes)) return std::nullopt;
   file.from_shift_jis = true;
-  return std::string_view(file.converted);
+  return bytes;
+}
+
+// A field of the file as UTF-8: itself, or decoded from Shift_JIS into `buffer`.
+std::string_view as_utf8(std::string_view field, const ImportFile& file, std::string& buffer) {
+  if (!file.from_shift_jis) return field;
+  buffer.clear();
+  decode_shift_jis_into(field, buffer);  // the whole file was checked before
+  return buffer;
 }
 
 struct Columns {
@@ -55,19 +62,21 @@ std::optional<Columns> find_columns(const std::vector<std::string_view>& header)
 void read_records(CsvReader& reader, const Columns& cols, ImportFile& file) {
   const std::size_t needed = std::max(cols.id, cols.tags) + 1;
   std::vector<std::string_view> fields;
+  std::string id_buffer, tags_buffer, stars_buffer;
   while (reader.next_views(fields)) {
     if (fields.size() < needed) continue;
-    const ParsedInt id = parse_int(fields[cols.id]);
+    const std::string_view id_text = as_utf8(fields[cols.id], file, id_buffer);
+    const ParsedInt id = parse_int(id_text);
     if (id.status == IntParseStatus::out_of_range) {
       throw std::runtime_error("ID out of the 64-bit integer range at line " +
-                               std::to_string(reader.record_line()) + ": " + std::string(fields[cols.id]));
+                               std::to_string(reader.record_line()) + ": " + std::string(id_text));
     }
     if (!id.ok()) continue;
     ++file.records;
     Wanted& w = file.wanted[id.value];
     ++w.records;
-    const std::string_view tags = trim_view(fields[cols.tags]);
-    if (reader.in_text(tags)) {
+    const std::string_view tags = trim_view(as_utf8(fields[cols.tags], file, tags_buffer));
+    if (!file.from_shift_jis && reader.in_text(tags)) {
       w.tags = tags;
     } else {  // put together from pieces: kept by the entry, whose node never moves
       w.own.assign(tags);
@@ -75,7 +84,7 @@ void read_records(CsvReader& reader, const Columns& cols, ImportFile& file) {
     }
     if (cols.stars && *cols.stars < fields.size()) {
       // Out of range saturates to INT64_MIN/MAX, which the clamp turns into 0 or 5.
-      const ParsedInt stars = parse_int(fields[*cols.stars]);
+      const ParsedInt stars = parse_int(as_utf8(fields[*cols.stars], file, stars_buffer));
       if (stars.status != IntParseStatus::invalid) w.star_count = clamp_int(stars.value, 0, 5);
     }
   }
@@ -84,7 +93,7 @@ void read_records(CsvReader& reader, const Columns& cols, ImportFile& file) {
 }  // namespace
 
 std::optional<Json> read_import_file(const Upload& upload, ImportFile& file) {
-  const std::optional<std::string_view> text = decode_text(upload.content, file);
+  const std::optional<std::string_view> text = check_encoding(upload.content, file);
   if (!text) return error_reply(kEncodingError);
 
   CsvReader reader(*text);

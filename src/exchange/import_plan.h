@@ -27,10 +27,11 @@ struct Wanted {
   std::int64_t records = 0;  // how many records named the video
 };
 
-// An import file read whole. The views of `wanted` point into the upload or into `converted`,
-// so the upload must outlive it, and it must not be copied or moved once read.
+// An import file read whole. The views of `wanted` point into the upload or into the entries'
+// own texts, so the upload must outlive it, and it must not be copied or moved once read.
+// A Shift_JIS file is read as it lies and only the fields used are decoded, so that no
+// decoded copy of the whole text is ever held.
 struct ImportFile {
-  std::string converted;        // the text decoded from Shift_JIS, when it was not UTF-8
   bool from_shift_jis = false;
   std::int64_t records = 0;     // records that name a video by an integer id
   std::unordered_map<std::int64_t, Wanted> wanted;

@@ -8,6 +8,7 @@
 #include "exchange/import_plan.h"
 #include "platform/memory.h"
 #include "store/database.h"
+#include "store/record_traits.h"
 #include "store/unit_of_work.h"
 
 namespace kestrava {
@@ -24,7 +25,7 @@ Json sample_entry(const VideoRow& stored, const Decision& d) {
       {"id", Json(stored.id)},
       {"filename", optional_json(stored.filename)},
       {"tags", Json::array({optional_json(stored.tags), d.tags ? Json(*d.tags) : optional_json(stored.tags)})},
-      {"star_count", Json::array({optional_json(stored.star_count),
+      {column_name<&VideoRow::star_count>, Json::array({optional_json(stored.star_count),
                                   d.star_count ? Json(*d.star_count) : optional_json(stored.star_count)})},
   });
 }
