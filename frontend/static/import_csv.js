@@ -34,7 +34,8 @@ function previewDetail(preview) {
 export async function undoLastImport() {
   const reply = await guarded(() => api.undoImportCsv());
   if (!reply) return;
-  toast(reply.message ?? '元に戻しました', 'success');
+  const kept = reply.skipped ? `（読み込みのあとに変更された ${formatCount(reply.skipped)} 件はそのままです）` : '';
+  toast(`${reply.message ?? '元に戻しました'}${kept}`, 'success');
   reloadListing();
 }
 

@@ -18,6 +18,7 @@ Json import_csv(const Context& ctx, const Upload& upload); // POST /api/import-c
 Json preview_import_csv(const Context& ctx, const Upload& upload);
 // POST /api/import-csv/undo: the tags and stars the last import replaced, put back in one
 // commit ("… 件を元に戻しました"); once only, and a clear message when there is nothing to undo.
+// A video edited again since the import keeps that edit; "skipped" counts them, when any.
 Json undo_import_csv(const Context& ctx);
 
 }  // namespace kestrava

@@ -29,7 +29,9 @@ std::int64_t apply_import(Database& db, const ImportFile& file) {
     if (!d.changes()) return;
     edits.push_back({.id = stored.id, .sets_tags = d.tags.has_value(), .tags = d.tags,
                      .sets_star_count = d.star_count.has_value(), .star_count = d.star_count});
-    before.push_back({stored.id, stored.tags, stored.star_count});
+    before.push_back({stored.id, stored.tags, stored.star_count,
+                      d.tags ? std::optional<std::string>(*d.tags) : stored.tags,
+                      d.star_count ? d.star_count : stored.star_count});
   });
   uow.set_fields_of(std::move(edits));
   replace_import_undo(uow, std::move(before));

@@ -11,7 +11,9 @@ const SideTable<ImportedBefore>& undo_table() {
       .name = "import_undo",
       .columns = {side_column<&ImportedBefore::video_id>("video_id", kNotNull),
                   mirror_column<&ImportedBefore::tags, &VideoRow::tags>(),
-                  mirror_column<&ImportedBefore::star_count, &VideoRow::star_count>()},
+                  mirror_column<&ImportedBefore::star_count, &VideoRow::star_count>(),
+                  side_column<&ImportedBefore::imported_tags>("imported_tags"),
+                  side_column<&ImportedBefore::imported_star_count>("imported_star_count")},
       .key = KeyDeclared::after_columns,
       .join = by_video_id("video_id"),
   });

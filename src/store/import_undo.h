@@ -12,11 +12,14 @@ namespace kestrava {
 class DeclaredTable;
 class UnitOfWork;
 
-// What a video held before the import changed it.
+// What a video held before the import changed it, and what the import left there (so that an
+// undo can tell a video changed again since from one that still holds the import's values).
 struct ImportedBefore {
   std::int64_t video_id = 0;
   std::optional<std::string> tags;
   std::optional<std::int64_t> star_count;
+  std::optional<std::string> imported_tags;
+  std::optional<std::int64_t> imported_star_count;
 };
 
 // The table's declaration, created at start when missing (store/side_tables.h).

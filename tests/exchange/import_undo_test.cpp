@@ -120,6 +120,13 @@ TEST_F(ImportUndo, TheLastImportIsTheOneTakenBack) {
   EXPECT_EQ(import("ID,Tags\n2,second\n"), success("1 件の動画情報を一括更新しました！"));
   EXPECT_EQ(undo(), success("1 件を元に戻しました"));
   EXPECT_EQ(all(), (std::vector<SqlRow>{{"1", "first", "1"}, {"2", "old", "1"}}));
+  // A video edited again after the import keeps that edit; the others are taken back.
+  EXPECT_EQ(import("ID,Tags,Star Count\n1,third,2\n2,third,2\n"), success("2 件の動画情報を一括更新しました！"));
+  testing::sql_exec("UPDATE videos SET star_count = 4 WHERE id = 2");
+  Json partly = success("1 件を元に戻しました");
+  partly.set("skipped", Json(1));
+  EXPECT_EQ(undo(), partly);
+  EXPECT_EQ(all(), (std::vector<SqlRow>{{"1", "first", "1"}, {"2", "third", "4"}}));
   // An import that changes nothing leaves nothing to take back.
   EXPECT_EQ(import("ID,Tags\n1,first\n"), success("1 件の動画情報を一括更新しました！"));
   EXPECT_EQ(undo(), kNothing);
