@@ -99,6 +99,10 @@ int start_and_serve() {
   // request can need it. Opened for writing, so that a transaction cut short by a crash is
   // rolled back first. A file that is no database is left as it is, and so is every copy:
   // the user chooses which one to put back.
+  if (const auto emptied = emptied_catalogue_line("app.db", "backups")) {
+    std::fprintf(stderr, "%s\n", emptied->c_str());
+    return 1;
+  }
   std::optional<Database> opened;
   try {
     opened.emplace("app.db");
@@ -115,8 +119,15 @@ int start_and_serve() {
 
   if (!db.writable()) std::fprintf(stderr, "警告: %s\n", read_only_message(db.path()).c_str());
   // The automatic backups: one now when the catalogue changed since the newest copy, then daily.
-  BackupLoop backups([&ctx] { back_up_catalogue_now(BackupPlace{}, [&ctx] { return ctx.clock.now(); }); },
-                     std::chrono::hours(24));
+  BackupLoop backups(
+      [&ctx](const std::function<bool()>& stopping) {
+        BackupPlace place;
+        place.pace.stop_requested = stopping;
+        back_up_catalogue_now(place, [&ctx] { return ctx.clock.now(); });
+      },
+      std::chrono::hours(24));
+  // Ending the program stops a copy in progress and removes its unfinished file.
+  set_ending_step([&backups] { backups.stop(); });
 
   HttpHost host;
   host.set_launcher([&tasks](std::function<void()> job) { tasks.submit(std::move(job)); });

@@ -1,6 +1,7 @@
 // The process itself: its standard streams, its start path, ending it, and restarting it.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace kestrava {
@@ -20,8 +21,14 @@ const std::string& start_path();
 // The directory holding the running executable (for the packaged resource directory).
 std::string executable_dir();
 
-// Ends the process at once with the terminate signal (exit status 15 on Windows).
+// Ends the process at once with the terminate signal (exit status 15 on Windows), after the
+// ending step, if one is set.
 [[noreturn]] void terminate_self();
+// The one step terminate_self runs first, whatever asked for the end (the shutdown route,
+// the watchdog, a restart): what must not be left half done, such as a backup's unfinished
+// copy. Set by main() before serving; the step must not call terminate_self.
+void set_ending_step(std::function<void()> step);
+void run_ending_step();
 
 // Starts the restart of the program from the restart script at `script_path` without
 // waiting: Windows runs wscript on it through a hidden cmd; elsewhere a detached helper

@@ -67,6 +67,7 @@ std::string executable_dir() {
 }
 
 void terminate_self() {
+  run_ending_step();
   ::signal(SIGTERM, SIG_DFL);
   sigset_t term;
   sigemptyset(&term);

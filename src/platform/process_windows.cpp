@@ -63,6 +63,7 @@ std::string executable_dir() {
 }
 
 void terminate_self() {
+  run_ending_step();
   TerminateProcess(GetCurrentProcess(), 15);
   ExitProcess(15);
 }

@@ -40,6 +40,10 @@ void copy_database_online(const std::string& source, const std::string& target, 
   // the finished copy is one moment of the source, never a mixture.
   while ((rc = sqlite3_backup_step(b, pace.pages_per_step)) == SQLITE_OK || rc == SQLITE_BUSY ||
          rc == SQLITE_LOCKED) {
+    if (pace.stop_requested && pace.stop_requested()) {
+      sqlite3_backup_finish(b);
+      throw std::runtime_error("the copy was stopped");
+    }
     if (std::chrono::steady_clock::now() > deadline) {
       sqlite3_backup_finish(b);
       throw std::runtime_error("the database did not rest long enough to be copied");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 namespace kestrava {
@@ -11,11 +12,14 @@ struct CopyPace {
   int pages_per_step = 64;                     // a step holds the read lock this long only
   std::chrono::milliseconds pause{2};          // between steps, so writers get their turn
   std::chrono::milliseconds give_up{120'000};  // a source written without rest never settles
+  // Asked between steps (when set): true ends the copy at once, as a failure.
+  std::function<bool()> stop_requested;
 };
 
 // Copies the database at `source` into `target` (created or overwritten), in steps; the copy
 // is the state of the source at one moment. Opens the source read-only. Throws
-// std::runtime_error with SQLite's message on failure (the target may then be partial).
+// std::runtime_error with SQLite's message on failure, or when `pace.stop_requested` says so
+// (the target may then be partial).
 void copy_database_online(const std::string& source, const std::string& target, const CopyPace& pace = {});
 
 // "ok" when PRAGMA quick_check passes on the file at `path`; otherwise its first complaint or
