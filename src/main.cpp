@@ -21,12 +21,14 @@
 #include "host/index_page.h"
 #include "host/lifetime.h"
 #include "host/route.h"
+#include "host/store_fault_reply.h"
 #include "maintenance/maintenance_routes.h"
 #include "platform/desktop.h"
 #include "platform/file_stat.h"
 #include "platform/process.h"
 #include "settings/settings_routes.h"
 #include "store/database.h"
+#include "store/online_copy.h"
 #include "store/store_fault.h"
 #include "tasks/activity_log.h"
 #include "tasks/context.h"
@@ -88,6 +90,7 @@ std::vector<RouteRow> route_table(const Context& ctx) {
       {"GET", "/api/start-hashes", route(ctx, start_hashes)},
       {"GET", "/api/videos/media", route(ctx, get_video_media)},
       {"GET", "/api/catalogue-version", route(get_catalogue_version)},
+      {"GET", "/api/catalogue-health", ungated(route(ctx, catalogue_health))},
   };
 }
 
@@ -108,10 +111,20 @@ int start_and_serve() {
     opened.emplace("app.db");
   } catch (const std::exception& e) {
     if (!stat_file("app.db").ok) throw;
-    std::fprintf(stderr, "%s\n", unreadable_catalogue_line("app.db", e.what(), "backups").c_str());
+    const auto* fault = dynamic_cast<const StoreFault*>(&e);
+    const std::string reason = fault && !fault->detail.empty() ? fault->detail : e.what();
+    std::fprintf(stderr, "%s\n", unreadable_catalogue_line("app.db", reason, "backups").c_str());
     return 1;
   }
   Database& db = *opened;
+  // A file damaged inside still opens: it is checked before serving (a 100,000-record
+  // catalogue takes well under a second), told on standard error and on the page, and never
+  // written while served.
+  if (const std::string check = quick_check(db.path()); check != "ok") {
+    const std::string line = damaged_catalogue_line(db.path(), check, "backups");
+    std::fprintf(stderr, "%s\n", line.c_str());
+    db.health().mark_damaged(line);
+  }
   // Background tasks run on a pool the program owns: declared before the host, it outlives
   // every request that can launch a task, and its threads are joined when serving ends.
   TaskRunner tasks;

@@ -163,6 +163,21 @@ std::string unreadable_catalogue_line(const std::string& db, const std::string& 
 
 namespace kestrava {
 
+std::string damaged_catalogue_line(const std::string& db, const std::string& check, const std::string& dir) {
+  std::optional<std::string> good;
+  const std::vector<std::string> copies = backup_copies(dir);
+  for (auto it = copies.rbegin(); it != copies.rend() && !good; ++it) {
+    if (quick_check(dir + "/" + *it) == "ok") good = dir + "/" + *it;
+  }
+  std::string complaint = check;  // SQLite's report spans lines; the line is one
+  for (char& c : complaint) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  return "データベースが壊れています: " + db + " の検査で問題が見つかりました (" + complaint + ")。変更は保存されません。" +
+         (good ? "最新の正常なバックアップ: " + *good + " (プログラムを終了し、" + db + " と置き換えてから起動してください)"
+               : std::string("正常なバックアップはありません。"));
+}
+
 std::optional<std::string> emptied_catalogue_line(const std::string& db, const std::string& dir) {
   const FileStat st = stat_file(db);
   if (!st.ok || !st.regular || st.size != 0 || !newest_backup(dir)) return std::nullopt;

@@ -81,6 +81,12 @@ namespace kestrava {
 // file changes nothing in it: SQLite refuses it on reading its header.
 std::string unreadable_catalogue_line(const std::string& db, const std::string& reason, const std::string& dir);
 
+// The one line that says the catalogue `db` failed its check at start (`check`: the check's
+// first complaint), naming the newest copy in `dir` that passes the same check (or that there
+// is none). It begins "データベースが壊れています: " as every damaged-file sentence does; the
+// page shows it in its banner and every change is refused with it.
+std::string damaged_catalogue_line(const std::string& db, const std::string& check, const std::string& dir);
+
 // The same line for a catalogue file of zero bytes when `dir` holds a copy: such a file opens
 // as a new, empty catalogue, and serving it would hide the copy's records from the user.
 // Nullopt for any other file, or when there is no copy (a new catalogue, as ever).

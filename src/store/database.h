@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/clock.h"
+#include "store/catalogue_health.h"
 
 struct sqlite3;
 
@@ -32,6 +33,9 @@ class Database {
   // listing still reads, every change fails with StoreFault::Kind::read_only.
   bool writable();
   const Clock& clock() const { return clock_; }
+  // The file's damage once found (by the start-up check or any connection of the pool):
+  // every unit of work then refuses to commit.
+  CatalogueHealth& health() { return health_; }
 
   // A connection of the pool, returned to the pool when the handle is destroyed.
   // Each has a busy timeout of 5 s.
@@ -50,8 +54,10 @@ class Database {
 
  private:
   void give_back(Connection* c);
+  std::unique_ptr<Connection> open_connection();
   std::string path_;
   const Clock& clock_;
+  CatalogueHealth health_;
   std::mutex mu_;
   std::vector<std::unique_ptr<Connection>> idle_;  // guarded by mu_
 };

@@ -18,6 +18,7 @@
 #include "store/record_traits.h"
 #include "store/row_codec.h"
 #include "store/sqlite.h"
+#include "store/store_fault.h"
 
 namespace kestrava {
 
@@ -195,6 +196,9 @@ struct UnitOfWorkImpl {
       ++core->generation;
       return;
     }
+    // A damaged file is never written: a change could land on a good page and be reported
+    // as saved while the pages around it are lost.
+    if (auto damage = db->health().damage()) throw StoreFault::told(StoreFault::Kind::corrupt, *damage);
     Connection& c = conn();
     const bool touches_videos = videos.has_pending() || !video_writes.empty();
     try {
