@@ -172,6 +172,7 @@ int start_and_serve() {
   // A free port, bound once and read back; the hook above starts the browser timer; then
   // serving on 127.0.0.1 until the process ends.
   const bool served = host.run("127.0.0.1", 0);
+  set_ending_step(nullptr);  // the backups it stops end with this scope
   if (browser_timer.joinable()) browser_timer.join();
   return served ? 0 : 1;
 }

@@ -8,22 +8,27 @@ namespace kestrava {
 
 namespace {
 std::string start_path_value;  // written once by main() before any other thread runs
-// Process-wide as the end of the process is: set once by main() before serving, then read.
-std::function<void()> ending_step;
-std::once_flag ending_once;
+// Process-wide as the end of the process is: set by main() around serving.
+std::mutex ending_mu;
+std::function<void()> ending_step;  // guarded by ending_mu
+bool ending_ran = false;            // guarded by ending_mu
 }  // namespace
-
-void set_ending_step(std::function<void()> step) { ending_step = std::move(step); }
-
-void run_ending_step() {
-  // Two ends asked at once (the watchdog beside the shutdown route) run it once.
-  std::call_once(ending_once, [] {
-    if (ending_step) ending_step();
-  });
-}
 
 void set_start_path(std::string path) { start_path_value = std::move(path); }
 
 const std::string& start_path() { return start_path_value; }
+
+void set_ending_step(std::function<void()> step) {
+  std::lock_guard lock(ending_mu);  // waits for a step in progress: it may use what is going
+  ending_step = std::move(step);
+}
+
+void run_ending_step() {
+  // Two ends asked at once (the watchdog beside the shutdown route) run it once.
+  std::lock_guard lock(ending_mu);
+  if (ending_ran) return;
+  ending_ran = true;
+  if (ending_step) ending_step();
+}
 
 }  // namespace kestrava

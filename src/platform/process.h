@@ -26,7 +26,7 @@ std::string executable_dir();
 [[noreturn]] void terminate_self();
 // The one step terminate_self runs first, whatever asked for the end (the shutdown route,
 // the watchdog, a restart): what must not be left half done, such as a backup's unfinished
-// copy. Set by main() before serving; the step must not call terminate_self.
+// copy. Set by main() before serving and cleared after; the step must not call terminate_self.
 void set_ending_step(std::function<void()> step);
 void run_ending_step();
 

@@ -153,7 +153,7 @@ void wait_until_idle(ServerUnderTest& s) {
 }
 
 // Runs every route and checks the answers against the fault's sentence (`told` says whether
-// an error tells it: some specified replies put words of their own before it); `reads_fail`:
+// an error tells it: some replies put words of their own before it); `reads_fail`:
 // a read cannot read either. `before`: the file's bytes, read before the fault was made (a
 // file read in the test's own process would give up the lock it holds there).
 void expect_every_route_tells(ServerUnderTest& s, const std::string& before,
