@@ -8,6 +8,7 @@
 
 #include "platform/file_ops.h"
 #include "platform/file_stat.h"
+#include "platform/output.h"
 
 namespace kestrava {
 
@@ -119,8 +120,7 @@ void back_up_catalogue_now(const BackupPlace& place, const std::function<LocalDa
     back_up_if_changed(place, clock());
   } catch (const std::exception& e) {
     if (place.pace.stop_requested && place.pace.stop_requested()) return;  // the program is ending
-    std::fprintf(stderr, "自動バックアップに失敗しました: %s\n", e.what());
-    std::fflush(stderr);
+    write_stderr_line(std::string("自動バックアップに失敗しました: ") + e.what());
   }
 }
 

@@ -1,7 +1,6 @@
 // Writing replies.
 #include "host/reply_writing.h"
 
-#include <cstdio>
 #include <fstream>
 #include <future>
 #include <memory>
@@ -9,6 +8,7 @@
 
 #include "host/replies.h"
 #include "host/store_fault_reply.h"
+#include "platform/output.h"
 #include "platform/path_text.h"
 
 namespace kestrava {
@@ -102,7 +102,7 @@ asio::awaitable<bool> write_reply(tcp_stream& stream, Serving& serving, WireRepl
     if (result.failed_before_sending) {
       // A database fault found before the first byte is answered in words, as from a route.
       const std::optional<Json> told = result.caught ? store_fault_reply(result.caught) : std::nullopt;
-      if (!told) std::fprintf(stderr, "Kestrava: producing a reply failed: %s\n", result.failure.c_str());
+      if (!told) write_stderr_line("Kestrava: producing a reply failed: " + result.failure);
       WireReply failed = told ? json_reply(200, *told) : status_reply(500);
       framing.chunked = false;
       framing.content_length = failed.body.size();
