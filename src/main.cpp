@@ -148,8 +148,8 @@ int start_and_serve() {
   // A file damaged inside still opens: it is checked before serving (a 100,000-record
   // catalogue takes well under a second), told on standard error and on the page, and never
   // written while served.
-  if (const std::string check = quick_check(db.path()); check != "ok") {
-    const std::string line = damaged_catalogue_line(db.path(), check, "backups");
+  if (const std::optional<std::string> damage = damage_found(db.path())) {
+    const std::string line = damaged_catalogue_line(db.path(), *damage, "backups");
     write_stderr_line(line);
     db.health().mark_damaged(line);
   }

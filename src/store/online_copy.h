@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace kestrava {
@@ -25,6 +26,11 @@ void copy_database_online(const std::string& source, const std::string& target, 
 // "ok" when PRAGMA quick_check passes on the file at `path`; otherwise its first complaint or
 // the failure to open it.
 std::string quick_check(const std::string& path);
+
+// The first complaint of that check when the file is damaged (the check found a fault, or
+// SQLite met a damaged page); nullopt when the check passed or could not be run for another
+// reason (a lock held by another program, a file it may not read): those are no damage.
+std::optional<std::string> damage_found(const std::string& path);
 
 
 }  // namespace kestrava
