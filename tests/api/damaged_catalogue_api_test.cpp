@@ -45,7 +45,8 @@ TEST(DamagedCatalogueApi, TheCheckAtStartTellsItEverywhereAndNoChangeIsSaved) {
   const std::string errors = s.errors();
   const auto line_at = errors.find(std::string(kDamaged) + "app.db ");
   ASSERT_NE(line_at, std::string::npos) << errors;
-  const std::string line = errors.substr(line_at, errors.find('\n', line_at) - line_at);
+  std::string line = errors.substr(line_at, errors.find('\n', line_at) - line_at);
+  if (line.ends_with('\r')) line.pop_back();  // a Windows program's line end
   EXPECT_NE(line.find("backups/app-20200101-120000.db"), std::string::npos) << line;
   EXPECT_EQ(errors.find(kDamaged, line_at + 1), std::string::npos) << errors;
 

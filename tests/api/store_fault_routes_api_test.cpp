@@ -166,7 +166,8 @@ void expect_every_route_tells(ServerUnderTest& s, const std::string& before,
     SCOPED_TRACE(std::string(c.method) + " " + c.target + " → " + std::to_string(a.status) + " " + a.body.substr(0, 300));
     EXPECT_EQ(a.status, 200);
     const std::optional<std::string> error = error_of(a);
-    if (error) {
+    // A route that needs no catalogue may fail for its own reasons (no folder chooser, say).
+    if (error && c.touch != Touch::none) {
       EXPECT_TRUE(told(*error)) << *error;
     }
     if (c.touch == Touch::write || (c.touch == Touch::read && reads_fail)) {
@@ -203,6 +204,10 @@ TEST(StoreFaultRoutes, ALockHeldByAnotherProgramIsNamedOnEveryRouteThatNeedsTheF
 }
 
 TEST(StoreFaultRoutes, AFullDiskAnswersEveryChangeInItsWords) {
+  if (testing_windows_build()) {
+    GTEST_SKIP() << "AFullDiskAnswersEveryChangeInItsWords: Wine reports a full Unix disk to a Windows "
+                    "program as an I/O error, so the catalogue does not even open";
+  }
   ServerUnderTest s(ServerUnderTest::later);
   SmallDisk disk(s.workdir().string(), "2m");
   if (!disk.mounted()) GTEST_SKIP() << "AFullDiskAnswersEveryChangeInItsWords: " << disk.reason();
