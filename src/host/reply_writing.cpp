@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
+#include "common/path_text.h"
 #include "host/replies.h"
 #include "host/store_fault_reply.h"
 #include "platform/output.h"
-#include "platform/path_text.h"
 
 namespace kestrava {
 namespace {

@@ -32,7 +32,7 @@ json body_of(const httplib::Result& r) {
 
 TEST(DamagedCatalogueApi, TheCheckAtStartTellsItEverywhereAndNoChangeIsSaved) {
   ServerUnderTest s(ServerUnderTest::later);
-  { Database made(s.file("app.db")); }
+  { Database made(s.file("app.db"), system_clock()); }
   fill_catalogue(s.file("app.db"), 3000);
   fs::create_directories(s.file("backups"));
   fs::copy_file(s.file("app.db"), s.file("backups/app-20200101-120000.db"));
@@ -69,7 +69,7 @@ TEST(DamagedCatalogueApi, TheCheckAtStartTellsItEverywhereAndNoChangeIsSaved) {
 
 TEST(DamagedCatalogueApi, DamageMetByALaterReadIsToldAndThenRefusesChanges) {
   ServerUnderTest s(ServerUnderTest::later);
-  { Database made(s.file("app.db")); }
+  { Database made(s.file("app.db"), system_clock()); }
   fill_catalogue(s.file("app.db"), 3000);
   s.start();
   EXPECT_EQ(body_of(s.get("/api/catalogue-health")), (json{{"ok", true}, {"message", ""}}));

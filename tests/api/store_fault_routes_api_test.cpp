@@ -96,7 +96,7 @@ const std::vector<RouteCall> kRoutes = {
 
 // Video 1 shown (its file present), 2 hidden, 3 a file to delete; one setting.
 void seed(ServerUnderTest& s) {
-  { Database made(s.file("app.db")); }
+  { Database made(s.file("app.db"), system_clock()); }
   s.write_file("frontend/index.html", "<p>page</p>");
   s.write_file("a.mp4", "not really a video");
   s.write_file("c.mp4", "another");

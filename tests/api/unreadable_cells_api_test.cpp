@@ -26,7 +26,7 @@ std::size_t count_of(const std::string& text, const std::string& part) {
 
 TEST(UnreadableCellsApi, OneBadCellIsOneNullAndTheRestIsServed) {
   ServerUnderTest s(ServerUnderTest::later);
-  { Database made(s.file("app.db")); }
+  { Database made(s.file("app.db"), system_clock()); }
   fill_catalogue(s.file("app.db"), 4500);
   struct Bad {
     int id;

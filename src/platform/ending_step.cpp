@@ -1,22 +1,17 @@
-// The start path of the process, as main() recorded it, and the step run before it ends.
-#include "platform/process.h"
-
+// The one step run before the process ends itself.
 #include <mutex>
 #include <utility>
+
+#include "platform/process.h"
 
 namespace kestrava {
 
 namespace {
-std::string start_path_value;  // written once by main() before any other thread runs
 // Process-wide as the end of the process is: set by main() around serving.
 std::mutex ending_mu;
 std::function<void()> ending_step;  // guarded by ending_mu
 bool ending_ran = false;            // guarded by ending_mu
 }  // namespace
-
-void set_start_path(std::string path) { start_path_value = std::move(path); }
-
-const std::string& start_path() { return start_path_value; }
 
 void set_ending_step(std::function<void()> step) {
   std::lock_guard lock(ending_mu);  // waits for a step in progress: it may use what is going
