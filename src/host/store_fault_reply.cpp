@@ -1,8 +1,7 @@
-// The reply for a database fault the user can act on, and the catalogue's health.
+// The reply for a database fault the user can act on.
 #include "host/store_fault_reply.h"
 
 #include "common/reply.h"
-#include "store/database.h"
 
 namespace kestrava {
 
@@ -16,11 +15,6 @@ std::optional<Json> store_fault_reply(const std::exception_ptr& failure) {
   } catch (...) {
     return std::nullopt;
   }
-}
-
-Json catalogue_health(const Context& ctx) {
-  const std::optional<std::string> damage = ctx.db.health().damage();
-  return Json::object({{"ok", !damage}, {"message", damage.value_or("")}});
 }
 
 }  // namespace kestrava

@@ -1,6 +1,6 @@
 // The reply for a database fault the user can act on (a read-only file, a lock held by
 // another program, a full disk, a damaged file): an expected failure like any other the page
-// shows, not a server fault; and the route that tells the page of a damaged catalogue.
+// shows, not a server fault.
 #pragma once
 
 #include <exception>
@@ -8,7 +8,6 @@
 
 #include "common/json.h"
 #include "store/store_fault.h"
-#include "tasks/context.h"
 
 namespace kestrava {
 
@@ -18,9 +17,5 @@ Json store_fault_reply(const StoreFault& fault);
 // The same for a failure caught as `failure` (a body produced after its route returned),
 // or nullopt when it is no StoreFault.
 std::optional<Json> store_fault_reply(const std::exception_ptr& failure);
-
-// GET /api/catalogue-health: {"ok": true, "message": ""}, or {"ok": false, "message": the
-// damage's sentence} once the catalogue was found damaged (the page's red banner).
-Json catalogue_health(const Context& ctx);
 
 }  // namespace kestrava
