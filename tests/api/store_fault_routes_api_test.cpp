@@ -55,6 +55,9 @@ const std::vector<RouteCall> kRoutes = {
     {"GET", "/api/backup-db", "", Touch::read},
     {"GET", "/api/export-csv", "", Touch::read},
     {"POST", "/api/import-csv", "ID,Filename,File Path,Tags,Star Count\r\n1,a.mp4,a.mp4,\"x, y\",5\r\n", Touch::write},
+    {"POST", "/api/import-csv/preview", "ID,Filename,File Path,Tags,Star Count\r\n1,a.mp4,a.mp4,\"x, y\",5\r\n", Touch::read},
+    // With no import to take back it answers its own sentence, whether or not it can read.
+    {"POST", "/api/import-csv/undo", "", Touch::none},
     {"GET", "/api/ui-settings", "", Touch::read},
     {"POST", "/api/ui-settings", R"({"ui_state":{"sort":"name"}})", Touch::write},
     {"GET", "/api/settings", "", Touch::read},
@@ -126,7 +129,7 @@ std::vector<Answer> call_all(const ServerUnderTest& s) {
       const RouteCall& c = kRoutes[i];
       const httplib::MultipartFormDataItems upload = {{"file", c.body, "tags.csv", "text/csv"}};
       httplib::Result r = std::string(c.method) == "GET"           ? client->Get(c.target)
-                          : std::string(c.target) == "/api/import-csv" ? client->Post(c.target, upload)
+                          : std::string(c.target).starts_with("/api/import-csv") && *c.body ? client->Post(c.target, upload)
                                                                      : client->Post(c.target, *c.body ? c.body : "{}", "application/json");
       if (r) answers[i] = {r->status, r->body, r->get_header_value("Content-Type")};
     });
