@@ -259,9 +259,13 @@ void ServerUnderTest::start() {
   }
   if (held_fds[0] >= 0) {
     held_fd_ = held_fds[0];
-    filler_fd_ = held_fds[1];
     ::fcntl(held_fd_, F_SETFL, ::fcntl(held_fd_, F_GETFL) | O_NONBLOCK);
-    ::fcntl(filler_fd_, F_SETFL, ::fcntl(filler_fd_, F_GETFL) | O_NONBLOCK);
+    // The filler writes through an open file description of its own: O_NONBLOCK set on the
+    // one the program's standard output shares would make the program's writes fail instead
+    // of wait.
+    filler_fd_ = ::open(("/proc/self/fd/" + std::to_string(held_fds[1])).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    ::close(held_fds[1]);
+    if (filler_fd_ < 0) throw std::runtime_error("cannot open the pipe for the filler");
   }
 
   // The address: the printed line, or without output the URL the browser fake was given.
