@@ -452,9 +452,10 @@ test('while thumbnails are made, a card gets its cover once its set is complete,
 });
 
 test('hiding says the frame images go, and its undo brings the video back and makes them again', async () => {
-  const card = page.locator('.grid-row[data-row="0"] > .card').first();
-  const id = Number(await card.getAttribute('data-id'));
-  await card.locator('.card-name').click();
+  // The card is named by its id: covers arriving from the earlier test may still redraw the
+  // first row, and a click must land on the video whose id was read.
+  const id = Number(await page.locator('.grid-row[data-row="0"] > .card').first().getAttribute('data-id'));
+  await page.locator(`.card[data-id="${id}"] .card-name`).click();
   await page.keyboard.press('h');
   const toastItem = page.locator('.toast', { hasText: 'サムネイルは削除されます' });
   await toastItem.waitFor();
