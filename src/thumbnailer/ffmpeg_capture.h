@@ -20,25 +20,16 @@
 #pragma once
 
 #include <array>
-#include <chrono>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
 #include <opencv2/core.hpp>
 
 #include "thumbnailer/frame_positions.h"
+#include "thumbnailer/read_guard.h"
 
 namespace kestrava {
-
-// Bounds on what a read may block: a deadline for the open and for each frame, and a stop
-// test asked while reading (the task's cancel flag).
-struct ReadGuard {
-  std::chrono::milliseconds open_timeout{30000};
-  std::chrono::milliseconds read_timeout{30000};
-  std::function<bool()> stop;  // true: give up at once
-};
 
 // What the file is, known once it is open.
 struct MediaInfo {
@@ -71,9 +62,8 @@ class FfmpegCapture {
   void seek(std::int64_t index);
   bool read(cv::Mat& frame);
 
-  struct State;
-
  private:
+  struct State;
   std::unique_ptr<State> s_;
 };
 
