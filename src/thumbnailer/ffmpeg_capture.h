@@ -31,6 +31,8 @@
 
 namespace kestrava {
 
+struct CaptureState;
+
 // What the file is, known once it is open.
 struct MediaInfo {
   int width = 0;             // of the frames as given (after rotation)
@@ -63,8 +65,7 @@ class FfmpegCapture {
   bool read(cv::Mat& frame);
 
  private:
-  struct State;
-  std::unique_ptr<State> s_;
+  std::unique_ptr<CaptureState> s_;
 };
 
 }  // namespace kestrava
