@@ -17,6 +17,11 @@
 // decoded; they are still counted, by their rank in time, which is checked against the
 // decoder's own count on every frame until then; a count that fails is redone as OpenCV
 // does it, without skipping.
+//
+// Built from: OpenCV's index rules as plain functions (frame_index_rules.h), the ledger of
+// packets and frames since a seek (seek_ledger.h), the decode-on planner
+// (decode_on_planner.h), the stream as FFmpeg reads it (ffmpeg_stream.h) and the BGR
+// conversion (bgr_converter.h), held together by the capture's state (capture_state.h).
 #pragma once
 
 #include <array>
