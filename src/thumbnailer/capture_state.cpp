@@ -59,6 +59,10 @@ void CaptureState::seek(std::int64_t index) {
   picture_pts = index;
 }
 
+// OpenCV's seek, step by step: aim `lead` frames before the target, take the first frame
+// after the seek for its number, retry further back where that number is past the target,
+// then grab forward to the frame before it. What the steps leave is noted as the anchor:
+// the count's origin among the frames since this seek, for decoding on later.
 void CaptureState::seek_to(std::int64_t target) {
   target = std::min(target, total_frames());
   int lead = kFirstLead;
@@ -96,6 +100,7 @@ void CaptureState::seek_to(std::int64_t target) {
         set_anchor(can_anchor && all, number, target - 1 - number);
         break;
       }
+      // Target 1: the first frame after the seek is taken as frame 0, whatever its number.
       frame_number = 1;
       set_anchor(can_anchor && first, number, 0);
       break;
@@ -137,7 +142,5 @@ bool CaptureState::read(cv::Mat& out) {
   if (!ok) out.release();
   return ok;
 }
-
-// The frame OpenCV's seek(index) and read() would give, by decoding on from the frames of
 
 }  // namespace kestrava
