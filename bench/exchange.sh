@@ -43,8 +43,8 @@ import_floor=$(best_of_3 fresh_floor floor_import)
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 printf 'catalogue: %d records; reply of the import: %s\n' "$count" "$(value import_reply)"
-printf 'export:           %8.1f ms   floor (sqlite3 -csv)        %8.1f ms   ratio %sx (goal <= 3x)\n' \
+printf 'export:           %8.1f ms   floor (sqlite3 -csv)        %8.1f ms   ratio %sx (goal <= 1x)\n' \
   "$(value export_ms)" "$export_floor" "$(ratio "$(value export_ms)" "$export_floor")"
-printf 'import (edited):  %8.1f ms   floor (sqlite3, 1 txn)      %8.1f ms   ratio %sx (goal <= 3x)\n' \
+printf 'import (edited):  %8.1f ms   floor (sqlite3, 1 txn)      %8.1f ms   ratio %sx (goal <= 1x)\n' \
   "$(value import_ms)" "$import_floor" "$(ratio "$(value import_ms)" "$import_floor")"
 printf 'import (as exported, no change): %.1f ms\n' "$(value roundtrip_ms)"

@@ -7,7 +7,7 @@ level="${1:-build}"
 build_pkgs=(g++ cmake ninja-build pkg-config make
   libboost1.74-dev libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libopencv-videoio-dev
-  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libjpeg62-turbo-dev
   xdg-utils zenity)
 test_pkgs=(libgtest-dev ffmpeg sqlite3 chromium fonts-noto-cjk nodejs npm clang curl dpkg-dev)
 bench_pkgs=(wrk ffmpegthumbnailer time linux-perf)

@@ -29,32 +29,29 @@ std::string_view utf8_or_empty(const std::optional<std::string>& s, std::string&
   return holder;
 }
 
-std::string tag_export_bytes(const std::vector<Video>& videos) {
-  std::string out = "\xEF\xBB\xBF";
-  out.reserve(64 + videos.size() * 160);
-  append_csv_row(out, {"ID", "Filename", "File Path", "Tags", "Star Count"});
+void append_tag_export_row(std::string& out, const VideoRow& r) {
   char id_buf[24], star_buf[24];
-  for (const Video& v : videos) {
-    const VideoRow& r = v.row();
-    std::string held[3];
-    append_csv_row(out, {decimal(r.id, id_buf), utf8_or_empty(r.filename, held[0]),
-                         utf8_or_empty(r.file_path, held[1]), utf8_or_empty(r.tags, held[2]),
-                         r.star_count ? decimal(*r.star_count, star_buf) : std::string_view()});
-  }
-  return out;
+  std::string held[3];
+  append_csv_row(out, {decimal(r.id, id_buf), utf8_or_empty(r.filename, held[0]), utf8_or_empty(r.file_path, held[1]),
+                       utf8_or_empty(r.tags, held[2]),
+                       r.star_count ? decimal(*r.star_count, star_buf) : std::string_view()});
 }
 
 }  // namespace
 
 Reply export_csv(const Context& ctx) {
   const std::string stamp = format_stamp(ctx.clock.now());
-  std::vector<Video> videos;
+  // Only the file's columns are read, a batch at a time: every record of the catalogue is in
+  // the file, and none needs to be loaded whole for it.
+  std::string out = "\xEF\xBB\xBF";
+  append_csv_row(out, {"ID", "Filename", "File Path", "Tags", "Star Count"});
   {
     UnitOfWork uow(ctx.db);
-    videos = uow.all_videos();
+    uow.each_video_fields({VideoField::filename, VideoField::file_path, VideoField::tags, VideoField::star_count},
+                          [&out](const VideoRow& r) { append_tag_export_row(out, r); });
     uow.close();
   }
-  return BytesReply{tag_export_bytes(videos), "text/csv",
+  return BytesReply{std::move(out), "text/csv",
                     {{"Content-Disposition", "attachment; filename=\"Kestrava_Tags_" + stamp + ".csv\""}}};
 }
 

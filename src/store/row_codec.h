@@ -54,6 +54,18 @@ std::string select_sql(const char* rest) {
   return select_sql<Row>() + rest;
 }
 
+// "SELECT id, ci, ... FROM t " over the fields whose bits are set in `fields` — a condition follows.
+template <class Row>
+std::string select_fields_sql(std::uint32_t fields, const char* rest) {
+  std::string s = "SELECT id";
+  for_each_column<Row>([&](int field, const auto& col) {
+    if (!(fields & field_bit(field))) return;
+    s += ", ";
+    s += col.name;
+  });
+  return s + " FROM " + RecordTraits<Row>::table + " " + rest;
+}
+
 // "INSERT INTO t (c1, ..., cn) VALUES (?, ..., ?)"
 template <class Row>
 const std::string& insert_sql() {
@@ -142,6 +154,17 @@ template <class Row>
 void read_row(const Statement& q, Row& r) {
   r.id = q.column_int64(0);
   for_each_column<Row>([&](int field, const auto& col) { read_value(q, field, r.*col.member); });
+}
+
+// The current row of `q`, selected by select_fields_sql<Row>(fields, ...): id in column 0, then
+// the fields of `fields` in column order; the other fields are left as they are.
+template <class Row>
+void read_fields(const Statement& q, Row& r, std::uint32_t fields) {
+  r.id = q.column_int64(0);
+  int c = 0;
+  for_each_column<Row>([&](int field, const auto& col) {
+    if (fields & field_bit(field)) read_value(q, ++c, r.*col.member);
+  });
 }
 
 // ---- binding

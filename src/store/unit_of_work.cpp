@@ -419,15 +419,17 @@ std::vector<Video> UnitOfWork::videos_by_marker(bool ignored) {
   return u.load_all<VideoRow, Video>(q);
 }
 
-void UnitOfWork::each_video_row_by_marker(bool ignored, const std::function<void(const VideoRow&)>& visit) {
-  UnitOfWorkImpl& u = open_impl();
-  // A batch of rows at a time, each read in a statement of its own: the read lock is held only
-  // while a batch is read, never while `visit` waits (for a slow client, say), so commits of
-  // other requests and tasks go on meanwhile. Batches follow the id, so every row is visited once.
+namespace {
+
+// Hands the rows of `stmt` to `visit` a batch at a time, each batch read in a run of its own:
+// the read lock is held only while a batch is read, never while `visit` waits (for a slow
+// client, say), so commits of other requests and tasks go on meanwhile. The statement's
+// parameters `first_param` and the next are the id to start after and the batch size; batches
+// follow the id, so every row is visited once. `bind` sets the parameters before them.
+template <class Bind, class Read>
+void visit_in_batches(Statement& stmt, int first_param, Bind bind, Read read,
+                      const std::function<void(const VideoRow&)>& visit) {
   constexpr std::int64_t kBatch = 2000;
-  static const std::string is_marked = select_sql<VideoRow>("WHERE comment3 = ? AND id > ? ORDER BY id LIMIT ?");
-  static const std::string not_marked = select_sql<VideoRow>("WHERE comment3 != ? AND id > ? ORDER BY id LIMIT ?");
-  Statement& stmt = u.conn().cached(ignored ? is_marked : not_marked);
   std::vector<VideoRow> rows;
   rows.reserve(kBatch);
   std::int64_t after = std::numeric_limits<std::int64_t>::min();
@@ -435,18 +437,36 @@ void UnitOfWork::each_video_row_by_marker(bool ignored, const std::function<void
     rows.clear();
     {
       StatementUse q(stmt);
-      q->bind(1, kIgnoredMarker);
-      q->bind(2, after);
-      q->bind(3, kBatch);
-      while (q->step()) {
-        VideoRow& row = rows.emplace_back();
-        read_row(*q, row);
-      }
+      bind(*q);
+      q->bind(first_param, after);
+      q->bind(first_param + 1, kBatch);
+      while (q->step()) read(*q, rows.emplace_back());
     }
     for (const VideoRow& row : rows) visit(row);
     if (static_cast<std::int64_t>(rows.size()) < kBatch) return;
     after = rows.back().id;
   }
+}
+
+}  // namespace
+
+void UnitOfWork::each_video_row_by_marker(bool ignored, const std::function<void(const VideoRow&)>& visit) {
+  UnitOfWorkImpl& u = open_impl();
+  static const std::string is_marked = select_sql<VideoRow>("WHERE comment3 = ? AND id > ? ORDER BY id LIMIT ?");
+  static const std::string not_marked = select_sql<VideoRow>("WHERE comment3 != ? AND id > ? ORDER BY id LIMIT ?");
+  visit_in_batches(
+      u.conn().cached(ignored ? is_marked : not_marked), 2, [](Statement& q) { q.bind(1, kIgnoredMarker); },
+      [](const Statement& q, VideoRow& row) { read_row(q, row); }, visit);
+}
+
+void UnitOfWork::each_video_fields(std::initializer_list<VideoField> fields,
+                                   const std::function<void(const VideoRow&)>& visit) {
+  UnitOfWorkImpl& u = open_impl();
+  std::uint32_t mask = 0;
+  for (VideoField f : fields) mask |= field_bit(static_cast<int>(f));
+  visit_in_batches(
+      u.conn().cached(select_fields_sql<VideoRow>(mask, "WHERE id > ? ORDER BY id LIMIT ?")), 1,
+      [](Statement&) {}, [mask](const Statement& q, VideoRow& row) { read_fields(q, row, mask); }, visit);
 }
 
 std::vector<Video> UnitOfWork::videos_with_tags_like(std::string_view text) {

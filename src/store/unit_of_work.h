@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -58,6 +59,10 @@ class UnitOfWork {
   // they are read and kept nowhere (a listing that must not hold every record at once).
   // Pending changes of this unit of work are not seen.
   void each_video_row_by_marker(bool ignored, const std::function<void(const VideoRow&)>& visit);
+  // Every video's row, hidden ones included, in id order, with only `fields` read (the other
+  // fields stay null), handed to `visit` a batch at a time as each_video_row_by_marker does.
+  // For readers that need a few columns of every record (the export file).
+  void each_video_fields(std::initializer_list<VideoField> fields, const std::function<void(const VideoRow&)>& visit);
   // tags LIKE '%' || text || '%' (SQLite's LIKE: ASCII case folded, % and _ wildcards).
   std::vector<Video> videos_with_tags_like(std::string_view text);
 

@@ -1,8 +1,7 @@
 // Frame hashes from decoded frames and from stored frame images.
 #include "thumbnailer/frame_hashes.h"
 
-#include <opencv2/imgcodecs.hpp>
-
+#include "thumbnailer/jpeg_codec.h"
 #include "thumbnailer/perceptual_hash.h"
 #include "thumbnailer/thumbnail_set.h"
 
@@ -33,7 +32,7 @@ std::optional<std::array<std::uint64_t, 5>> hashes_of_stored_set(std::int64_t vi
   for (int n = 1; n <= 5; ++n) {
     // Decoded at a quarter of its size by the JPEG decoder itself: the hash looks at 32 x 32
     // averages only, and this is four times cheaper than the whole picture.
-    const cv::Mat image = cv::imread(frame_image_path(video_id, n), cv::IMREAD_REDUCED_COLOR_4);
+    const cv::Mat image = read_jpeg_reduced(frame_image_path(video_id, n), 4);
     if (image.empty()) return std::nullopt;
     out[n - 1] = perceptual_hash(image);
   }

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "platform/file_stat.h"
 #include "platform/path_text.h"
+#include "thumbnailer/jpeg_codec.h"
 #include "thumbnailer/thumbnail_set.h"
 
 namespace kestrava {
@@ -30,9 +30,12 @@ int to_cv_side(std::int64_t side, std::int64_t width, std::int64_t height) {
 // full disk): the write is checked through the close, and a file left part-written is
 // removed, so that it can never count towards a complete set.
 void write_jpeg(const std::string& path, const cv::Mat& image) {
-  static const std::vector<int> params{cv::IMWRITE_JPEG_QUALITY, 85};
-  std::vector<uchar> bytes;
-  if (!cv::imencode(".jpg", image, bytes, params)) throw std::runtime_error("画像を作れません: '" + path + "'");
+  std::vector<unsigned char> bytes;
+  try {
+    bytes = encode_jpeg(image, 85);
+  } catch (const std::runtime_error&) {
+    throw std::runtime_error("画像を作れません: '" + path + "'");
+  }
   {
     std::ofstream out(path_from_utf8(path), std::ios::binary | std::ios::trunc);
     if (out) {

@@ -16,6 +16,7 @@
 #include "store/database.h"
 #include "store/unit_of_work.h"
 #include "exchange_fixture.h"
+#include "support/raw_sql.h"
 #include "support/test_env.h"
 
 namespace kestrava {
@@ -56,6 +57,31 @@ TEST_F(Downloads, ExportQuotesOnlyWhatMustBeQuotedAndWritesNullsEmpty) {
             "2,\"b,c.mp4\",\"/v/b,c.mp4\",\"x, y\",0\r\n"
             "3,\"\"\"q\"\".mp4\",\"/v/\"\"q\"\".mp4\", pad ,5\r\n"
             "4,,,,\r\n");
+}
+
+// The file is read a batch of rows at a time: rows on both sides of a batch's edge, and a
+// record with an unreadable time (which the file has no column for), are each written once.
+TEST_F(Downloads, ExportWritesEveryRecordOnceAcrossBatchesWhateverItsOtherColumnsHold) {
+  constexpr int kRecords = 4501;
+  {
+    UnitOfWork uow(wd.db());
+    for (int i = 1; i <= kRecords; ++i) {
+      Video v = uow.add_video();
+      v.set_file_path("/v/" + std::to_string(i) + ".mp4");
+      v.set_star_count(i % 6);
+    }
+    uow.commit();
+  }
+  testing::sql_exec("UPDATE videos SET added_at = 'not a time' WHERE id = 2000", wd.file("app.db"));
+  const std::string body = std::get<BytesReply>(export_csv(wd.ctx())).body;
+  std::size_t rows = 0, at = 0;
+  while ((at = body.find("\r\n", at)) != std::string::npos) ++rows, at += 2;
+  EXPECT_EQ(rows, kRecords + 1u);
+  for (int id : {1, 2000, 2001, 4000, 4001, kRecords}) {
+    const std::string row = "\r\n" + std::to_string(id) + ",,/v/" + std::to_string(id) + ".mp4,," +
+                            std::to_string(id % 6) + "\r\n";
+    EXPECT_NE(body.find(row), std::string::npos) << row;
+  }
 }
 
 TEST_F(Downloads, BackupIsTheFileOrAnError) {
