@@ -27,14 +27,17 @@ DecodeOnPlan plan_decode_on(const DecodeOnQuestion& q) {
   const double tb = to_double(c.time_base);
   if (tb <= 0) return seek;
   const std::int64_t leeway = to_int64(8.0 / fps(c) / tb) + std::llabs(c.start_time);
-  if (leeway < 0 || wrap_add(time_stamp, leeway) < time_stamp || time_stamp - leeway > time_stamp) return seek;
+  // A header claiming a count near 2^63 frames puts the time at the edge of int64: the
+  // bounds are reckoned wrapping, and a bound that wrapped is a doubt like any other.
+  const std::int64_t low = wrap_sub(time_stamp, leeway), high = wrap_add(time_stamp, leeway);
+  if (leeway < 0 || high < time_stamp || low > time_stamp) return seek;
   std::size_t landing = q.later_keys.size();  // none: the keyframe decoded from
   for (std::size_t i = 0; i < q.later_keys.size(); ++i) {
     const LaterKey& k = q.later_keys[i];
     if (k.time == std::numeric_limits<std::int64_t>::min()) return seek;
-    if (k.time <= time_stamp - leeway) {
+    if (k.time <= low) {
       landing = i;
-    } else if (k.time <= wrap_add(time_stamp, leeway)) {
+    } else if (k.time <= high) {
       return seek;
     }
   }

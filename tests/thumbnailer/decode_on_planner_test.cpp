@@ -65,6 +65,13 @@ TEST(DecodeOnPlanner, DecodesOnWithinTheGroupAndSeeksOnEveryDoubt) {
        },
        {}, 30, DecodeOnStep::Seek},
       {"no time base", [](DecodeOnQuestion& q) { q.clock.time_base = {0, 1}; }, {}, 30, DecodeOnStep::Seek},
+      // The seek's time overflows to the least int64, and its leeway below it would wrap.
+      {"a count near 2^63 from a broken header",
+       [](DecodeOnQuestion& q) {
+         q.clock.nb_frames = std::int64_t{1} << 62;
+         q.frame_number = 0;
+       },
+       {}, std::int64_t{1} << 60, DecodeOnStep::Seek},
       // OpenCV's seek for target 130 aims at frame 114; keys up to frame 106 are landed on.
       {"a later key past the seek's time is not landed on", same, {idr_at(140, -1)}, 30, DecodeOnStep::DecodeOn, 20},
       {"a later key within the leeway", same, {idr_at(114, 4)}, 130, DecodeOnStep::Seek},
