@@ -1,7 +1,7 @@
 // Kestrava's entry: the context, the host and its route table, then serving.
 #include <chrono>
-#include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,7 +24,10 @@
 #include "maintenance/maintenance_routes.h"
 #include "platform/desktop.h"
 #include "platform/file_stat.h"
+#include "platform/output.h"
+#include "platform/path_text.h"
 #include "platform/process.h"
+#include "platform/tray.h"
 #include "settings/settings_routes.h"
 #include "store/database.h"
 #include "store/store_fault.h"
@@ -91,10 +94,23 @@ std::vector<RouteRow> route_table(const Context& ctx) {
   };
 }
 
+// The notification-area icon's menu: the page, the folder that holds app.db (the working
+// directory), and the end that the shutdown route gives.
+TrayMenu tray_menu(const Context& ctx, const std::string& url) {
+  std::error_code ec;
+  const std::string catalogue_folder = utf8_from_path(std::filesystem::current_path(ec));
+  return TrayMenu{url, [&desktop = ctx.desktop, url] { desktop.open_url(url); },
+                  [&desktop = ctx.desktop, catalogue_folder] { desktop.open_path(catalogue_folder); },
+                  [] { terminate_self(); }};
+}
+
 int start_and_serve() {
   // Without a console (or with a closed one) writing must not fail the program: first of all,
   // before the warnings and the backup thread below can write to standard error.
   prepare_standard_streams();
+  // Every line of both streams is kept in the working directory too, where a user who
+  // started the program by double-click can read it.
+  keep_output_log("kestrava.log");
   // The catalogue in the working directory, with any missing table created before the first
   // request can need it. Opened for writing, so that a transaction cut short by a crash is
   // rolled back first. A file that is no database is left as it is, and so is every copy:
@@ -104,7 +120,7 @@ int start_and_serve() {
     opened.emplace("app.db");
   } catch (const std::exception& e) {
     if (!stat_file("app.db").ok) throw;
-    std::fprintf(stderr, "%s\n", unreadable_catalogue_line("app.db", e.what(), "backups").c_str());
+    report_startup_failure(unreadable_catalogue_line("app.db", e.what(), "backups"));
     return 1;
   }
   Database& db = *opened;
@@ -113,7 +129,7 @@ int start_and_serve() {
   TaskRunner tasks;
   const Context ctx{db, system_desktop(), system_clock(), tasks};
 
-  if (!db.writable()) std::fprintf(stderr, "警告: %s\n", read_only_message(db.path()).c_str());
+  if (!db.writable()) write_stderr_line("警告: " + read_only_message(db.path()));
   // The automatic backups: one now when the catalogue changed since the newest copy, then daily.
   BackupLoop backups([&ctx] { back_up_catalogue_now(BackupPlace{}, [&ctx] { return ctx.clock.now(); }); },
                      std::chrono::hours(24));
@@ -126,6 +142,7 @@ int start_and_serve() {
   host.set_startup_hook([&host, &browser_timer, &ctx] {
     const std::string url = "http://127.0.0.1:" + std::to_string(host.port());
     write_stdout_line(url);
+    start_tray(tray_menu(ctx, url));
     // The browser opens 1.5 s later, whether or not the server serves by then.
     browser_timer = open_browser_later(ctx.desktop, url, 1500);
     lifespan();
@@ -148,6 +165,7 @@ int start_and_serve() {
   // A free port, bound once and read back; the hook above starts the browser timer; then
   // serving on 127.0.0.1 until the process ends.
   const bool served = host.run("127.0.0.1", 0);
+  if (!served) report_startup_failure("Kestrava を起動できません: 127.0.0.1 で接続を待ち受けられません");
   if (browser_timer.joinable()) browser_timer.join();
   return served ? 0 : 1;
 }
@@ -159,7 +177,10 @@ int main(int argc, char** argv) {
   try {
     return start_and_serve();
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "Kestrava could not start: %s\n", e.what());
+    report_startup_failure(std::string("Kestrava を起動できません: ") + e.what());
+    return 1;
+  } catch (...) {
+    report_startup_failure("Kestrava を起動できません");
     return 1;
   }
 }

@@ -5,6 +5,7 @@
 
 #include "catalogue/duplicate_groups.h"
 #include "store/database.h"
+#include "store/record_traits.h"
 #include "store/unit_of_work.h"
 #include "store/video_hashes.h"
 #include "store/video_media.h"
@@ -17,23 +18,23 @@ Json optional_json(const std::optional<T>& v) {
   return v ? Json(*v) : Json();
 }
 
+// Keyed by the columns' names, as the listing is.
 Json video_summary(const Video& v) {
-  return Json::object({{"id", Json(static_cast<long long>(v.id()))},
-                       {"filename", optional_json(v.filename())},
-                       {"file_path", optional_json(v.file_path())},
-                       {"file_size", optional_json(v.file_size())},
-                       {"duration", optional_json(v.duration())},
-                       {"star_count", optional_json(v.star_count())}});
+  return Json::object({{kIdColumn, Json(static_cast<long long>(v.id()))},
+                       {column_name<&VideoRow::filename>, optional_json(v.filename())},
+                       {column_name<&VideoRow::file_path>, optional_json(v.file_path())},
+                       {column_name<&VideoRow::file_size>, optional_json(v.file_size())},
+                       {column_name<&VideoRow::duration>, optional_json(v.duration())},
+                       {column_name<&VideoRow::star_count>, optional_json(v.star_count())}});
 }
 
 }  // namespace
 
 Json get_duplicates(const Context& ctx, std::int64_t distance) {
-  Database& db = ctx.db;
-  const auto groups = duplicate_groups(load_catalogue_hashes(db), static_cast<int>(distance));
+  UnitOfWork uow(ctx.db);
+  const auto groups = duplicate_groups(load_catalogue_hashes(uow), static_cast<int>(distance));
   std::vector<std::int64_t> ids;
   for (const auto& g : groups) ids.insert(ids.end(), g.begin(), g.end());
-  UnitOfWork uow(db);
   std::unordered_map<std::int64_t, Video> by_id;
   for (Video& v : uow.videos_by_ids(ids)) by_id.emplace(v.id(), v);
   std::vector<Json> out;
@@ -52,7 +53,8 @@ Json get_duplicates(const Context& ctx, std::int64_t distance) {
 
 Json get_video_media(const Context& ctx) {
   std::vector<Json> rows;
-  for (const StoredMedia& m : load_media_infos(ctx.db)) {
+  UnitOfWork uow(ctx.db);
+  for (const StoredMedia& m : load_media_infos(uow)) {
     rows.push_back(Json::object({{"id", Json(static_cast<long long>(m.video_id))},
                                  {"width", optional_json(m.width)},
                                  {"height", optional_json(m.height)},

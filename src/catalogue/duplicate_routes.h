@@ -8,8 +8,9 @@
 
 namespace kestrava {
 
-// GET /api/duplicates?distance=N: {"groups": [{"videos": [{"id", "filename", "file_path",
-// "file_size", "duration", "star_count"}, ...]}, ...]}, the largest group first.
+// GET /api/duplicates?distance=N: {"groups": [{"videos": [video, ...]}, ...]}, the largest group
+// first; a video as {id, filename, file_path, file_size, duration, star_count}, keyed by the
+// names of its columns. A group holds only videos of the listing's shown list.
 Json get_duplicates(const Context& ctx, std::int64_t distance);
 
 // GET /api/videos/media: [{"id", "width", "height", "fps", "codec", "bit_rate"}, ...] for every

@@ -2,6 +2,7 @@
 // client in pieces as its rows are read.
 #include "catalogue/listing.h"
 
+#include <array>
 #include <charconv>
 #include <functional>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "store/database.h"
+#include "store/record_traits.h"
 #include "store/records.h"
 #include "store/unit_of_work.h"
 
@@ -51,44 +53,45 @@ void append_value(std::string& out, const std::optional<LocalDateTime>& v) {
   out += '"';
 }
 
+// The text before each value of a record: "{\"id\":", then ",\"{column}\":" per column, in
+// the table's order (the listing's keys are the columns' names). Made while compiling, so
+// that writing a key is a copy of known length, as a literal's would be.
+struct JsonKey {
+  char text[32] = {};
+  std::size_t size = 0;
+  constexpr void add(const char* s) {
+    while (*s) text[size++] = *s++;
+  }
+};
+
+constexpr auto json_keys() {
+  std::array<JsonKey, kColumnCount<VideoRow> + 1> keys{};
+  keys[0].add("{\"");
+  keys[0].add(kIdColumn);
+  keys[0].add("\":");
+  for_each_column<VideoRow>([&](int field, const auto& col) {
+    keys[field].add(",\"");
+    for (const char* c = col.name; *c; ++c)  // a name to escape would stop the build here
+      if (*c == '"' || *c == '\\' || *c < ' ') throw std::logic_error("a column name JSON must escape");
+    keys[field].add(col.name);
+    keys[field].add("\":");
+  });
+  return keys;
+}
+constexpr auto kJsonKeys = json_keys();
+
 // The text handed out at a time by the streamed listing.
 constexpr std::size_t kPieceBytes = std::size_t{64} << 10;
 
 }  // namespace
 
 void append_video_json(std::string& out, const VideoRow& r) {
-  out += "{\"id\":";
+  out.append(kJsonKeys[0].text, kJsonKeys[0].size);
   append_int(out, r.id);
-  out += ",\"filename\":";
-  append_value(out, r.filename);
-  out += ",\"file_path\":";
-  append_value(out, r.file_path);
-  out += ",\"has_thumbnail\":";
-  append_value(out, r.has_thumbnail);
-  out += ",\"tags\":";
-  append_value(out, r.tags);
-  out += ",\"star_count\":";
-  append_value(out, r.star_count);
-  out += ",\"score\":";
-  append_value(out, r.score);
-  out += ",\"play_count\":";
-  append_value(out, r.play_count);
-  out += ",\"file_size\":";
-  append_value(out, r.file_size);
-  out += ",\"duration\":";
-  append_value(out, r.duration);
-  out += ",\"added_at\":";
-  append_value(out, r.added_at);
-  out += ",\"last_accessed\":";
-  append_value(out, r.last_accessed);
-  out += ",\"file_mtime\":";
-  append_value(out, r.file_mtime);
-  out += ",\"comment1\":";
-  append_value(out, r.comment1);
-  out += ",\"comment2\":";
-  append_value(out, r.comment2);
-  out += ",\"comment3\":";
-  append_value(out, r.comment3);
+  for_each_column<VideoRow>([&](int field, const auto& col) {
+    out.append(kJsonKeys[field].text, kJsonKeys[field].size);
+    append_value(out, r.*col.member);
+  });
   out += '}';
 }
 

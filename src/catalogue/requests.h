@@ -6,13 +6,16 @@
 #include <vector>
 
 #include "common/body_shape.h"
+#include "store/record_traits.h"
 
 namespace kestrava {
 
 struct StarUpdate {
   std::int64_t star_count = 0;
 };
-inline auto body_shape(const StarUpdate*) { return fields(required("star_count", &StarUpdate::star_count)); }
+inline auto body_shape(const StarUpdate*) {
+  return fields(required(column_name<&VideoRow::star_count>, &StarUpdate::star_count));
+}
 
 // The same stars for a list of videos.
 struct BulkStarUpdate {
@@ -20,7 +23,7 @@ struct BulkStarUpdate {
   std::int64_t star_count = 0;
 };
 inline auto body_shape(const BulkStarUpdate*) {
-  return fields(required("video_ids", &BulkStarUpdate::video_ids), required("star_count", &BulkStarUpdate::star_count));
+  return fields(required("video_ids", &BulkStarUpdate::video_ids), required(column_name<&VideoRow::star_count>, &BulkStarUpdate::star_count));
 }
 
 // Names a list of videos (delete, hide, restore, unregister, the tag-clearing operations).

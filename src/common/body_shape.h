@@ -2,8 +2,8 @@
 // whether each is required or has a default. The host's binder (host/body_binder.h) turns a
 // JSON body into the record or answers 422. Declare next to the record:
 //
-//   struct StarUpdate { std::int64_t star_count = 0; };
-//   inline auto body_shape(const StarUpdate*) { return fields(required("star_count", &StarUpdate::star_count)); }
+//   struct DeleteRequest { IdList video_ids; };
+//   inline auto body_shape(const DeleteRequest*) { return fields(required("video_ids", &DeleteRequest::video_ids)); }
 //
 // Field types the binder knows:
 //   std::int64_t  a JSON integer (or a number with zero fraction); integers beyond 64 bits

@@ -13,6 +13,7 @@
 #include "host/dispatch.h"
 #include "host/serving.h"
 #include "platform/open_files.h"
+#include "platform/output.h"
 
 namespace kestrava {
 namespace {
@@ -89,7 +90,7 @@ bool HttpHost::run(const std::string& host, int port) {
   if (!ec) acceptor.bind(endpoint, ec);
   if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
   if (ec) {
-    std::fprintf(stderr, "Kestrava: cannot listen on %s:%d\n", host.c_str(), port);
+    write_stderr_line("Kestrava: cannot listen on " + host + ":" + std::to_string(port) + ": " + ec.message());
     return false;
   }
   impl_->port = acceptor.local_endpoint().port();

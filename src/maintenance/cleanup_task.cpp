@@ -59,7 +59,7 @@ void remove_missing(UnitOfWork& uow, bool keep_unreachable, const Clock& clock) 
   // The memory is written in the transaction that deletes: a crash leaves either the
   // records or their memory, never neither.
   if (!remembered.empty()) {
-    uow.add_commit_step([entries = std::move(remembered), at = clock.now()](Connection& c) { remember_removed(c, entries, at); });
+    remember_removed(uow, std::move(remembered), clock.now());
   }
   // One commit for the run, reached after a cancel too.
   uow.commit();

@@ -41,7 +41,7 @@ bool fill_duration(UnitOfWork& uow, Video& v, const std::string& path) {
   try {
     FileProbe probe = probe_file(path, v.id(), cancel_requested);
     // While the file is open anyway: what it is, stored with this record's commit.
-    if (probe.media) uow.add_commit_step([media = *probe.media](Connection& c) { save_media_info(c, media); });
+    if (probe.media) save_media_info(uow, *probe.media);
     if (!probe.duration) return false;
     v.set_duration(*probe.duration);
     return true;

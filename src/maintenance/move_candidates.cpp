@@ -40,7 +40,7 @@ std::optional<VideoKey> MoveCandidates::single_missing(const std::string& key) {
 
 void RemovedMemory::load() {
   loaded_ = true;
-  RemovedKeys keys = read_removed_keys(conn_);
+  RemovedKeys keys = read_removed_keys(uow_);
   paths_.insert(keys.paths.begin(), keys.paths.end());
   size_times_.insert(keys.size_times.begin(), keys.size_times.end());
 }
@@ -53,9 +53,9 @@ bool RemovedMemory::empty() {
 std::optional<RemovedVideo> RemovedMemory::take(const std::string& path, double size, const std::string& mtime) {
   if (!loaded_) load();
   std::optional<RemovedVideo> entry;
-  if (paths_.contains(path) && !taken_.contains(path)) entry = find_removed_by_path(conn_, path);
+  if (paths_.contains(path) && !taken_.contains(path)) entry = find_removed_by_path(uow_, path);
   if (!entry && size_times_.contains(size_time_key(size, mtime))) {
-    std::vector<RemovedVideo> same = find_removed_by_size_time(conn_, size, mtime, 2);
+    std::vector<RemovedVideo> same = find_removed_by_size_time(uow_, size, mtime, 2);
     if (same.size() == 1 && !taken_.contains(same[0].file_path)) entry = std::move(same[0]);
   }
   if (entry) taken_.insert(entry->file_path);

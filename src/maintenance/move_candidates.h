@@ -16,6 +16,7 @@
 namespace kestrava {
 
 class Connection;
+class UnitOfWork;
 
 class MoveCandidates {
  public:
@@ -41,7 +42,7 @@ class MoveCandidates {
 // The memory of removed records (store/removed_videos.h), read lazily like the candidates.
 class RemovedMemory {
  public:
-  explicit RemovedMemory(Connection& conn) : conn_(conn) {}
+  explicit RemovedMemory(UnitOfWork& uow) : uow_(uow) {}
   bool empty();
   // The entry a newly registered file takes: the one at its path, failing that the single
   // entry with its size and time. An entry is given once per run.
@@ -49,7 +50,7 @@ class RemovedMemory {
 
  private:
   void load();
-  Connection& conn_;
+  UnitOfWork& uow_;
   bool loaded_ = false;
   std::unordered_set<std::string> paths_;
   std::unordered_set<std::string> size_times_;

@@ -15,7 +15,6 @@
 #include "platform/paths.h"
 #include "store/removed_videos.h"
 #include "store/settings.h"
-#include "store/sqlite.h"
 #include "store/unit_of_work.h"
 #include "tasks/activity_log.h"
 #include "tasks/task_frame.h"
@@ -63,7 +62,7 @@ struct NewFile {
 class FolderScan {
  public:
   FolderScan(UnitOfWork& uow, const Clock& clock, const std::function<bool()>& cancelled)
-      : uow_(uow), clock_(clock), cancelled_(cancelled), candidates_(uow.connection()), memory_(uow.connection()) {}
+      : uow_(uow), clock_(clock), cancelled_(cancelled), candidates_(uow.connection()), memory_(uow) {}
 
   void run() {
     for (const std::string& folder : read_folder_list(get_video_dir(uow_))) {
@@ -160,7 +159,7 @@ class FolderScan {
     const std::string mtime = file.status.ok ? format_db_time(file.status.mtime) : std::string();
     std::optional<RemovedVideo> entry = memory_.take(file.path, file.status.size, mtime);
     if (!entry) return;
-    uow_.add_commit_step([path = file.path, e = std::move(*entry)](Connection& c) { restore_removed(c, path, e); });
+    restore_removed(uow_, file.path, std::move(*entry));
     log_msg("以前の情報を復元: " + file.path);
   }
 

@@ -1,10 +1,13 @@
 // The column tables of the two records: for each column after id, its SQL name, the row
 // member that holds it, how it is declared and stored, and what an insert takes when the
-// caller left it unset. Internal to store/; everything that names a column is derived here.
+// caller left it unset. Every text that names a column of videos or settings (SQL, the
+// listing's JSON keys, a request field named after a column) takes the name from here, and
+// the ignored marker's rule is written here once as SQL.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 
@@ -21,6 +24,9 @@ enum class Storage { text, integer, boolean, real, datetime };
 // What an insert stores for a column the caller left unset. zero: "", 0, 0.0 or false by the
 // column's type; commit_time: the local time of the commit.
 enum class InsertDefault { null, zero, commit_time };
+
+// The row id, column 0 of both tables (the JSON key of the listing too).
+inline constexpr const char* kIdColumn = "id";
 
 template <class Row, class T>
 struct Column {
@@ -126,6 +132,62 @@ constexpr int field_of(std::optional<T> Row::*member) {
   });
   return found;
 }
+
+// The SQL name of a row member's column, nullptr when it is not a column.
+template <class Row, class T>
+constexpr const char* name_of(std::optional<T> Row::*member) {
+  const char* found = nullptr;
+  for_each_column<Row>([&](int, const auto& col) {
+    if constexpr (std::is_same_v<decltype(col.member), std::optional<T> Row::*>) {
+      if (col.member == member) found = col.name;
+    }
+  });
+  return found;
+}
+
+template <auto Member>
+struct ColumnName {
+  static constexpr const char* value = name_of(Member);
+  static_assert(value != nullptr, "the member is not a column of its table");
+};
+
+// The SQL name of a column by its row member: column_name<&VideoRow::star_count> is "star_count".
+template <auto Member>
+inline constexpr const char* column_name = ColumnName<Member>::value;
+
+// The declared storage of a column by its row member.
+template <class Row, class T>
+constexpr Storage storage_of_column(std::optional<T> Row::*member) {
+  Storage found = Storage::text;
+  for_each_column<Row>([&](int, const auto& col) {
+    if constexpr (std::is_same_v<decltype(col.member), std::optional<T> Row::*>) {
+      if (col.member == member) found = col.storage;
+    }
+  });
+  return found;
+}
+
+// The ignored marker's one rule. A record is in the hidden list when its comment3 is
+// "ignored" and in the shown list when comment3 holds any other text; a NULL comment3 is in
+// neither (SQL's comparison with NULL is not true), and every query that picks videos by the
+// marker takes its condition from here.
+enum class MarkerList { shown, hidden };
+
+// The condition of `list` as SQL, on comment3 qualified by `qualifier` ("" or an alias and a
+// dot, "v."): comment3 = 'ignored' or comment3 != 'ignored'.
+inline std::string marker_condition(MarkerList list, std::string_view qualifier = {}) {
+  std::string sql(qualifier);
+  sql += column_name<&VideoRow::comment3>;
+  sql += list == MarkerList::hidden ? " = '" : " != '";
+  sql += kIgnoredMarker;  // no quote in it: a plain SQL literal
+  sql += '\'';
+  return sql;
+}
+static_assert([] {
+  for (const char* c = kIgnoredMarker; *c; ++c)
+    if (*c == '\'') return false;
+  return true;
+}());
 
 // Every column's declared storage is the one of its member's type, and the dirty bits fit.
 template <class Row>

@@ -1,72 +1,56 @@
-// The removed_videos table: its creation, writing entries, finding and restoring them.
+// The removed_videos table: one row per path whose record the cleanup removed, keeping what
+// the record held; written in the commit that deletes the records, taken back in the scan's
+// commit that registers the file again.
 #include "store/removed_videos.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "store/records.h"
-#include "store/sqlite.h"
+#include "store/side_table.h"
 
 namespace kestrava {
 
 namespace {
 
-constexpr const char* kCreate =
-    "CREATE TABLE removed_videos (file_path VARCHAR NOT NULL PRIMARY KEY, filename VARCHAR, "
-    "file_size FLOAT, file_mtime DATETIME, tags VARCHAR, star_count INTEGER, score INTEGER, "
-    "play_count INTEGER, last_accessed DATETIME, comment1 VARCHAR, comment2 VARCHAR, "
-    "comment3 VARCHAR, removed_at DATETIME);"
-    "CREATE INDEX ix_removed_videos_size_time ON removed_videos (file_size, file_mtime);";
+using R = RemovedVideo;
+using V = VideoRow;
 
-constexpr const char* kColumns =
-    "file_path, filename, file_size, file_mtime, tags, star_count, score, play_count, "
-    "last_accessed, comment1, comment2, comment3";
-
-void bind_text(Statement& s, int i, const std::optional<std::string>& v) {
-  if (v) s.bind(i, std::string_view(*v)); else s.bind_null(i);
-}
-void bind_int(Statement& s, int i, const std::optional<std::int64_t>& v) {
-  if (v) s.bind(i, *v); else s.bind_null(i);
-}
-void bind_real(Statement& s, int i, const std::optional<double>& v) {
-  if (v) s.bind(i, *v); else s.bind_null(i);
-}
-
-std::optional<std::string> text_at(const Statement& q, int c) {
-  if (q.is_null(c)) return std::nullopt;
-  return std::string(q.column_text(c));
-}
-std::optional<std::int64_t> int_at(const Statement& q, int c) {
-  if (q.is_null(c)) return std::nullopt;
-  return q.column_int64(c);
+const SideTable<RemovedVideo>& removed_table() {
+  // Times are kept as the stored text they were read as, so DATETIME columns hold text here.
+  static const SideTable<RemovedVideo> table({
+      .name = "removed_videos",
+      .columns = {mirror_column<&R::file_path, &V::file_path>(kNotNull), mirror_column<&R::filename, &V::filename>(),
+                  mirror_column<&R::file_size, &V::file_size>(), mirror_column<&R::file_mtime, &V::file_mtime>(),
+                  mirror_column<&R::tags, &V::tags>(), mirror_column<&R::star_count, &V::star_count>(),
+                  mirror_column<&R::score, &V::score>(), mirror_column<&R::play_count, &V::play_count>(),
+                  mirror_column<&R::last_accessed, &V::last_accessed>(), mirror_column<&R::comment1, &V::comment1>(),
+                  mirror_column<&R::comment2, &V::comment2>(), mirror_column<&R::comment3, &V::comment3>(),
+                  side_column<&R::removed_at>("removed_at", Storage::datetime)},
+      .key = KeyDeclared::with_column,
+      .join = {column_name<&V::file_path>, column_name<&V::file_path>},
+      .indexes = "CREATE INDEX ix_removed_videos_size_time ON removed_videos (file_size, file_mtime);",
+  });
+  return table;
 }
 
-RemovedVideo read_entry(const Statement& q) {
-  RemovedVideo e;
-  e.file_path = std::string(q.column_text(0));
-  e.filename = text_at(q, 1);
-  if (!q.is_null(2)) e.file_size = q.column_double(2);
-  e.file_mtime = text_at(q, 3);
-  e.tags = text_at(q, 4);
-  e.star_count = int_at(q, 5);
-  e.score = int_at(q, 6);
-  e.play_count = int_at(q, 7);
-  e.last_accessed = text_at(q, 8);
-  e.comment1 = text_at(q, 9);
-  e.comment2 = text_at(q, 10);
-  e.comment3 = text_at(q, 11);
-  return e;
-}
+// What a returning file takes back from its entry, each into the videos column of its name.
+constexpr const char* kRestored[] = {
+    column_name<&V::tags>,          column_name<&V::star_count>, column_name<&V::score>,
+    column_name<&V::play_count>,    column_name<&V::last_accessed>, column_name<&V::comment1>,
+    column_name<&V::comment2>,      column_name<&V::comment3>,
+};
 
 std::optional<std::string> time_text(const std::optional<LocalDateTime>& t) {
   if (!t) return std::nullopt;
   return format_db_time(*t);
 }
 
+std::string where_own(const char* column) { return std::string("t.") + column + " = ?"; }
+
 }  // namespace
 
-void create_removed_videos_table(Connection& conn) {
-  if (!conn.table_exists("removed_videos")) conn.exec(kCreate);
-}
+const DeclaredTable& removed_videos_table() { return removed_table(); }
 
 RemovedVideo removed_entry_of(const VideoRow& r) {
   RemovedVideo e;
@@ -85,28 +69,10 @@ RemovedVideo removed_entry_of(const VideoRow& r) {
   return e;
 }
 
-void remember_removed(Connection& conn, const std::vector<RemovedVideo>& entries, const LocalDateTime& at) {
-  if (entries.empty()) return;
+void remember_removed(UnitOfWork& uow, std::vector<RemovedVideo> entries, const LocalDateTime& at) {
   const std::string removed_at = format_db_time(at);
-  Statement& ins = conn.cached(std::string("INSERT OR REPLACE INTO removed_videos (") + kColumns +
-                               ", removed_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-  for (const RemovedVideo& e : entries) {
-    StatementUse q(ins);
-    q->bind(1, std::string_view(e.file_path));
-    bind_text(*q, 2, e.filename);
-    bind_real(*q, 3, e.file_size);
-    bind_text(*q, 4, e.file_mtime);
-    bind_text(*q, 5, e.tags);
-    bind_int(*q, 6, e.star_count);
-    bind_int(*q, 7, e.score);
-    bind_int(*q, 8, e.play_count);
-    bind_text(*q, 9, e.last_accessed);
-    bind_text(*q, 10, e.comment1);
-    bind_text(*q, 11, e.comment2);
-    bind_text(*q, 12, e.comment3);
-    q->bind(13, std::string_view(removed_at));
-    q->run();
-  }
+  for (RemovedVideo& e : entries) e.removed_at = removed_at;
+  removed_table().save(uow, std::move(entries));
 }
 
 std::string size_time_key(double file_size, const std::string& file_mtime) {
@@ -115,9 +81,12 @@ std::string size_time_key(double file_size, const std::string& file_mtime) {
   return buf + file_mtime;
 }
 
-RemovedKeys read_removed_keys(Connection& conn) {
+RemovedKeys read_removed_keys(UnitOfWork& uow) {
+  static const std::string sql = std::string("SELECT ") + column_name<&V::file_path> + ", " +
+                                 column_name<&V::file_size> + ", " + column_name<&V::file_mtime> + " FROM " +
+                                 removed_table().name();
   RemovedKeys keys;
-  StatementUse q(conn.cached("SELECT file_path, file_size, file_mtime FROM removed_videos"));
+  StatementUse q(uow.connection().cached(sql));
   while (q->step()) {
     keys.paths.emplace_back(q->column_text(0));
     if (q->is_null(1) || q->is_null(2)) continue;
@@ -127,42 +96,44 @@ RemovedKeys read_removed_keys(Connection& conn) {
   return keys;
 }
 
-std::optional<RemovedVideo> find_removed_by_path(Connection& conn, const std::string& file_path) {
-  StatementUse q(conn.cached(std::string("SELECT ") + kColumns + " FROM removed_videos WHERE file_path = ?"));
-  q->bind(1, std::string_view(file_path));
-  if (!q->step()) return std::nullopt;
-  return read_entry(*q);
+std::optional<RemovedVideo> find_removed_by_path(UnitOfWork& uow, const std::string& file_path) {
+  static const std::string by_path = where_own(column_name<&V::file_path>);
+  std::vector<RemovedVideo> found =
+      removed_table().select(uow, by_path, [&](Statement& q) { q.bind(1, std::string_view(file_path)); });
+  if (found.empty()) return std::nullopt;
+  return std::move(found.front());
 }
 
-std::vector<RemovedVideo> find_removed_by_size_time(Connection& conn, double file_size,
-                                                    const std::string& file_mtime, int limit) {
-  StatementUse q(conn.cached(std::string("SELECT ") + kColumns +
-                             " FROM removed_videos WHERE file_size = ? AND file_mtime = ? LIMIT ?"));
-  q->bind(1, file_size);
-  q->bind(2, std::string_view(file_mtime));
-  q->bind(3, std::int64_t{limit});
-  std::vector<RemovedVideo> out;
-  while (q->step()) out.push_back(read_entry(*q));
-  return out;
+std::vector<RemovedVideo> find_removed_by_size_time(UnitOfWork& uow, double file_size, const std::string& file_mtime,
+                                                    int limit) {
+  static const std::string by_size_time =
+      where_own(column_name<&V::file_size>) + " AND " + where_own(column_name<&V::file_mtime>);
+  return removed_table().select(
+      uow, by_size_time,
+      [&](Statement& q) {
+        q.bind(1, file_size);
+        q.bind(2, std::string_view(file_mtime));
+      },
+      limit);
 }
 
-void restore_removed(Connection& conn, const std::string& file_path, const RemovedVideo& e) {
-  StatementUse up(conn.cached(
-      "UPDATE videos SET tags = ?, star_count = ?, score = ?, play_count = ?, last_accessed = ?, "
-      "comment1 = ?, comment2 = ?, comment3 = ? WHERE file_path = ?"));
-  bind_text(*up, 1, e.tags);
-  bind_int(*up, 2, e.star_count);
-  bind_int(*up, 3, e.score);
-  bind_int(*up, 4, e.play_count);
-  bind_text(*up, 5, e.last_accessed);
-  bind_text(*up, 6, e.comment1);
-  bind_text(*up, 7, e.comment2);
-  bind_text(*up, 8, e.comment3);
-  up->bind(9, std::string_view(file_path));
-  up->run();
-  StatementUse del(conn.cached("DELETE FROM removed_videos WHERE file_path = ?"));
-  del->bind(1, std::string_view(e.file_path));
-  del->run();
+void restore_removed(UnitOfWork& uow, const std::string& file_path, RemovedVideo entry) {
+  const SideTable<RemovedVideo>& table = removed_table();
+  static const std::string update = [&table] {
+    std::string sets;
+    for (const char* name : kRestored) sets += std::string(sets.empty() ? "" : ", ") + name + " = ?";
+    return std::string("UPDATE ") + RecordTraits<VideoRow>::table + " SET " + sets + " WHERE " +
+           table.shape().join.video_column + " = ?";
+  }();
+  const std::string key = entry.file_path;
+  uow.add_commit_step([&table, file_path, entry = std::move(entry)](Connection& c) {
+    StatementUse up(c.cached(update));
+    int param = 1;
+    for (const char* name : kRestored) table.column(name).bind(*up, param++, entry);
+    up->bind(param, std::string_view(file_path));
+    up->run();
+  });
+  table.erase(uow, key);
 }
 
 }  // namespace kestrava

@@ -13,7 +13,8 @@
 
 namespace kestrava {
 
-class Connection;
+class DeclaredTable;
+class UnitOfWork;
 struct VideoRow;
 
 struct RemovedVideo {
@@ -27,32 +28,36 @@ struct RemovedVideo {
   std::optional<std::int64_t> play_count;
   std::optional<std::string> last_accessed;  // stored form
   std::optional<std::string> comment1, comment2, comment3;
+  std::optional<std::string> removed_at;  // stored form; set by remember_removed
 };
 
-// Creates the table and its index when no table of that name exists.
-void create_removed_videos_table(Connection& conn);
+// The table's declaration, created at start when missing (store/side_tables.h).
+const DeclaredTable& removed_videos_table();
 
 // The entry for a record about to be removed (its path must be set).
 RemovedVideo removed_entry_of(const VideoRow& row);
 
-// Writes the entries in the caller's transaction; an entry replaces one of the same path.
-void remember_removed(Connection& conn, const std::vector<RemovedVideo>& entries, const LocalDateTime& at);
+// Writes the entries, removed `at`, at the next commit of `uow` (the one that deletes their
+// records); an entry replaces one of the same path.
+void remember_removed(UnitOfWork& uow, std::vector<RemovedVideo> entries, const LocalDateTime& at);
 
 // Every remembered path, and every remembered size and time (as "{size}|{time}").
 struct RemovedKeys {
   std::vector<std::string> paths;
   std::vector<std::string> size_times;
 };
-RemovedKeys read_removed_keys(Connection& conn);
+RemovedKeys read_removed_keys(UnitOfWork& uow);
 std::string size_time_key(double file_size, const std::string& file_mtime);
 
-std::optional<RemovedVideo> find_removed_by_path(Connection& conn, const std::string& file_path);
-// The entries with this size and time (at most `limit`).
-std::vector<RemovedVideo> find_removed_by_size_time(Connection& conn, double file_size,
+// The committed entries: the one at this path, and those with this size and time (at most
+// `limit`, by path).
+std::optional<RemovedVideo> find_removed_by_path(UnitOfWork& uow, const std::string& file_path);
+std::vector<RemovedVideo> find_removed_by_size_time(UnitOfWork& uow, double file_size,
                                                     const std::string& file_mtime, int limit);
 
-// In the caller's transaction: the record at `file_path` takes what `entry` remembers (tags,
-// stars, score, play count, last access, the three comments) and the entry goes.
-void restore_removed(Connection& conn, const std::string& file_path, const RemovedVideo& entry);
+// At the next commit of `uow`, after its inserts: the record at `file_path` takes what
+// `entry` remembers (tags, stars, score, play count, last access, the three comments) and the
+// entry goes.
+void restore_removed(UnitOfWork& uow, const std::string& file_path, RemovedVideo entry);
 
 }  // namespace kestrava

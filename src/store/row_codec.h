@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "common/local_time.h"
@@ -23,14 +24,14 @@ constexpr std::uint32_t field_bit(int field) { return 1u << field; }
 template <class Row>
 std::string create_table_sql() {
   using Traits = RecordTraits<Row>;
-  std::string sql = std::string("CREATE TABLE ") + Traits::table + " (id INTEGER NOT NULL, ";
+  std::string sql = std::string("CREATE TABLE ") + Traits::table + " (" + kIdColumn + " INTEGER NOT NULL, ";
   for_each_column<Row>([&](int, const auto& col) {
     sql += col.name;
     sql += ' ';
     sql += declared_type(col.storage);
     sql += ", ";
   });
-  sql += "PRIMARY KEY (id));";
+  sql += std::string("PRIMARY KEY (") + kIdColumn + "));";
   sql += Traits::indexes;
   return sql;
 }
@@ -39,7 +40,7 @@ std::string create_table_sql() {
 template <class Row>
 const std::string& select_sql() {
   static const std::string sql = [] {
-    std::string s = "SELECT id";
+    std::string s = std::string("SELECT ") + kIdColumn;
     for_each_column<Row>([&](int, const auto& col) {
       s += ", ";
       s += col.name;
@@ -50,20 +51,20 @@ const std::string& select_sql() {
 }
 
 template <class Row>
-std::string select_sql(const char* rest) {
-  return select_sql<Row>() + rest;
+std::string select_sql(std::string_view rest) {
+  return select_sql<Row>() + std::string(rest);
 }
 
 // "SELECT id, ci, ... FROM t " over the fields whose bits are set in `fields` — a condition follows.
 template <class Row>
-std::string select_fields_sql(std::uint32_t fields, const char* rest) {
-  std::string s = "SELECT id";
+std::string select_fields_sql(std::uint32_t fields, std::string_view rest) {
+  std::string s = std::string("SELECT ") + kIdColumn;
   for_each_column<Row>([&](int field, const auto& col) {
     if (!(fields & field_bit(field))) return;
     s += ", ";
     s += col.name;
   });
-  return s + " FROM " + RecordTraits<Row>::table + " " + rest;
+  return s + " FROM " + RecordTraits<Row>::table + " " + std::string(rest);
 }
 
 // "INSERT INTO t (c1, ..., cn) VALUES (?, ..., ?)"
@@ -96,7 +97,7 @@ std::string update_sql(std::uint32_t dirty) {
     sql += col.name;
     sql += " = ?";
   });
-  sql += " WHERE id = ?";
+  sql += std::string(" WHERE ") + kIdColumn + " = ?";
   return sql;
 }
 

@@ -2,6 +2,7 @@
 #include "store/side_tables.h"
 
 #include "store/removed_videos.h"
+#include "store/side_table.h"
 #include "store/sqlite.h"
 #include "store/store_fault.h"
 #include "store/video_hashes.h"
@@ -10,20 +11,12 @@
 namespace kestrava {
 namespace {
 
-struct SideTable {
-  const char* name;
-  void (*create)(Connection&);  // creates the table and its indexes; called only when missing
-};
-
-constexpr SideTable kSideTables[] = {
-    {"removed_videos", create_removed_videos_table},
-    {"video_hashes", create_video_hashes_table},
-    {"video_media", create_video_media_table},
-};
+// Each table's own file describes it; a new table adds its line here.
+constexpr const DeclaredTable& (*kSideTables[])() = {removed_videos_table, video_hashes_table, video_media_table};
 
 bool all_present(Connection& conn) {
-  for (const SideTable& t : kSideTables)
-    if (!conn.table_exists(t.name)) return false;
+  for (auto table : kSideTables)
+    if (!conn.table_exists(table().name())) return false;
   return true;
 }
 
@@ -33,8 +26,7 @@ void create_missing_side_tables(Connection& conn) {
   if (all_present(conn)) return;
   try {
     conn.exec("BEGIN IMMEDIATE");
-    for (const SideTable& t : kSideTables)
-      if (!conn.table_exists(t.name)) t.create(conn);
+    for (auto table : kSideTables) table().create(conn);
     conn.exec("COMMIT");
   } catch (const StoreFault&) {
     // Read-only or locked: the catalogue opens without them.

@@ -23,6 +23,12 @@ namespace kestrava {
 
 namespace {
 
+// " ORDER BY id", and " IN (...)" over the ids of one bound JSON array.
+const std::string kByIdOrder = std::string(" ORDER BY ") + kIdColumn;
+constexpr const char* kInIdList = " IN (SELECT value FROM json_each(?))";
+// "id > ? ORDER BY id LIMIT ?": the end of a batch's condition (see visit_in_batches).
+const std::string kBatchAfterId = std::string(kIdColumn) + " > ?" + kByIdOrder + " LIMIT ?";
+
 void expect_one_row(Connection& c, const char* table) {
   if (c.changes() != 1) {
     throw std::runtime_error(std::string("UPDATE statement on table '") + table +
@@ -168,7 +174,7 @@ struct UnitOfWorkImpl {
   template <class State>
   void refresh(State& s) {
     using Row = decltype(s.row);
-    static const std::string sql = select_sql<Row>("WHERE id = ?");
+    static const std::string sql = select_sql<Row>(std::string("WHERE ") + kIdColumn + " = ?");
     StatementUse q(conn().cached(sql));
     q->bind(1, s.row.id);
     if (!q->step()) {
@@ -245,7 +251,7 @@ struct UnitOfWorkImpl {
   template <class Row>
   void write_deletes(Connection& c, Tracked<Row>& t) {
     if (t.removed.empty()) return;
-    static const std::string sql = std::string("DELETE FROM ") + RecordTraits<Row>::table + " WHERE id = ?";
+    static const std::string sql = std::string("DELETE FROM ") + RecordTraits<Row>::table + " WHERE " + kIdColumn + " = ?";
     for (auto* s : t.removed) {
       StatementUse q(c.cached(sql));
       q->bind(1, s->row.id);
@@ -371,7 +377,7 @@ UnitOfWorkImpl& UnitOfWork::open_impl() {
 
 std::optional<Video> UnitOfWork::find_video(std::int64_t id) {
   UnitOfWorkImpl& u = open_impl();
-  static const std::string sql = select_sql<VideoRow>("WHERE id = ? LIMIT 1");
+  static const std::string sql = select_sql<VideoRow>(std::string("WHERE ") + kIdColumn + " = ? LIMIT 1");
   Statement& q = u.conn().cached(sql);
   q.bind(1, id);
   return u.load_one<VideoRow, Video>(q);
@@ -379,7 +385,8 @@ std::optional<Video> UnitOfWork::find_video(std::int64_t id) {
 
 std::optional<Video> UnitOfWork::find_video_by_path(std::string_view file_path) {
   UnitOfWorkImpl& u = open_impl();
-  static const std::string sql = select_sql<VideoRow>("WHERE file_path = ? LIMIT 1");
+  static const std::string sql =
+      select_sql<VideoRow>(std::string("WHERE ") + column_name<&VideoRow::file_path> + " = ? LIMIT 1");
   Statement& q = u.conn().cached(sql);
   q.bind(1, file_path);
   return u.load_one<VideoRow, Video>(q);
@@ -387,7 +394,8 @@ std::optional<Video> UnitOfWork::find_video_by_path(std::string_view file_path) 
 
 std::optional<Setting> UnitOfWork::find_setting(std::string_view key) {
   UnitOfWorkImpl& u = open_impl();
-  static const std::string sql = select_sql<SettingRow>("WHERE \"key\" = ? LIMIT 1");
+  static const std::string sql =
+      select_sql<SettingRow>(std::string("WHERE ") + column_name<&SettingRow::key> + " = ? LIMIT 1");
   Statement& q = u.conn().cached(sql);
   q.bind(1, key);
   return u.load_one<SettingRow, Setting>(q);
@@ -395,7 +403,7 @@ std::optional<Setting> UnitOfWork::find_setting(std::string_view key) {
 
 std::vector<Video> UnitOfWork::all_videos() {
   UnitOfWorkImpl& u = open_impl();
-  static const std::string sql = select_sql<VideoRow>("ORDER BY id");
+  static const std::string sql = select_sql<VideoRow>(kByIdOrder);
   return u.load_all<VideoRow, Video>(u.conn().cached(sql));
 }
 
@@ -403,8 +411,7 @@ std::vector<Video> UnitOfWork::videos_by_ids(const std::vector<std::int64_t>& id
   UnitOfWorkImpl& u = open_impl();
   if (ids.empty()) return {};
   // One bound JSON array instead of one variable per id: no limit on the list's length.
-  static const std::string sql =
-      select_sql<VideoRow>("WHERE id IN (SELECT value FROM json_each(?)) ORDER BY id");
+  static const std::string sql = select_sql<VideoRow>(std::string("WHERE ") + kIdColumn + kInIdList + kByIdOrder);
   Statement& q = u.conn().cached(sql);
   q.bind(1, std::string_view(json_id_array(ids)));
   return u.load_all<VideoRow, Video>(q);
@@ -412,11 +419,9 @@ std::vector<Video> UnitOfWork::videos_by_ids(const std::vector<std::int64_t>& id
 
 std::vector<Video> UnitOfWork::videos_by_marker(bool ignored) {
   UnitOfWorkImpl& u = open_impl();
-  static const std::string is_marked = select_sql<VideoRow>("WHERE comment3 = ? ORDER BY id");
-  static const std::string not_marked = select_sql<VideoRow>("WHERE comment3 != ? ORDER BY id");
-  Statement& q = u.conn().cached(ignored ? is_marked : not_marked);
-  q.bind(1, kIgnoredMarker);
-  return u.load_all<VideoRow, Video>(q);
+  static const std::string is_marked = select_sql<VideoRow>("WHERE " + marker_condition(MarkerList::hidden) + kByIdOrder);
+  static const std::string not_marked = select_sql<VideoRow>("WHERE " + marker_condition(MarkerList::shown) + kByIdOrder);
+  return u.load_all<VideoRow, Video>(u.conn().cached(ignored ? is_marked : not_marked));
 }
 
 namespace {
@@ -452,10 +457,10 @@ void visit_in_batches(Statement& stmt, int first_param, Bind bind, Read read,
 
 void UnitOfWork::each_video_row_by_marker(bool ignored, const std::function<void(const VideoRow&)>& visit) {
   UnitOfWorkImpl& u = open_impl();
-  static const std::string is_marked = select_sql<VideoRow>("WHERE comment3 = ? AND id > ? ORDER BY id LIMIT ?");
-  static const std::string not_marked = select_sql<VideoRow>("WHERE comment3 != ? AND id > ? ORDER BY id LIMIT ?");
+  static const std::string is_marked = select_sql<VideoRow>("WHERE " + marker_condition(MarkerList::hidden) + " AND " + kBatchAfterId);
+  static const std::string not_marked = select_sql<VideoRow>("WHERE " + marker_condition(MarkerList::shown) + " AND " + kBatchAfterId);
   visit_in_batches(
-      u.conn().cached(ignored ? is_marked : not_marked), 2, [](Statement& q) { q.bind(1, kIgnoredMarker); },
+      u.conn().cached(ignored ? is_marked : not_marked), 1, [](Statement&) {},
       [](const Statement& q, VideoRow& row) { read_row(q, row); }, visit);
 }
 
@@ -465,13 +470,14 @@ void UnitOfWork::each_video_fields(std::initializer_list<VideoField> fields,
   std::uint32_t mask = 0;
   for (VideoField f : fields) mask |= field_bit(static_cast<int>(f));
   visit_in_batches(
-      u.conn().cached(select_fields_sql<VideoRow>(mask, "WHERE id > ? ORDER BY id LIMIT ?")), 1,
+      u.conn().cached(select_fields_sql<VideoRow>(mask, "WHERE " + kBatchAfterId)), 1,
       [](Statement&) {}, [mask](const Statement& q, VideoRow& row) { read_fields(q, row, mask); }, visit);
 }
 
 std::vector<Video> UnitOfWork::videos_with_tags_like(std::string_view text) {
   UnitOfWorkImpl& u = open_impl();
-  static const std::string sql = select_sql<VideoRow>("WHERE tags LIKE '%' || ? || '%' ORDER BY id");
+  static const std::string sql =
+      select_sql<VideoRow>(std::string("WHERE ") + column_name<&VideoRow::tags> + " LIKE '%' || ? || '%'" + kByIdOrder);
   Statement& q = u.conn().cached(sql);
   q.bind(1, text);
   return u.load_all<VideoRow, Video>(q);
@@ -520,7 +526,9 @@ void UnitOfWork::set_star_count_of(const std::vector<std::int64_t>& ids, std::in
   UnitOfWorkImpl& u = open_impl();
   if (ids.empty()) return;
   u.video_writes.push_back([list = json_id_array(ids), star_count](Connection& c) {
-    StatementUse q(c.cached("UPDATE videos SET star_count = ? WHERE id IN (SELECT value FROM json_each(?))"));
+    static const std::string sql = std::string("UPDATE ") + RecordTraits<VideoRow>::table + " SET " +
+                                   column_name<&VideoRow::star_count> + " = ? WHERE " + kIdColumn + kInIdList;
+    StatementUse q(c.cached(sql));
     q->bind(1, star_count);
     q->bind(2, std::string_view(list));
     q->run();
@@ -550,9 +558,14 @@ void UnitOfWork::set_tags_of(const std::vector<std::pair<std::int64_t, std::stri
   }
   list += ']';
   u.video_writes.push_back([list = std::move(list)](Connection& c) {
-    StatementUse q(c.cached(
-        "UPDATE videos SET tags = batch.tags FROM (SELECT json_extract(value, '$[0]') AS id, "
-        "json_extract(value, '$[1]') AS tags FROM json_each(?)) AS batch WHERE videos.id = batch.id"));
+    static const std::string sql = [] {
+      const std::string table = RecordTraits<VideoRow>::table;
+      const std::string id = kIdColumn, tags = column_name<&VideoRow::tags>;
+      return "UPDATE " + table + " SET " + tags + " = batch." + tags + " FROM (SELECT json_extract(value, '$[0]') AS " +
+             id + ", json_extract(value, '$[1]') AS " + tags + " FROM json_each(?)) AS batch WHERE " + table + "." + id +
+             " = batch." + id;
+    }();
+    StatementUse q(c.cached(sql));
     q->bind(1, std::string_view(list));
     q->run();
   });

@@ -53,7 +53,8 @@ class UnitOfWork {
   std::vector<Video> all_videos();
   // Each matching record once, whatever the order and repetitions of `ids`; any length.
   std::vector<Video> videos_by_ids(const std::vector<std::int64_t>& ids);
-  // ignored=true: comment3 = "ignored"; false: comment3 != "ignored". NULL is in neither.
+  // ignored=true: the hidden list (comment3 = "ignored"); false: the shown list (any other
+  // text). NULL is in neither: the one rule of marker_condition (store/record_traits.h).
   std::vector<Video> videos_by_marker(bool ignored);
   // The rows of videos_by_marker(ignored), in id order, handed to `visit` one at a time as
   // they are read and kept nowhere (a listing that must not hold every record at once).

@@ -10,8 +10,8 @@
 
 namespace kestrava {
 
-class Connection;
-class Database;
+class DeclaredTable;
+class UnitOfWork;
 
 struct FrameHashes {
   std::int64_t video_id = 0;
@@ -19,22 +19,21 @@ struct FrameHashes {
   std::optional<double> duration;  // seconds; nullopt when unknown
 };
 
-// CREATE TABLE video_hashes (...) when no table of that name exists.
-void create_video_hashes_table(Connection& conn);
+// The table's declaration, created at start when missing (store/side_tables.h).
+const DeclaredTable& video_hashes_table();
 
-// Stores (replacing) the row of `hashes.video_id`: committed at once, or in the caller's
-// transaction on `conn`.
-void save_frame_hashes(Database& db, const FrameHashes& hashes);
-void save_frame_hashes(Connection& conn, const FrameHashes& hashes);
+// Stores (replacing) the row of `hashes.video_id` at the next commit of `uow`.
+void save_frame_hashes(UnitOfWork& uow, const FrameHashes& hashes);
 
-// The hashes of every video that is in the catalogue and not hidden, in ascending id order.
-// The duration is the stored one, or the video's own when none was stored.
-std::vector<FrameHashes> load_catalogue_hashes(Database& db);
+// The committed hashes of every video that is in the catalogue and in its shown list (the
+// listing's rule: neither hidden nor with a NULL marker), in ascending id order. The duration
+// is the stored one, or the video's own when none (or 0) was stored.
+std::vector<FrameHashes> load_catalogue_hashes(UnitOfWork& uow);
 
-// Ids of the videos whose set is flagged complete and that have no hash row, ascending.
-std::vector<std::int64_t> videos_without_hashes(Database& db);
+// Ids of the committed videos whose set is flagged complete and that have no hash row, ascending.
+std::vector<std::int64_t> videos_without_hashes(UnitOfWork& uow);
 
-// Removes the rows whose video no longer exists.
-void drop_orphan_hashes(Database& db);
+// Removes the rows whose video no longer exists, at the next commit of `uow`.
+void drop_orphan_hashes(UnitOfWork& uow);
 
 }  // namespace kestrava

@@ -2,14 +2,20 @@
 #include "store/video_keys.h"
 
 #include "common/local_time.h"
+#include "store/record_traits.h"
 #include "store/sqlite.h"
 
 namespace kestrava {
 
 std::vector<VideoKey> read_video_keys(Connection& conn) {
-  StatementUse q(conn.cached(
-      "SELECT id, file_path, file_size, file_mtime FROM videos "
-      "WHERE file_path IS NOT NULL AND file_size IS NOT NULL AND file_mtime IS NOT NULL ORDER BY id"));
+  static const std::string sql = [] {
+    const std::string path = column_name<&VideoRow::file_path>, size = column_name<&VideoRow::file_size>,
+                      mtime = column_name<&VideoRow::file_mtime>;
+    return std::string("SELECT ") + kIdColumn + ", " + path + ", " + size + ", " + mtime + " FROM " +
+           RecordTraits<VideoRow>::table + " WHERE " + path + " IS NOT NULL AND " + size + " IS NOT NULL AND " +
+           mtime + " IS NOT NULL ORDER BY " + kIdColumn;
+  }();
+  StatementUse q(conn.cached(sql));
   std::vector<VideoKey> keys;
   while (q->step()) {
     // A row written by another program may hold the time in another accepted form.
@@ -25,7 +31,9 @@ std::vector<VideoKey> read_video_keys(Connection& conn) {
 namespace kestrava {
 
 std::vector<VideoPath> read_video_paths(Connection& conn) {
-  StatementUse q(conn.cached("SELECT id, file_path FROM videos ORDER BY id"));
+  static const std::string sql = std::string("SELECT ") + kIdColumn + ", " + column_name<&VideoRow::file_path> +
+                                 " FROM " + RecordTraits<VideoRow>::table + " ORDER BY " + kIdColumn;
+  StatementUse q(conn.cached(sql));
   std::vector<VideoPath> out;
   while (q->step()) {
     VideoPath p{q->column_int64(0), std::nullopt};

@@ -9,8 +9,8 @@
 
 namespace kestrava {
 
-class Connection;
-class Database;
+class DeclaredTable;
+class UnitOfWork;
 
 struct StoredMedia {
   std::int64_t video_id = 0;
@@ -21,15 +21,13 @@ struct StoredMedia {
   std::optional<std::int64_t> bit_rate;    // bits a second
 };
 
-// CREATE TABLE video_media (...) when no table of that name exists.
-void create_video_media_table(Connection& conn);
+// The table's declaration, created at start when missing (store/side_tables.h).
+const DeclaredTable& video_media_table();
 
-// Stores (replacing) the row of `info.video_id`: committed at once, or in the caller's
-// transaction on `conn`.
-void save_media_info(Database& db, const StoredMedia& info);
-void save_media_info(Connection& conn, const StoredMedia& info);
+// Stores (replacing) the row of `info.video_id` at the next commit of `uow`.
+void save_media_info(UnitOfWork& uow, const StoredMedia& info);
 
-// Every row whose video is in the catalogue, in ascending id order.
-std::vector<StoredMedia> load_media_infos(Database& db);
+// Every committed row whose video is in the catalogue, in ascending id order.
+std::vector<StoredMedia> load_media_infos(UnitOfWork& uow);
 
 }  // namespace kestrava

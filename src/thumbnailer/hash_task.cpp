@@ -54,9 +54,10 @@ std::vector<StoredSetHashes> read_batch(const std::vector<std::int64_t>& ids, st
   return out;
 }
 
-void hash_body(Database& db, UnitOfWork& uow) {
-  drop_orphan_hashes(db);
-  const std::vector<std::int64_t> ids = videos_without_hashes(db);
+void hash_body(UnitOfWork& uow) {
+  drop_orphan_hashes(uow);
+  uow.commit();
+  const std::vector<std::int64_t> ids = videos_without_hashes(uow);
   const std::size_t total = ids.size();
   if (total == 0) {
     log_msg("■ ハッシュの計算が必要な動画はありませんでした。");
@@ -87,7 +88,7 @@ void hash_body(Database& db, UnitOfWork& uow) {
         log_msg("ハッシュ計算スキップ (ID:" + std::to_string(id) + "): 画像がそろっていません");
       } else if (found != durations.end()) {  // a record removed meanwhile is passed over
         const FrameHashes row{id, *batch[k].hashes, found->second};
-        uow.add_commit_step([row](Connection& c) { save_frame_hashes(c, row); });
+        save_frame_hashes(uow, row);
         ++made;
       }
       if (progress_line_due(i, total)) {
@@ -105,7 +106,7 @@ LaunchReply start_hashes(const Context& ctx) { return {started_reply(), [ctx] { 
 
 void hash_stored_sets_task(const Context& ctx) {
   run_task_frame(ctx, {kTaskName, "対象ファイルを確認中...", 0, "▶ 重複判定用のハッシュ計算を開始します..."},
-                 [&ctx](UnitOfWork& uow) { hash_body(ctx.db, uow); });
+                 [](UnitOfWork& uow) { hash_body(uow); });
 }
 
 }  // namespace kestrava

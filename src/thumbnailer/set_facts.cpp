@@ -27,11 +27,11 @@ SampleHooks SetFacts::hooks() {
 
 void SetFacts::store_with(UnitOfWork& uow, std::int64_t id, FactsKept kept, std::optional<double> duration) const {
   if (media_) {
-    uow.add_commit_step([row = stored_media_of(id, *media_)](Connection& c) { save_media_info(c, row); });
+    save_media_info(uow, stored_media_of(id, *media_));
   }
   if (kept == FactsKept::media_only) return;
   if (auto row = hashes_.row(id, duration)) {
-    uow.add_commit_step([row = *row](Connection& c) { save_frame_hashes(c, row); });
+    save_frame_hashes(uow, *row);
   }
 }
 
