@@ -37,7 +37,8 @@ echo "test-windows: Wine prefix ready in $((SECONDS - started)) s"
 
 # name: reason
 skips=(
-  "LifetimeApi.RestartWritesTheScriptEndsAndStartsTheStartPathAgain: the script runs under Windows Script Host, and Wine's lacks WScript.Sleep; its bytes are checked by JapanesePaths.TheRestartScriptOfAProgramInAJapaneseFolderHoldsItsPathAsUtf8"
+  "LifetimeApi.RestartWritesTheScriptEndsAndStartsTheStartPathAgain: the script runs under Windows Script Host, and Wine's lacks WScript.Sleep; nor does it read a UTF-16LE script, the form a start path beyond ASCII needs; the script is judged by its bytes in JapanesePaths.TheRestartScriptOfAProgramInAnyFolderReadsBackAsItsStartPath"
+  "Instance.AHolderIsWaitedForBrieflyAndTheCatalogueIsNeverOpenedMeanwhile: the test holds the lock with a POSIX lock of its own, and Wine keeps a Windows program's file locks in its own server, apart from those; the hand-over between two programs runs in Instance.ASecondStartInTheSameFolderHandsOverToTheFirstAndNeverOpensTheCatalogue"
   "PlaybackApi.EachPathIsOneArgumentOfOneCall: opening files goes through the shell's file associations, which a bare Wine prefix does not have"
   "PlaybackApi.ThePlayerHoldsNoDescriptorOfTheServer: it records the player's descriptors through a POSIX fake on PATH; on Windows the player is the shell's file association, and CreateProcessW starts every child without inherited handles"
   "PlaybackApi.AnOpenerWaitingForItsPlayerHoldsNoLaterPlaylist: its held opener is a POSIX fake on PATH; on Windows the playlist opens through the shell's file association, which a bare Wine prefix does not have (the lock rule itself is tested in the unit tests)"
