@@ -11,7 +11,7 @@ using namespace frame_rules;
 bool CaptureState::open(const std::string& path) {
   if (!stream.open(path)) return false;
   converter.emplace(stream.width(), stream.height(), stream.rotation_angle());
-  return converter->ready();
+  return converter->ready() || stream.fail_open_for_memory();
 }
 
 bool CaptureState::grab() {

@@ -49,8 +49,14 @@ bool read_on(CaptureState& s, std::int64_t index, cv::Mat& out) {
 
 FfmpegCapture::FfmpegCapture(const std::string& path, ReadGuard guard)
     : s_(std::make_unique<CaptureState>(std::move(guard))) {
-  if (!s_->open(path)) s_.reset();
+  if (!s_->open(path)) {
+    // A stop asked for is no failure of the file.
+    if (!s_->stream.stopped()) open_error_ = s_->stream.open_error().empty() ? "開けません" : s_->stream.open_error();
+    s_.reset();
+  }
 }
+
+const std::string& FfmpegCapture::open_error() const { return open_error_; }
 
 FfmpegCapture::~FfmpegCapture() = default;
 

@@ -33,6 +33,19 @@ int decoder_threads() {
 
 frame_rules::Rational rational(AVRational r) { return {r.num, r.den}; }
 
+// An open's failure in the user's words where its cause is a common one, FFmpeg's text
+// otherwise.
+std::string open_failure_text(int err) {
+  if (err == AVERROR(ENOENT)) return "見つかりません";
+  if (err == AVERROR(EACCES) || err == AVERROR(EPERM)) return "アクセスが拒否されました";
+  if (err == AVERROR_INVALIDDATA) return "動画として読めない内容です";
+  if (err == AVERROR_DECODER_NOT_FOUND) return "この形式の映像を読めません";
+  if (err == AVERROR(ENOMEM)) return "メモリが足りません";
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(err, text, sizeof text);
+  return text;
+}
+
 }  // namespace
 
 FfmpegStream::FfmpegStream(ReadGuard guard) : guard_(std::move(guard)) {}
@@ -61,10 +74,19 @@ void FfmpegStream::arm(std::chrono::milliseconds ms) {
   armed_ = true;
 }
 
+bool FfmpegStream::failed(std::string why) {
+  open_error_ = timed_out_ ? "応答がありません" : std::move(why);
+  return false;
+}
+
+bool FfmpegStream::failed(int err) { return failed(open_failure_text(err)); }
+
+bool FfmpegStream::fail_open_for_memory() { return failed(AVERROR(ENOMEM)); }
+
 bool FfmpegStream::open(const std::string& path) {
   quiet_ffmpeg_log();
   format_.reset(avformat_alloc_context());
-  if (!format_) return false;
+  if (!format_) return failed(AVERROR(ENOMEM));
   format_->interrupt_callback.callback = &FfmpegStream::interrupt_cb;
   format_->interrupt_callback.opaque = this;
   arm(guard_.open_timeout);
@@ -77,25 +99,26 @@ bool FfmpegStream::open_streams(const std::string& path) {
   DictionaryPtr options;
   av_dict_set(out_param(options), "rtsp_flags", "prefer_tcp", 0);
   // A failed open frees the context and leaves the handle empty.
-  if (avformat_open_input(out_param(format_), path.c_str(), nullptr, out_param(options)) < 0) return false;
-  if (avformat_find_stream_info(format_.get(), nullptr) < 0) return false;
+  int err = avformat_open_input(out_param(format_), path.c_str(), nullptr, out_param(options));
+  if (err < 0) return failed(err);
+  if ((err = avformat_find_stream_info(format_.get(), nullptr)) < 0) return failed(err);
   for (unsigned i = 0; i < format_->nb_streams; ++i) {
     // The first video stream only: OpenCV gives up when its decoder is missing.
     if (format_->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) return open_decoder(i);
   }
-  return false;
+  return failed("映像がありません");
 }
 
 bool FfmpegStream::open_decoder(unsigned index) {
   AVCodecParameters* par = format_->streams[index]->codecpar;
   const int enc_width = par->width, enc_height = par->height;
   const AVCodec* codec = avcodec_find_decoder(par->codec_id);
-  if (!codec) return false;
+  if (!codec) return failed(std::string("この形式の映像を読めません (") + avcodec_get_name(par->codec_id) + ")");
   decoder_.reset(avcodec_alloc_context3(codec));
-  if (!decoder_) return false;
+  if (!decoder_) return failed(AVERROR(ENOMEM));
   decoder_->thread_count = decoder_threads();
   avcodec_parameters_to_context(decoder_.get(), par);
-  if (avcodec_open2(decoder_.get(), codec, nullptr) < 0) return false;
+  if (const int err = avcodec_open2(decoder_.get(), codec, nullptr); err < 0) return failed(err);
   // The container's size wins over what the decoder read from the stream's headers.
   if (enc_width && decoder_->width != enc_width) decoder_->width = enc_width;
   if (enc_height && decoder_->height != enc_height) decoder_->height = enc_height;
@@ -103,7 +126,7 @@ bool FfmpegStream::open_decoder(unsigned index) {
   video_ = format_->streams[index];
   picture_.reset(av_frame_alloc());
   packet_.reset(av_packet_alloc());
-  if (!picture_ || !packet_) return false;
+  if (!picture_ || !packet_) return failed(AVERROR(ENOMEM));
   width_ = decoder_->width;
   height_ = decoder_->height;
   const std::uint8_t* matrix = av_stream_get_side_data(video_, AV_PKT_DATA_DISPLAYMATRIX, nullptr);

@@ -26,6 +26,11 @@ class FfmpegStream {
   // Opens the file and the decoder of its first video stream, as OpenCV opens them, within
   // the open deadline. False when there is no such stream or its decoder is missing.
   bool open(const std::string& path);
+  // Why the open failed, in words for the activity log ("応答がありません" when its deadline
+  // passed); empty while none did.
+  const std::string& open_error() const { return open_error_; }
+  // For a failure after the open, of what the caller allocates for the stream.
+  bool fail_open_for_memory();
 
   // Called for each packet of the video stream read while decoding (not the empty one that
   // drains the decoder at the end); returns whether frames no other refers to may be skipped.
@@ -68,6 +73,8 @@ class FfmpegStream {
   void arm(std::chrono::milliseconds ms);
   bool open_streams(const std::string& path);
   bool open_decoder(unsigned index);
+  bool failed(std::string why);
+  bool failed(int err);
   PacketFacts facts_of(const AVPacket& p) const;
 
   ReadGuard guard_;
@@ -76,6 +83,7 @@ class FfmpegStream {
   bool timed_out_ = false;
   bool stopped_ = false;
   std::chrono::steady_clock::time_point deadline_;
+  std::string open_error_;
 
   FormatContextPtr format_;
   CodecContextPtr decoder_;
