@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
+#include <string_view>
 
 #include "platform/file_ops.h"
 #include "platform/file_stat.h"
@@ -23,19 +24,24 @@ bool is_backup_name(const std::string& n) {
   return true;
 }
 
-// Modification time as one comparable number (nanoseconds since the epoch).
-std::optional<long double> mtime_of(const std::string& path) {
-  const FileStat st = stat_file(path);
-  if (!st.ok) return std::nullopt;
-  return static_cast<long double>(st.mtime_seconds) * 1e9L + static_cast<long double>(st.mtime_nanos);
-}
-
+// Each copy carries in its header the change counter of the state of the catalogue it holds
+// (see set_change_counter), so the test needs no file times: on FAT, exFAT or a network
+// share they are coarse or not kept, and a change within their resolution would be missed.
+// A copy of an earlier version carries a counter of its own making and is taken as older.
 bool changed_since_newest(const BackupPlace& place) {
   const std::optional<std::string> newest = newest_backup(place.dir);
   if (!newest) return true;
-  const auto source = mtime_of(place.db);
-  const auto copy = mtime_of(*newest);
-  return !source || !copy || *source > *copy;
+  const auto source = change_counter(place.db);
+  const auto copy = change_counter(*newest);
+  return !source || !copy || *source != *copy;
+}
+
+bool is_unfinished_name(const std::string& n) {
+  for (const char* suffix : {".part", ".part-journal"}) {
+    const std::string_view end(suffix);
+    if (n.ends_with(end) && is_backup_name(n.substr(0, n.size() - end.size()))) return true;
+  }
+  return false;
 }
 
 void prune(const BackupPlace& place) {
@@ -67,7 +73,16 @@ std::optional<std::string> newest_backup(const std::string& dir) {
   return dir + "/" + copies.back();
 }
 
+std::size_t remove_unfinished_copies(const std::string& dir) {
+  std::size_t removed = 0;
+  for (const std::string& n : list_names(dir)) {
+    if (is_unfinished_name(n) && remove_file(dir + "/" + n)) ++removed;
+  }
+  return removed;
+}
+
 std::optional<std::string> back_up_if_changed(const BackupPlace& place, const LocalDateTime& now) {
+  remove_unfinished_copies(place.dir);
   if (!stat_file(place.db).ok) return std::nullopt;
   if (!changed_since_newest(place) || !holds_user_rows(place.db)) return std::nullopt;
   if (!make_directories(place.dir)) throw std::runtime_error("cannot make the folder " + place.dir);
@@ -75,17 +90,21 @@ std::optional<std::string> back_up_if_changed(const BackupPlace& place, const Lo
   const std::string part = target + ".part";
   // Written under a name no listing takes for a copy; it becomes a copy only once checked.
   try {
-    // A catalogue written during the copy is copied again, so the copy's own time tells
-    // whether the catalogue changed after it (at most a few tries under steady writing).
+    // A catalogue written during the copy is copied again, so that the counter the copy
+    // carries is the one of the state it holds (at most a few tries under steady writing;
+    // after the last, an older counter only makes the next test take the copy as changed).
+    std::optional<std::uint32_t> before;
     for (int tries = 0; tries < 3; ++tries) {
-      const auto before = mtime_of(place.db);
+      before = change_counter(place.db);
       copy_database_online(place.db, part, place.pace);
-      if (mtime_of(place.db) == before) break;
+      if (change_counter(place.db) == before) break;
     }
+    if (before) set_change_counter(part, *before);
     const std::string check = quick_check(part);
     if (check != "ok") throw std::runtime_error("the copy failed its check: " + check);
   } catch (...) {
     remove_file(part);
+    remove_file(part + "-journal");
     throw;
   }
   if (std::string error = rename_file(part, target); !error.empty()) {
@@ -100,11 +119,12 @@ void back_up_catalogue_now(const BackupPlace& place, const std::function<LocalDa
   try {
     back_up_if_changed(place, clock());
   } catch (const std::exception& e) {
+    if (place.pace.stop_requested && place.pace.stop_requested()) return;  // the program is ending
     write_stderr_line(std::string("自動バックアップに失敗しました: ") + e.what());
   }
 }
 
-BackupLoop::BackupLoop(std::function<void()> attempt, std::chrono::milliseconds period)
+BackupLoop::BackupLoop(Attempt attempt, std::chrono::milliseconds period)
     : attempt_(std::move(attempt)), period_(period), thread_([this] { run(); }) {}
 
 BackupLoop::~BackupLoop() { stop(); }
@@ -122,9 +142,9 @@ void BackupLoop::run() {
   std::unique_lock lock(mu_);
   while (!stopping_) {
     lock.unlock();
-    attempt_();
+    attempt_([this] { return stopping_.load(); });
     lock.lock();
-    wake_.wait_for(lock, period_, [this] { return stopping_; });
+    wake_.wait_for(lock, period_, [this] { return stopping_.load(); });
   }
 }
 
@@ -137,6 +157,31 @@ std::string unreadable_catalogue_line(const std::string& db, const std::string& 
   return db + " をデータベースとして開けません (" + reason + ")。" +
          (newest ? "最新のバックアップ: " + *newest + " (" + db + " と置き換えてから起動してください)"
                  : std::string("バックアップはありません。"));
+}
+
+}  // namespace kestrava
+
+namespace kestrava {
+
+std::string damaged_catalogue_line(const std::string& db, const std::string& check, const std::string& dir) {
+  std::optional<std::string> good;
+  const std::vector<std::string> copies = backup_copies(dir);
+  for (auto it = copies.rbegin(); it != copies.rend() && !good; ++it) {
+    if (quick_check(dir + "/" + *it) == "ok") good = dir + "/" + *it;
+  }
+  std::string complaint = check;  // SQLite's report spans lines; the line is one
+  for (char& c : complaint) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  return "データベースが壊れています: " + db + " の検査で問題が見つかりました (" + complaint + ")。変更は保存されません。" +
+         (good ? "最新の正常なバックアップ: " + *good + " (プログラムを終了し、" + db + " と置き換えてから起動してください)"
+               : std::string("正常なバックアップはありません。"));
+}
+
+std::optional<std::string> emptied_catalogue_line(const std::string& db, const std::string& dir) {
+  const FileStat st = stat_file(db);
+  if (!st.ok || !st.regular || st.size != 0 || !newest_backup(dir)) return std::nullopt;
+  return unreadable_catalogue_line(db, "0 バイトの空のファイルです", dir);
 }
 
 }  // namespace kestrava

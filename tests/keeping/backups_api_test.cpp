@@ -50,6 +50,7 @@ TEST(AutoBackups, ACopyAtStartWhenChangedAndTheNewestSevenAreKept) {
     fs::copy_file(s.file("app.db"), s.file(name));
     fs::last_write_time(s.file(name), fs::file_time_type::clock::now() - std::chrono::hours(24 * (10 - day)));
   }
+  sql_exec("UPDATE videos SET tags = 'changed' WHERE id = 1", s.file("app.db"));
   s.write_file("backups/notes.txt", "mine");
   s.start();
 
@@ -79,6 +80,7 @@ TEST(AutoBackups, ADamagedSourceIsNeverCopiedAndTheOlderCopyStays) {
   fs::copy_file(s.file("app.db"), s.file("backups/app-20200101-120000.db"));
   fs::last_write_time(s.file("backups/app-20200101-120000.db"), fs::file_time_type::clock::now() - std::chrono::hours(48));
   const std::string old_copy = read_file(s.file("backups/app-20200101-120000.db"));
+  sql_exec("UPDATE videos SET tags = 'changed' WHERE id = 1", s.file("app.db"));
   // Tear a page in the middle of the table: the header and the schema stay readable.
   {
     std::string bytes = read_file(s.file("app.db"));
@@ -98,22 +100,37 @@ TEST(AutoBackups, ADamagedSourceIsNeverCopiedAndTheOlderCopyStays) {
   EXPECT_EQ(read_file(s.file("backups/app-20200101-120000.db")), old_copy);
 }
 
-TEST(AutoBackups, AFileThatIsNoDatabaseStopsTheStartNamingTheNewestCopy) {
+// A zero-length file would open as a new, empty catalogue: with a copy beside it, it stops the
+// start as a damaged file does.
+TEST(AutoBackups, AFileThatIsNoDatabaseOrEmptiedStopsTheStartNamingTheNewestCopy) {
+  for (const std::string& content : {std::string(8192, 'z'), std::string()}) {
+    SCOPED_TRACE(content.size());
+    ServerUnderTest s(ServerUnderTest::later);
+    s.write_file("app.db", content);
+    s.write_file("backups/app-20200101-120000.db", "older");
+    s.write_file("backups/app-20200102-120000.db", "newest");
+    s.options().streams = ServerOptions::Streams::captured;
+    EXPECT_THROW(s.start(), std::runtime_error);  // no address comes
+    const auto status = s.wait_for_exit(5s);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status;
+    const std::string errors = s.errors();
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_NE(errors.find("app.db をデータベースとして開けません"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("backups/app-20200102-120000.db"), std::string::npos) << errors;
+    EXPECT_EQ(read_file(s.file("app.db")), content);
+    EXPECT_EQ(read_file(s.file("backups/app-20200102-120000.db")), "newest");
+    EXPECT_FALSE(fs::exists(s.file("app.db-journal")));
+  }
+}
+
+TEST(AutoBackups, AnEmptiedFileWithoutACopyIsANewCatalogue) {
   ServerUnderTest s(ServerUnderTest::later);
-  s.write_file("app.db", std::string(8192, 'z'));
-  s.write_file("backups/app-20200101-120000.db", "older");
-  s.write_file("backups/app-20200102-120000.db", "newest");
-  s.options().streams = ServerOptions::Streams::captured;
-  EXPECT_THROW(s.start(), std::runtime_error);  // no address comes
-  const auto status = s.wait_for_exit(5s);
-  ASSERT_TRUE(status);
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status;
-  const std::string errors = s.errors();
-  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
-  EXPECT_NE(errors.find("backups/app-20200102-120000.db"), std::string::npos) << errors;
-  EXPECT_EQ(read_file(s.file("app.db")), std::string(8192, 'z'));
-  EXPECT_EQ(read_file(s.file("backups/app-20200102-120000.db")), "newest");
-  EXPECT_FALSE(fs::exists(s.file("app.db-journal")));
+  s.write_file("app.db", "");
+  s.start();
+  auto listing = s.get("/api/videos");
+  ASSERT_TRUE(listing);
+  EXPECT_EQ(listing->body, "[]");
 }
 
 }  // namespace
