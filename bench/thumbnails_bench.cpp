@@ -92,7 +92,7 @@ int selection(char** argv) {
     {
       UnitOfWork uow(bench.ctx.db);
       const auto start = std::chrono::steady_clock::now();
-      targets = select_generation_targets(uow, bench.ctx.completed_sets).size();
+      targets = select_generation_targets(uow, bench.ctx.completed_sets).targets.size();
       pass = seconds_since(start);
     }
   }

@@ -70,7 +70,8 @@ std::vector<RouteRow> route_table(const Context& ctx) {
       {"GET", "/api/start-scan", route(ctx, start_scan)},
       {"GET", "/api/clean-ghosts", query_flag_route(ctx, "keep_unreachable", false, clean_ghosts)},
       {"GET", "/api/clean-ghosts/preview", route(ctx, clean_ghosts_preview)},
-      {"GET", "/api/start-thumbnails", route(ctx, start_thumbnails)},
+      {"GET", "/api/start-thumbnails",
+       query_flag_route(ctx, "retry_failed", false, [](const Context& c, bool retry) { return start_thumbnails(c, retry); })},
       {"GET", "/api/update-metadata", route(ctx, update_metadata)},
       {"GET", "/api/videos/add_folder_tags", route(ctx, add_folder_tags)},
       {"GET", "/api/videos", query_flag_route(ctx, "show_ignored", false, stream_videos)},
@@ -93,6 +94,7 @@ std::vector<RouteRow> route_table(const Context& ctx) {
       {"POST", "/api/videos/restore_from_db", route(ctx, restore_from_db)},
       {"POST", "/api/videos/reset_registration", route(ctx, reset_registration)},
       {"GET", "/api/videos/incomplete_thumbs", route(ctx, get_incomplete_thumbs)},
+      {"GET", "/api/videos/unreadable", route(ctx, get_unreadable_videos)},
       // Polled while thumbnails are made: answered from the program's own journal, never the catalogue.
       {"GET", "/api/thumbnails/completed", ungated(query_cursor_route(ctx, "after", get_completed_thumbs))},
       {"GET", "/api/duplicates", query_int_route(ctx, "distance", kDefaultDuplicateDistance, 0, kMaxDuplicateDistance, get_duplicates)},

@@ -136,6 +136,10 @@ export const api = {
   cancel: () => getJson('/api/cancel'),
   startScan: () => getJson('/api/start-scan'),
   startThumbnails: () => getJson('/api/start-thumbnails'),
+  /** The generation, trying again the files that could not be opened before. */
+  retryFailedThumbnails: () => getJson('/api/start-thumbnails?retry_failed=true'),
+  /** [{ id, reason }] of the shown videos whose files could not be opened. */
+  unreadableVideos: () => getJson('/api/videos/unreadable'),
   updateMetadata: () => getJson('/api/update-metadata'),
   cleanGhosts: (keepUnreachable = true) => getJson(`/api/clean-ghosts?keep_unreachable=${keepUnreachable ? 'true' : 'false'}`),
   cleanGhostsPreview: () => getJson('/api/clean-ghosts/preview'),

@@ -5,10 +5,11 @@ import { initHealthBanner } from './health_banner.js';
 import { initKeyboard, showHelp } from './keyboard.js';
 import { initListingKeeper, openListing, reloadListing } from './listing.js';
 import { onMediaChanged, reloadMedia } from './media_info.js';
+import { onUnreadableChanged, reloadUnreadable } from './unreadable.js';
 import { initPrefs, loadPrefs } from './prefs.js';
 import { clearFilters, initResults } from './results.js';
 import { initSelectionBar } from './selection_bar.js';
-import { mediaChanged } from './state.js';
+import { mediaChanged, unreadableChanged } from './state.js';
 import { chooseFolderAndScan, openSettings } from './settings_dialog.js';
 import { initTagTree } from './tag_tree.js';
 import { initTaskPanel, launchKind } from './task_panel.js';
@@ -37,8 +38,10 @@ async function start() {
   initListingKeeper();
   onRecovered(() => reloadListing());
   onMediaChanged(mediaChanged);
+  onUnreadableChanged(unreadableChanged);
   await openListing();
   reloadMedia();
+  reloadUnreadable();
 }
 
 start();

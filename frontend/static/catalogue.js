@@ -2,6 +2,7 @@
 // the view (filter, then sort) computed from them.
 import { findActive, matchesFind } from './find_filter.js';
 import { mediaOf, pixelCount } from './media_info.js';
+import { unreadableReason } from './unreadable.js';
 import { matchesTagPath, visibleTags } from './tags.js';
 
 export { folderOf } from './find_filter.js';
@@ -153,7 +154,7 @@ export function resortChanged(held, changed) {
 /**
  * The records to show, in order: the sorted records (`order`, from sortedRecords) filtered,
  * which keeps their order.
- * options: { query, tag (path or null), untaggedOnly, minStars, thumbs: 'all'|'with'|'without', sortKey, sortDir }
+ * options: { query, tag (path or null), untaggedOnly, minStars, thumbs: 'all'|'with'|'without'|'unreadable', sortKey, sortDir }
  */
 export function filterSorted(order, options) {
   return filterRecords(order.sorted, options);
@@ -169,6 +170,7 @@ function filterRecords(records, options) {
     if (untaggedOnly && r._tags.length > 0) return false;
     if (thumbs === 'with' && !r.has_thumbnail) return false;
     if (thumbs === 'without' && r.has_thumbnail) return false;
+    if (thumbs === 'unreadable' && unreadableReason(r.id) === null) return false;
     if (tag != null && !matchesTagPath(r._tags, tag)) return false;
     if (terms.length > 0) {
       const hay = haystack(r);

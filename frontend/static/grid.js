@@ -6,6 +6,7 @@ import { mediaLine, mediaOf } from './media_info.js';
 import { renderStars } from './stars.js';
 import { state } from './state.js';
 import { coverUrl, frameAt, frameUrl, showImage, watchImage, FRAME_COUNT } from './thumbs.js';
+import { unreadableReason } from './unreadable.js';
 import { VirtualRows } from './virtual_rows.js';
 
 const GAP = 14;
@@ -123,7 +124,9 @@ export function renderCard(card, record, fast = false, tagRoom = 180) {
   setText(card.querySelector('.size'), formatSize(record.file_size));
   setText(card.querySelector('.plays'), record.play_count > 0 ? `再生 ${record.play_count}` : '');
   const media = card.querySelector('.card-media');
-  const line = mediaLine(mediaOf(id));
+  const reason = unreadableReason(id);
+  const line = reason ? `読めません: ${reason}` : mediaLine(mediaOf(id));
+  media.classList.toggle('card-unreadable', reason !== null);
   setText(media, line);
   if (media.title !== line) media.title = line;
   renderTags(card.querySelector('.card-tags'), record._tags, tagRoom);

@@ -35,7 +35,7 @@ export function readPrefs(saved) {
   if (saved.view === 'grid' || saved.view === 'list') out.view = saved.view;
   out.cardSize = clampInt(saved.card_size, 150, 420);
   out.minStars = clampInt(filters.min_stars, 0, 5);
-  if (['all', 'with', 'without'].includes(filters.thumbs)) out.thumbs = filters.thumbs;
+  if (['all', 'with', 'without', 'unreadable'].includes(filters.thumbs)) out.thumbs = filters.thumbs;
   if (typeof filters.untagged === 'boolean') out.untaggedOnly = filters.untagged;
   if (filters.find && typeof filters.find === 'object') out.find = readFind(filters.find);
   if (Array.isArray(saved.saved_searches)) {

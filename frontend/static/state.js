@@ -136,6 +136,12 @@ export function mediaChanged() {
   } else emit('media');
 }
 
+/** After the list of unreadable videos (unreadable.js) was loaded again: the filter by it is made again; otherwise the drawn cards show the reasons. */
+export function unreadableChanged() {
+  if (state.thumbs === 'unreadable') recomputeView();
+  else emit('media');
+}
+
 /** The record field the sort reads, or null for a sort by what the page never changes (name, resolution). */
 function sortField() {
   return SORT_KEYS[state.sortKey]?.field ?? null;

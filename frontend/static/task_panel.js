@@ -7,6 +7,7 @@ import { api } from './api.js';
 import { stopCoverWatch, takeCoverCursor, watchCovers } from './cover_watch.js';
 import { reloadListing } from './listing.js';
 import { reloadMedia } from './media_info.js';
+import { reloadUnreadable } from './unreadable.js';
 import { bumpThumbnails } from './state.js';
 import { OPENS_FILES, THUMBNAIL_TASKS } from './task_kinds.js';
 import { followAfter, launchKind } from './task_launch.js';
@@ -30,6 +31,7 @@ function taskEnded({ status, cancelled, endMessages }) {
   else if (said) toast(said, last.startsWith('エラー') ? 'error' : 'success');
   reloadListing();
   if (OPENS_FILES.has(status.task_name) || endMessages.some((m) => m.includes('サムネ') || m.includes('情報補完'))) reloadMedia();
+  if (THUMBNAIL_TASKS.has(status.task_name)) reloadUnreadable();
   followAfter(endMessages, { cancelled });
 }
 

@@ -150,7 +150,12 @@ asio::awaitable<void> serve_connection(std::shared_ptr<tcp_stream> stream_ptr, S
     const bool body_left = (head.announces_body && (reply || form_not_taken)) || (reply && reply->close);
     if (!reply) {
       const Lane lane = serving.dispatcher.lane(head.request.method, head.request.path);
-      if (lane != Lane::worker) {
+      if (lane == Lane::files) {
+        auto job = [&serving, request = std::move(head.request), range = head.range]() mutable {
+          return serving.dispatcher.dispatch(std::move(request), range);
+        };
+        reply = co_await run_on(serving.file_readers, std::move(job));
+      } else if (lane != Lane::worker) {
         // Answered at once on this thread: what the host serves itself, and the ungated
         // routes, which answer from the program's own state and never block.
         reply = serving.dispatcher.dispatch(std::move(head.request), head.range);

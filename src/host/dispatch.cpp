@@ -30,6 +30,7 @@ WireReply failed(const Request& request, const char* what) {
 
 Lane Dispatcher::lane(const std::string& method, const std::string& path) const {
   const RouteMatch match = router_.match(method, path);
+  if (match.outcome == RouteMatch::Outcome::not_found && mounts_.covers(path)) return Lane::files;
   if (match.outcome != RouteMatch::Outcome::found) return Lane::here;
   return match.handler->gated ? Lane::worker : Lane::here;
 }

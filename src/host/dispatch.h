@@ -15,10 +15,11 @@
 
 namespace kestrava {
 
-// Where a request runs: a route that may block (on the worker pool, through the gate), or
-// at once on the connection's thread: an ungated route, which never blocks, and what the
-// host answers itself (404, 405, static files).
-enum class Lane { worker, here };
+// Where a request runs: a route that may block (on the worker pool, through the gate); a
+// static file, looked up on the file readers (the disk may be slow, but no route holds
+// them); or at once on the connection's thread: an ungated route, which never blocks, and
+// what the host answers itself without the disk (404, 405).
+enum class Lane { worker, files, here };
 
 class Dispatcher {
  public:

@@ -21,6 +21,8 @@ namespace {
 // Handlers that may block (the database, a dialog, a child program): enough that a page's
 // requests never queue behind each other.
 constexpr std::size_t kWorkerCount = 16;
+// Static files and file pieces: a few reads of the disk at a time are all a disk serves well.
+constexpr std::size_t kFileReaderCount = 4;
 // Descriptors kept free of connections (the database, files being served, children).
 constexpr std::size_t kSpareDescriptors = 128;
 
@@ -58,6 +60,7 @@ asio::awaitable<void> accept_loop(tcp::acceptor& acceptor, Serving& serving) {
 struct HttpHostImpl {
   Dispatcher dispatcher;
   std::function<void()> startup_hook;
+  std::function<void(const std::string&)> before_file_read;
   asio::io_context io{1};
   tcp::acceptor acceptor{io};
   std::atomic<int> port{0};
@@ -68,6 +71,9 @@ HttpHost::HttpHost() : impl_(std::make_unique<HttpHostImpl>()) {}
 HttpHost::~HttpHost() = default;
 
 void HttpHost::set_startup_hook(std::function<void()> hook) { impl_->startup_hook = std::move(hook); }
+void HttpHost::set_file_read_hook(std::function<void(const std::string& path)> hook) {
+  impl_->before_file_read = std::move(hook);
+}
 
 void HttpHost::mount(const std::string& prefix, const std::string& dir) { impl_->dispatcher.mounts().add(prefix, dir); }
 
@@ -122,10 +128,12 @@ bool HttpHost::run(const std::string& host, int preferred_port, int fallback_por
   const std::size_t limit = raise_open_file_limit();
   ConnectionTable connections(std::max<std::size_t>(64, limit > kSpareDescriptors ? limit - kSpareDescriptors : 0));
   asio::thread_pool workers(kWorkerCount);
-  Serving serving{impl_->dispatcher, workers, connections, impl_->port};
+  asio::thread_pool file_readers(kFileReaderCount);
+  Serving serving{impl_->dispatcher, workers, file_readers, connections, impl_->port, impl_->before_file_read};
   asio::co_spawn(impl_->io, accept_loop(acceptor, serving), asio::detached);
   impl_->io.run();
   workers.join();
+  file_readers.join();
   return true;
 }
 

@@ -10,7 +10,9 @@
 // the open connections have a cap (the longest idle closed first). Pipelined requests are
 // answered in order. Handlers run on a worker pool; routes marked ungated are answered at
 // once on the connection's thread, so that neither a blocking handler nor an exclusive route
-// delays them. Every request meets the request guard (request_guard.h) before anything else. A request without Content-Length or
+// delays them. That thread never reads the disk: static files are looked up, and every file
+// reply read piece by piece, on a few file readers of their own, each piece then written
+// from the connection's thread. Every request meets the request guard (request_guard.h) before anything else. A request without Content-Length or
 // Transfer-Encoding has no body; a second Content-Length is refused (400). A LaunchReply's
 // job is handed on once its reply has been written, or its writing has failed: called on the
 // connection's thread, it must not do the work itself (route(ctx, f) makes it a hand-off to
@@ -34,6 +36,8 @@ class HttpHost {
   ~HttpHost();
   // Runs once the server listens (its port is bound and port() tells it), before it serves.
   void set_startup_hook(std::function<void()> hook);
+  // Runs on a file reader before each piece of a file reply is read (set once, before run()).
+  void set_file_read_hook(std::function<void(const std::string& path)> hook);
   // Serves the files below `dir` at "{prefix}/..." for GET and HEAD; 404 for no file;
   // nothing outside `dir` is ever served. A single byte range is honoured (206); several
   // get the whole file (200).

@@ -23,20 +23,40 @@ asio::awaitable<bool> send(tcp_stream& stream, std::string_view bytes) {
   co_return !ec;
 }
 
-asio::awaitable<bool> send_file(tcp_stream& stream, const FilePart& part, std::string head) {
-  std::ifstream in(path_from_utf8(part.path), std::ios::binary);
-  if (in) in.seekg(static_cast<std::streamoff>(part.offset));
-  std::vector<char> piece(kFilePiece);
+// The file being sent, opened and read on the file readers only; the connection's thread
+// touches nothing but the bytes read.
+struct FileSource {
+  std::ifstream in;
+  std::vector<char> piece = std::vector<char>(kFilePiece);
+};
+
+asio::awaitable<bool> send_file(tcp_stream& stream, Serving& serving, const FilePart& part, std::string head) {
+  auto source = std::make_shared<FileSource>();
   std::uint64_t left = part.length;
   std::string bytes = std::move(head);
+  bool opened = false;
   for (;;) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, piece.size()));
-    std::size_t got = 0;
-    if (want > 0 && in) {
-      in.read(piece.data(), static_cast<std::streamsize>(want));
-      got = static_cast<std::size_t>(in.gcount());
-    }
-    bytes.append(piece.data(), got);
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, kFilePiece));
+    // A named job, not a temporary of the co_await expression: GCC 12 mishandles lambda
+    // temporaries there.
+    auto read_piece = [source, &serving, &part, want, open = !opened]() -> std::size_t {
+      try {
+        if (serving.before_file_read) serving.before_file_read(part.path);
+        std::ifstream& in = source->in;
+        if (open) {
+          in.open(path_from_utf8(part.path), std::ios::binary);
+          if (in) in.seekg(static_cast<std::streamoff>(part.offset));
+        }
+        if (want == 0 || !in) return 0;
+        in.read(source->piece.data(), static_cast<std::streamsize>(want));
+        return static_cast<std::size_t>(in.gcount());
+      } catch (...) {
+        return 0;  // told as a file that ended early
+      }
+    };
+    const std::size_t got = co_await run_on(serving.file_readers, std::move(read_piece));
+    opened = true;
+    bytes.append(source->piece.data(), got);
     left -= got;
     if (!bytes.empty() && !co_await send(stream, bytes)) co_return false;
     bytes.clear();
@@ -118,7 +138,7 @@ asio::awaitable<bool> write_reply(tcp_stream& stream, Serving& serving, WireRepl
     framing.content_length = reply.file->length;
     std::string head = format_head(reply, framing);
     if (framing.head_request) co_return co_await send(stream, head);
-    co_return co_await send_file(stream, *reply.file, std::move(head));
+    co_return co_await send_file(stream, serving, *reply.file, std::move(head));
   }
   framing.content_length = reply.body.size();
   std::string bytes = format_head(reply, framing);

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
+#include <string>
 
 #include "host/asio.h"
 #include "host/connection_table.h"
@@ -13,8 +15,13 @@ namespace kestrava {
 struct Serving {
   Dispatcher& dispatcher;
   asio::thread_pool& workers;  // routes that may block
+  // Every read of the disk for a reply (static files, file pieces), so that the connections'
+  // thread never waits on a disk, and no blocked route delays a file.
+  asio::thread_pool& file_readers;
   ConnectionTable& connections;
   int port = 0;
+  // Called on a file reader before each piece of a file reply is read (tests hold it there).
+  std::function<void(const std::string& path)> before_file_read;
 };
 
 using tcp_stream = beast::tcp_stream;

@@ -13,11 +13,25 @@ namespace kestrava {
 
 void StaticMounts::add(std::string prefix, std::string dir) { mounts_.push_back({std::move(prefix), std::move(dir)}); }
 
+namespace {
+
+bool in_mount(const std::string& p, const std::string& prefix) {
+  if (p.compare(0, prefix.size(), prefix) != 0) return false;
+  return p.size() == prefix.size() || p[prefix.size()] == '/';  // not "/staticindex.html"
+}
+
+}  // namespace
+
+bool StaticMounts::covers(const std::string& path) const {
+  for (const Mount& mount : mounts_)
+    if (in_mount(path, mount.prefix)) return true;
+  return false;
+}
+
 std::optional<WireReply> StaticMounts::serve(const Request& request, const std::optional<std::string>& range) const {
   for (const Mount& mount : mounts_) {
     const std::string& p = request.path;
-    if (p.compare(0, mount.prefix.size(), mount.prefix) != 0) continue;
-    if (p.size() != mount.prefix.size() && p[mount.prefix.size()] != '/') continue;  // "/staticindex.html"
+    if (!in_mount(p, mount.prefix)) continue;
     if (request.method != "GET" && request.method != "HEAD") {
       WireReply reply = status_reply(405);
       reply.set_header("Allow", "GET, HEAD");

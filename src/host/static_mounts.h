@@ -18,6 +18,8 @@ class StaticMounts {
   // honoured), 404 for no file, 405 for a method other than GET and HEAD; nullopt when the
   // path lies in no mount.
   std::optional<WireReply> serve(const Request& request, const std::optional<std::string>& range) const;
+  // True when `path` lies in a mount: serve() would look at the disk for it.
+  bool covers(const std::string& path) const;
 
  private:
   struct Mount {

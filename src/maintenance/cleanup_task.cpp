@@ -7,6 +7,7 @@
 #include "common/fs_check.h"
 #include "maintenance/listed_folders.h"
 #include "maintenance/maintenance_routes.h"
+#include "store/open_failures.h"
 #include "store/removed_videos.h"
 #include "store/settings.h"
 #include "store/unit_of_work.h"
@@ -49,6 +50,7 @@ void remove_missing(UnitOfWork& uow, bool keep_unreachable, const Clock& clock) 
       if (v.file_path()) entry = removed_entry_of(v.row());
       // The cover image stays: only the five frame images go with the record.
       remove_frame_images(id);
+      forget_open_failure(uow, id);
       uow.remove(v);
       ++removed;
       if (entry) remembered.push_back(std::move(*entry));

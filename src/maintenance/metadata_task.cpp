@@ -34,19 +34,32 @@ bool refresh_file_status(Video& v, const std::string& path) {
   return true;
 }
 
+// What the refresh did, for its last line.
+struct RefreshCounts {
+  std::size_t filled = 0;      // durations measured
+  std::size_t not_opened = 0;  // files whose duration was wanted but that did not open
+};
+
 // Measures the duration of a record that has none yet (exactly 0.0); true when it was set.
-bool fill_duration(UnitOfWork& uow, Video& v, const std::string& path) {
+bool fill_duration(UnitOfWork& uow, Video& v, const std::string& path, RefreshCounts& counts) {
   const std::optional<double> stored = v.duration();
   if (!stored || *stored != 0.0) return false;
   try {
     FileProbe probe = probe_file(path, v.id(), cancel_requested);
     // While the file is open anyway: what it is, stored with this record's commit.
     if (probe.media) save_media_info(uow, *probe.media);
+    if (!probe.media && !cancel_requested()) ++counts.not_opened;
     if (!probe.duration) return false;
     v.set_duration(*probe.duration);
+    ++counts.filled;
     return true;
   } catch (const std::exception& e) {
     log_msg("動画時間取得エラー (ID:" + std::to_string(v.id()) + "): " + e.what());
+    ++counts.not_opened;
+    return false;
+  } catch (...) {
+    log_msg("動画時間取得エラー (ID:" + std::to_string(v.id()) + "): 不明なエラー");
+    ++counts.not_opened;
     return false;
   }
 }
@@ -55,6 +68,7 @@ void refresh_all(UnitOfWork& uow) {
   std::vector<Video> videos = uow.all_videos();
   const std::size_t total = videos.size();
   const std::string of_total = " / " + std::to_string(total);
+  RefreshCounts counts;
   for (std::size_t idx = 0; idx < total; ++idx) {
     if (cancel_requested()) break;
     const std::string position = std::to_string(idx + 1);
@@ -66,13 +80,15 @@ void refresh_all(UnitOfWork& uow) {
     const std::string path = v.file_path().value_or("");
     if (!path_exists(path)) continue;
     bool changed = refresh_file_status(v, path);
-    changed = fill_duration(uow, v, path) || changed;
+    changed = fill_duration(uow, v, path, counts) || changed;
     // Each changed record is stored by itself, so a cancel or a later failure keeps it.
     if (changed) uow.commit();
     if ((idx + 1) % kReportEvery == 0 || idx + 1 == total) {
       log_msg("  ... 補完処理中 (" + position + of_total + " 件完了)");
     }
   }
+  log_msg("  動画時間の補完: " + std::to_string(counts.filled) + "件 / 開けません: " + std::to_string(counts.not_opened) +
+          "件");
   log_msg("■ 情報補完処理を終了しました。");
 }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -29,32 +30,40 @@ constexpr const char* kTaskName = "ハッシュ計算";
 // and each batch is one commit.
 constexpr std::size_t kBatch = 64;
 
-struct StoredSetHashes {
-  std::optional<std::array<std::uint64_t, 5>> hashes;
-  std::string error;  // a failure while reading
-};
+}  // namespace
 
-std::vector<StoredSetHashes> read_batch(const std::vector<std::int64_t>& ids, std::size_t from, std::size_t count) {
+std::vector<StoredSetHashes> read_stored_sets(const std::vector<std::int64_t>& ids, std::size_t from, std::size_t count,
+                                              const StoredSetReader& reader) {
   std::vector<StoredSetHashes> out(count);
   std::atomic<std::size_t> next{0};
+  // Whatever a read throws stays its record's error: thrown out of a thread, it would end the
+  // program.
   const auto work = [&] {
     for (std::size_t k; (k = next.fetch_add(1)) < count;) {
       try {
-        out[k].hashes = hashes_of_stored_set(ids[from + k]);
+        out[k].hashes = reader(ids[from + k]);
       } catch (const std::exception& e) {
         out[k].error = e.what();
+      } catch (...) {
+        out[k].error = "不明なエラー";
       }
     }
   };
   const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
   std::vector<std::thread> pool;
-  for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+  try {
+    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+  } catch (const std::system_error&) {
+    // No more threads to be had: the ones started and this one do the batch.
+  }
   work();
   for (auto& t : pool) t.join();
   return out;
 }
 
-void hash_body(UnitOfWork& uow) {
+namespace {
+
+void hash_body(UnitOfWork& uow, const StoredSetReader& reader) {
   drop_orphan_hashes(uow);
   uow.commit();
   const std::vector<std::int64_t> ids = videos_without_hashes(uow);
@@ -67,7 +76,7 @@ void hash_body(UnitOfWork& uow) {
   bool cancelled = false;
   for (std::size_t from = 0; from < total && !cancelled; from += kBatch) {
     const std::size_t count = std::min(kBatch, total - from);
-    const std::vector<StoredSetHashes> batch = read_batch(ids, from, count);
+    const std::vector<StoredSetHashes> batch = read_stored_sets(ids, from, count, reader);
     std::unordered_map<std::int64_t, std::optional<double>> durations;
     for (Video& v : uow.videos_by_ids({ids.begin() + static_cast<std::ptrdiff_t>(from),
                                        ids.begin() + static_cast<std::ptrdiff_t>(from + count)}))
@@ -104,9 +113,11 @@ void hash_body(UnitOfWork& uow) {
 
 LaunchReply start_hashes(const Context& ctx) { return {started_reply(), [ctx] { hash_stored_sets_task(ctx); }}; }
 
-void hash_stored_sets_task(const Context& ctx) {
+void hash_stored_sets_task(const Context& ctx) { hash_stored_sets_task(ctx, hashes_of_stored_set); }
+
+void hash_stored_sets_task(const Context& ctx, const StoredSetReader& reader) {
   run_task_frame(ctx, {kTaskName, "対象ファイルを確認中...", 0, "▶ 重複判定用のハッシュ計算を開始します..."},
-                 [](UnitOfWork& uow) { hash_body(uow); });
+                 [&](UnitOfWork& uow) { hash_body(uow, reader); });
 }
 
 }  // namespace kestrava

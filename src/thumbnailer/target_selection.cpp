@@ -3,8 +3,11 @@
 
 #include <exception>
 #include <optional>
+#include <unordered_map>
 
 #include "common/fs_check.h"
+#include "platform/file_stat.h"
+#include "store/open_failures.h"
 #include "store/unit_of_work.h"
 #include "tasks/activity_log.h"
 #include "tasks/completed_sets.h"
@@ -17,6 +20,13 @@ void log_size_check_error(std::int64_t id, const std::string& error) {
   log_msg("サイズチェックエラー (ID:" + std::to_string(id) + "): " + error);
 }
 
+// The file still has the size and time it had when it did not open.
+bool unchanged_since(const OpenFailure& failure, const std::string& path) {
+  const FileStat now = stat_file(path);
+  return now.ok && static_cast<std::int64_t>(now.size) == failure.file_size &&
+         now.mtime_seconds == failure.mtime_seconds && now.mtime_nanos == failure.mtime_nanos;
+}
+
 struct Loaded {
   Video video;
   std::int64_t id;
@@ -26,7 +36,11 @@ struct Loaded {
 
 }  // namespace
 
-std::vector<SampleTarget> select_generation_targets(UnitOfWork& uow, CompletionJournal& journal) {
+GenerationPlan select_generation_targets(UnitOfWork& uow, CompletionJournal& journal, bool retry_failed) {
+  std::unordered_map<std::int64_t, OpenFailure> failed;
+  if (!retry_failed) {
+    for (OpenFailure& f : load_open_failures(uow)) failed.emplace(f.video_id, std::move(f));
+  }
   // Read what the pass needs before its first commit: after a commit every loaded record
   // would re-read its row at the next access, one query per record.
   std::vector<Loaded> loaded;
@@ -39,15 +53,23 @@ std::vector<SampleTarget> select_generation_targets(UnitOfWork& uow, CompletionJ
     }
   }
 
-  std::vector<SampleTarget> targets;
+  GenerationPlan plan;
   for (Loaded& rec : loaded) {
-    if (!rec.file_path || !path_exists(*rec.file_path)) continue;
+    if (!rec.file_path || !path_exists(*rec.file_path)) {
+      ++plan.missing;
+      continue;
+    }
     const Completeness set = check_thumbnail_set(rec.id);
     switch (set.result) {
       case Completeness::Result::incomplete:
-        targets.push_back({std::move(rec.video), rec.id, std::move(*rec.file_path)});
+        if (const auto f = failed.find(rec.id); f != failed.end() && unchanged_since(f->second, *rec.file_path)) {
+          ++plan.failed_before;
+          break;
+        }
+        plan.targets.push_back({std::move(rec.video), rec.id, std::move(*rec.file_path)});
         break;
       case Completeness::Result::complete:
+        ++plan.complete;
         if (rec.has_thumbnail) break;
         try {
           rec.video.set_has_thumbnail(true);
@@ -62,7 +84,7 @@ std::vector<SampleTarget> select_generation_targets(UnitOfWork& uow, CompletionJ
         break;
     }
   }
-  return targets;
+  return plan;
 }
 
 }  // namespace kestrava

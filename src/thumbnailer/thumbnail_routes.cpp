@@ -5,15 +5,32 @@
 #include <vector>
 
 #include "store/database.h"
+#include "store/open_failures.h"
 #include "store/unit_of_work.h"
 #include "tasks/completed_sets.h"
 #include "tasks/task_frame.h"
+#include "thumbnailer/generate_task.h"
 #include "thumbnailer/thumbnail_set.h"
 
 namespace kestrava {
 
-LaunchReply start_thumbnails(const Context& ctx) {
-  return {started_reply(), [ctx] { generate_thumbnails_task(ctx); }};
+LaunchReply start_thumbnails(const Context& ctx) { return start_thumbnails(ctx, false); }
+
+LaunchReply start_thumbnails(const Context& ctx, bool retry_failed) {
+  return {started_reply(), [ctx, retry_failed] {
+            GenerationOptions options;
+            options.retry_failed = retry_failed;
+            generate_thumbnails_task(ctx, options);
+          }};
+}
+
+Json get_unreadable_videos(const Context& ctx) {
+  std::vector<Json> rows;
+  UnitOfWork uow(ctx.db);
+  for (const OpenFailure& f : load_shown_open_failures(uow)) {
+    rows.push_back(Json::object({{"id", Json(static_cast<long long>(f.video_id))}, {"reason", Json(f.reason)}}));
+  }
+  return Json::array(std::move(rows));
 }
 
 LaunchReply rebuild_thumbnails(const Context& ctx, const RebuildThumbnailsRequest& body) {

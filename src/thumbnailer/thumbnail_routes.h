@@ -21,8 +21,14 @@ inline auto body_shape(const RebuildThumbnailsRequest*) {
 }
 
 LaunchReply start_thumbnails(const Context& ctx);                                         // GET /api/start-thumbnails
+// GET /api/start-thumbnails?retry_failed=true: the same, trying again the files that did not
+// open before even when they have not changed.
+LaunchReply start_thumbnails(const Context& ctx, bool retry_failed);
 LaunchReply rebuild_thumbnails(const Context& ctx, const RebuildThumbnailsRequest& body); // POST /api/videos/rebuild_thumbnails
 Json get_incomplete_thumbs(const Context& ctx);                                           // GET /api/videos/incomplete_thumbs
+// GET /api/videos/unreadable: [{"id", "reason"}] of the shown videos whose file did not open,
+// ascending by id.
+Json get_unreadable_videos(const Context& ctx);
 // GET /api/thumbnails/completed?after=N: {"ids": [...], "next": M} from ctx.completed_sets,
 // with "too_old": true when the journal no longer holds all that followed N. Without a
 // cursor (after=latest) it names none and gives the newest as next, for a reader to start at.

@@ -6,7 +6,11 @@
 
 #include "catalogue/rating_routes.h"
 #include "common/reply.h"
+#include "store/database.h"
+#include "store/open_failures.h"
+#include "store/unit_of_work.h"
 #include "support/catalogue_fixture.h"
+#include "support/raw_sql.h"
 #include "support/test_env.h"
 #include "tasks/activity_log.h"
 #include "thumbnailer/thumbnail_set.h"
@@ -129,6 +133,23 @@ TEST_F(RatingRoutes, UnregisterKeepsTheVideoFileAndFreesTheHighestId) {
   EXPECT_TRUE(fs::exists(wd.file("videos/b.mp4")));
   EXPECT_TRUE(stored(first));
   EXPECT_EQ(add_video("/v/new.mp4"), last);  // the id is given again
+}
+
+// A failure row goes with its record, like the frames: a hidden video shown again, or a new
+// video given a freed id, starts without the old file's failure.
+TEST_F(RatingRoutes, HideDeleteAndUnregisterTakeTheFileFailureAway) {
+  int n = 0;
+  for (auto op : {delete_videos, remove_from_db, reset_registration}) {
+    auto id = video_with_set(std::to_string(++n) + ".mp4");
+    {
+      UnitOfWork uow(wd.db());
+      note_open_failure(uow, {id, 5, 1, 2, "動画として読めない内容です"});
+      uow.commit();
+    }
+    ASSERT_EQ(testing::sql_text("SELECT COUNT(*) FROM open_failures"), "1");
+    op(wd.ctx(), {{id}});
+    EXPECT_EQ(testing::sql_text("SELECT COUNT(*) FROM open_failures"), "0");
+  }
 }
 
 TEST_F(RatingRoutes, EmptyListChangesNothing) {

@@ -371,6 +371,7 @@ export function createMockServer({ count = 0, seed = 7, workdir = process.cwd(),
         case '/api/catalogue-location': return { path: resolve(workdir, 'app.db'), folder: resolve(workdir) };
         case '/api/videos/add_folder_tags': return launch(tasks.folderTags);
         case '/api/videos/media': return records.filter((r) => r.has_thumbnail).map((r) => mediaOfRecord(r.id));
+        case '/api/videos/unreadable': return [];
         case '/api/videos/incomplete_thumbs': return { ids: records.filter((r) => !hidden(r) && !r.has_thumbnail).map((r) => r.id) };
         case '/api/thumbnails/completed': return completedAfter(url.searchParams.get('after'));
         case '/api/shutdown': setTimeout(() => process.kill(process.pid, 'SIGTERM'), 0); return null;

@@ -153,7 +153,7 @@ TEST(ConcurrentLoad, NoRequestFailsAndNothingIsLost) {
   std::this_thread::sleep_for(kRunFor);
   stop = true;
   for (auto& t : threads) t.join();
-  ASSERT_EQ(failures.list(), std::vector<std::string>{});  // a server that died answers nothing below
+  ASSERT_EQ(failures.list(), std::vector<std::string>{}) << s.errors();  // a server that died answers nothing below
 
   // One last scan once everything else has ended (the tasks log one end line each).
   const auto count = [&](const std::string& text) {

@@ -25,8 +25,10 @@ using namespace std::chrono_literals;
 
 class ServingHost {
  public:
-  ServingHost(std::vector<RouteRow> routes, const std::string& static_dir) {
+  ServingHost(std::vector<RouteRow> routes, const std::string& static_dir,
+              std::function<void(const std::string&)> file_read_hook = {}) {
     host_.set_routes(std::move(routes));
+    host_.set_file_read_hook(std::move(file_read_hook));
     host_.mount("/static", static_dir);
     std::promise<void> listening;
     host_.set_startup_hook([&] { listening.set_value(); });
@@ -115,6 +117,31 @@ TEST_F(LanesTest, BlockedWorkersLeaveUngatedRoutesAnswering) {
   EXPECT_EQ(beat->status, 200);
   block_latch.opened.set_value();
   for (auto& f : blocked) EXPECT_EQ(f.get(), 200);
+}
+
+// A file reply whose reading is held after its first piece: the connections' thread does not
+// wait for the disk, so a heartbeat is answered meanwhile; let go, the file arrives whole.
+TEST_F(LanesTest, AHeldFileReadLeavesTheHeartbeatAnswering) {
+  const std::string big(200 * 1024, 'k');
+  std::ofstream(dir / "big.bin", std::ios::binary) << big;
+  std::atomic<int> reads{0};
+  Latch read_latch;
+  ServingHost host(routes(), dir.string(), [&](const std::string& path) {
+    if (path.ends_with("big.bin") && ++reads == 2) read_latch.wait();
+  });
+  auto file = std::async(std::launch::async, [&] { return host.client()->Get("/static/big.bin")->body; });
+  ASSERT_TRUE(eventually([&] { return read_latch.waiting == 1; }));
+
+  auto beat = host.client()->Get("/beat");
+  ASSERT_TRUE(beat);
+  EXPECT_EQ(beat->body, R"({"status":"ok"})");
+  auto page = host.client()->Get("/static/page.js");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->body, "page();");
+  EXPECT_EQ(file.wait_for(0s), std::future_status::timeout) << "the held file was answered";
+
+  read_latch.opened.set_value();
+  EXPECT_EQ(file.get(), big);
 }
 
 }  // namespace

@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "maintenance/maintenance_routes.h"
+#include "store/database.h"
+#include "store/open_failures.h"
+#include "store/unit_of_work.h"
+#include "support/raw_sql.h"
 #include "maintenance/task_test_util.h"
 #include "tasks/task_status.h"
 #include "thumbnailer/thumbnail_set.h"
@@ -40,6 +44,11 @@ TEST(MissingFileCleanup, RemovesRecordsOfMissingFilesWithTheirFrameImagesButNotT
                                                      {.file_path = "V/hidden-gone.mp4", .hidden = true},
                                                      {.file_path = "V/stuck.mp4"}});
   for (std::int64_t id : ids) write_thumbnail_set(id);
+  {
+    UnitOfWork uow(wd.db());
+    for (std::int64_t id : ids) note_open_failure(uow, {id, 0, 0, 0, "映像がありません"});
+    uow.commit();
+  }
   // A frame image that cannot be removed: a folder with something in it.
   fs::remove(frame_image_path(ids[3], 2));
   write_file(fs::path(frame_image_path(ids[3], 2)) / "inside", "");
@@ -53,6 +62,9 @@ TEST(MissingFileCleanup, RemovesRecordsOfMissingFilesWithTheirFrameImagesButNotT
   EXPECT_TRUE(lines[1].starts_with(prefix) && lines[1].size() > prefix.size()) << lines[1];
   EXPECT_EQ(lines[2], end_line(2));
   EXPECT_EQ(stored_paths(), (Lines{"V/here.mp4", "V/stuck.mp4"}));
+  // A removed record's failure row goes with it, so that no later record of its id takes it.
+  EXPECT_EQ(testing::sql_text("SELECT group_concat(video_id) FROM open_failures"),
+            std::to_string(ids[0]) + "," + std::to_string(ids[3]));
   for (int n = 1; n <= 5; ++n) {
     EXPECT_TRUE(fs::exists(frame_image_path(ids[0], n)));
     EXPECT_FALSE(fs::exists(frame_image_path(ids[1], n)));
@@ -110,7 +122,8 @@ TEST(RecordTasks, CancelBeforeTheFirstRecordChangesNothingAndEndsNormally) {
     Lines lines;
   };
   for (const Case& c : {Case{clean_ghost_data_task, {kStart, end_line(0)}},
-                        Case{update_metadata_task, {"▶ 情報補完を開始します...", "■ 情報補完処理を終了しました。"}},
+                        Case{update_metadata_task, {"▶ 情報補完を開始します...", "  動画時間の補完: 0件 / 開けません: 0件",
+                                                     "■ 情報補完処理を終了しました。"}},
                         Case{add_folder_tags_task, {"▶ フォルダ構造の自動タグ化を開始します...",
                                                     "■ 0件の動画に「フォルダタグ」を付与しました！"}}}) {
     TempWorkdir wd;

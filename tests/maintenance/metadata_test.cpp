@@ -34,6 +34,11 @@ using Lines = std::vector<std::string>;
 const std::string kStart = "▶ 情報補完を開始します...";
 const std::string kEnd = "■ 情報補完処理を終了しました。";
 
+// The counts line before the end line: durations filled, files that did not open.
+std::string counts(int filled, int not_opened) {
+  return "  動画時間の補完: " + std::to_string(filled) + "件 / 開けません: " + std::to_string(not_opened) + "件";
+}
+
 // Ten frames at 5 per second: a 2-second video.
 void write_video(const std::string& path) {
   cv::VideoWriter out(path, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 5.0, cv::Size(32, 24));
@@ -47,7 +52,7 @@ LocalDateTime mtime_of(const fs::path& p) { return read_file_status(p.string()).
 TEST(MetadataRefresh, EmptyCatalogueLogsStartAndEndOnly) {
   TempWorkdir wd;
   update_metadata_task(wd.ctx());
-  EXPECT_EQ(logged_messages(), (Lines{kStart, kEnd}));
+  EXPECT_EQ(logged_messages(), (Lines{kStart, counts(0, 0), kEnd}));
 }
 
 TEST(MetadataRefresh, ProgressEveryFiftyRecordsSkipsMissingFiles) {
@@ -72,6 +77,7 @@ TEST(MetadataRefresh, ProgressEveryFiftyRecordsSkipsMissingFiles) {
 
     Lines expected{kStart};
     expected.insert(expected.end(), c.progress.begin(), c.progress.end());
+    expected.push_back(counts(0, 0));
     expected.push_back(kEnd);
     EXPECT_EQ(logged_messages(), expected) << "missing " << c.missing;
     const TaskStatus st = global_status().snapshot();
@@ -103,7 +109,7 @@ TEST(MetadataRefresh, MeasuresOnlyDurationsThatAreExactlyZero) {
 
   update_metadata_task(wd.ctx());
 
-  EXPECT_EQ(logged_messages(), (Lines{kStart, "  ... 補完処理中 (4 / 4 件完了)", kEnd}));
+  EXPECT_EQ(logged_messages(), (Lines{kStart, "  ... 補完処理中 (4 / 4 件完了)", counts(1, 1), kEnd}));
   const std::vector<VideoRow> rows = stored_videos();
   EXPECT_DOUBLE_EQ(*rows[0].duration, 2.0);
   EXPECT_EQ(rows[1].duration, 0.0);
@@ -121,7 +127,7 @@ TEST(MetadataRefresh, AFifoUnderAVideoNameIsNotOpenedAndTheRefreshGoesOn) {
 
   update_metadata_task(wd.ctx());
 
-  EXPECT_EQ(logged_messages(), (Lines{kStart, "  ... 補完処理中 (2 / 2 件完了)", kEnd}));
+  EXPECT_EQ(logged_messages(), (Lines{kStart, "  ... 補完処理中 (2 / 2 件完了)", counts(1, 1), kEnd}));
   const std::vector<VideoRow> rows = stored_videos();
   EXPECT_EQ(rows[0].duration, 0.0);
   EXPECT_DOUBLE_EQ(*rows[1].duration, 2.0);
@@ -173,10 +179,11 @@ TEST(MetadataRefresh, UnreadableStatusIsLoggedAndTheRecordKeepsItsValues) {
   fs::remove_all(shm);
 
   const Lines lines = logged_messages();
-  ASSERT_EQ(lines.size(), 4u);
+  ASSERT_EQ(lines.size(), 5u);
   const std::string prefix = "メタデータ取得エラー (ID:" + std::to_string(ids[0]) + "): ";
   EXPECT_TRUE(lines[1].starts_with(prefix)) << lines[1];
   EXPECT_EQ(lines[2], "  ... 補完処理中 (1 / 1 件完了)");
+  EXPECT_EQ(lines[3], counts(0, 1));
   const VideoRow after = stored_videos()[0];
   EXPECT_EQ(after.file_size, before.file_size);
   EXPECT_EQ(after.file_mtime, before.file_mtime);
@@ -191,7 +198,7 @@ TEST(MetadataRefresh, AFolderAtThePathHasItsStatusRead) {
 
   update_metadata_task(wd.ctx());
 
-  EXPECT_EQ(logged_messages(), (Lines{kStart, "  ... 補完処理中 (1 / 1 件完了)", kEnd}));
+  EXPECT_EQ(logged_messages(), (Lines{kStart, "  ... 補完処理中 (1 / 1 件完了)", counts(0, 0), kEnd}));
   struct stat st {};
   ASSERT_EQ(::stat("V/folder.mp4", &st), 0);
   EXPECT_EQ(stored_videos()[0].file_size, static_cast<double>(st.st_size));

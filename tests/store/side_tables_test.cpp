@@ -141,6 +141,10 @@ TEST(SideTables, AreCreatedWithTheirDeclarationsAndIndexes) {
        "imported_tags VARCHAR, imported_star_count INTEGER, PRIMARY KEY (video_id))"},
       {"index", "ix_removed_videos_size_time",
        "CREATE INDEX ix_removed_videos_size_time ON removed_videos (file_size, file_mtime)"},
+      {"table", "open_failures",
+       "CREATE TABLE open_failures (video_id INTEGER NOT NULL, file_size INTEGER NOT NULL, "
+       "mtime_seconds INTEGER NOT NULL, mtime_nanos INTEGER NOT NULL, reason VARCHAR NOT NULL, "
+       "PRIMARY KEY (video_id))"},
       {"table", "removed_videos",
        "CREATE TABLE removed_videos (file_path VARCHAR NOT NULL PRIMARY KEY, filename VARCHAR, "
        "file_size FLOAT, file_mtime DATETIME, tags VARCHAR, star_count INTEGER, score INTEGER, "

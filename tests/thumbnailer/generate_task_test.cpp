@@ -105,12 +105,14 @@ TEST(GenerateTask, SamplesIncompleteSetsFlagsCompleteOnesAndPassesOverTheRest) {
   generate_thumbnails_task(wd.ctx());
 
   const std::vector<std::string> lines = logged_messages();
-  ASSERT_EQ(lines.size(), 4u) << ::testing::PrintToString(lines);
+  ASSERT_EQ(lines.size(), 5u) << ::testing::PrintToString(lines);
   EXPECT_EQ(lines[0], kStart);
   EXPECT_EQ(lines[1].rfind("サイズチェックエラー (ID:6): ", 0), 0u) << lines[1];
   // The 4th and last target did not open: it is told, and it has no progress line.
   EXPECT_EQ(lines[2], "  開けません: " + tv.not_video + ": 動画として読めない内容です");
-  EXPECT_EQ(lines[3], kEnd);
+  // The undecided set 6 is counted nowhere.
+  EXPECT_EQ(lines[3], "  作成: 3件 / 開けません: 1件 / ファイルなし: 1件 / 作成済み: 1件");
+  EXPECT_EQ(lines[4], kEnd);
 
   const TaskStatus st = global_status().snapshot();
   EXPECT_FALSE(st.is_running);
@@ -141,7 +143,7 @@ TEST(GenerateTask, SamplesIncompleteSetsFlagsCompleteOnesAndPassesOverTheRest) {
 
 TEST(GenerateTask, NothingToDoLogsItAndNoEndLine) {
   TempWorkdir wd;
-  add_videos({{test_videos().mp4}, {wd.file("gone.mp4")}});
+  add_videos({{test_videos().mp4}});
   generate_thumbnails_task(wd.ctx());  // makes set 1
   app_logs().clear();
   generate_thumbnails_task(wd.ctx());
@@ -150,6 +152,18 @@ TEST(GenerateTask, NothingToDoLogsItAndNoEndLine) {
   EXPECT_FALSE(st.is_running);
   EXPECT_EQ(st.progress_str, "対象ファイルを確認中...");
   EXPECT_EQ(st.percent, 0);
+}
+
+// Missing files are no "nothing to do": how many is said, in place of that line.
+TEST(GenerateTask, NothingToSampleWithFilesMissingSaysHowMany) {
+  TempWorkdir wd;
+  add_videos({{test_videos().mp4}, {wd.file("gone.mp4")}, {wd.file("gone too.mp4")}});
+  generate_thumbnails_task(wd.ctx());  // makes set 1
+  app_logs().clear();
+  generate_thumbnails_task(wd.ctx());
+  EXPECT_EQ(logged_messages(),
+            (std::vector<std::string>{kStart, "  作成: 0件 / 開けません: 0件 / ファイルなし: 2件 / 作成済み: 1件",
+                                      "■ ファイルが見つからない動画が 2 件あります。フォルダが接続されているか確認してください。"}));
 }
 
 TEST(GenerateTask, ProgressLinesEveryTenthAndAtTheLastThatOpened) {
@@ -164,6 +178,7 @@ TEST(GenerateTask, ProgressLinesEveryTenthAndAtTheLastThatOpened) {
                                                           "  ... サムネ生成中 (20 / 25 件完了)",
                                                           "  開けません: " + test_videos().not_video +
                                                               ": 動画として読めない内容です",
+                                                          "  作成: 24件 / 開けません: 1件 / ファイルなし: 0件 / 作成済み: 0件",
                                                           kEnd}));
   EXPECT_EQ(global_status().snapshot().percent, 96);
   EXPECT_EQ(cv::imread(frame_image_path(24, 1)).cols, 32);
@@ -176,7 +191,8 @@ TEST(GenerateTask, ACancelSeenAtTheTopOfATargetEndsTheLoop) {
   global_status().set_status(true, "other task");
   ASSERT_TRUE(global_status().request_cancel());
   generate_thumbnails_task(wd.ctx());
-  EXPECT_EQ(logged_messages(), (std::vector<std::string>{kStart, kEnd}));
+  EXPECT_EQ(logged_messages(), (std::vector<std::string>{
+                                   kStart, "  作成: 0件 / 開けません: 0件 / ファイルなし: 0件 / 作成済み: 1件", kEnd}));
   EXPECT_FALSE(has_any_frame_image(1));
   EXPECT_EQ(stored(1).has_thumbnail, false);
   EXPECT_EQ(stored(2).has_thumbnail, true);  // the selection pass does not look at the flag
@@ -261,7 +277,8 @@ TEST(GenerateTask, AFifoUnderAVideoNameIsNotOpenedAndTheTaskGoesOn) {
   });
   EXPECT_EQ(logged_messages(),
             (std::vector<std::string>{kStart, "  開けません: " + fs::absolute("pipe.mp4").string() + ": 通常のファイルではありません",
-                                      "  ... サムネ生成中 (2 / 2 件完了)", kEnd}));
+                                      "  ... サムネ生成中 (2 / 2 件完了)",
+                                      "  作成: 1件 / 開けません: 1件 / ファイルなし: 0件 / 作成済み: 0件", kEnd}));
   EXPECT_EQ(stored(1).has_thumbnail, false);
   EXPECT_EQ(stored(2).has_thumbnail, true);
 }

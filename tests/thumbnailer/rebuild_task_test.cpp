@@ -53,7 +53,9 @@ TEST(RebuildTask, NoMatchingRecordGivesTheStartLineWithZeroThenTheEndLine) {
   for (const IdList& ids : {IdList{}, IdList{5, 6}}) {
     app_logs().clear();
     rebuild_thumbnails_task(wd.ctx(), ids, false);
-    EXPECT_EQ(logged_messages(), (std::vector<std::string>{"▶ 0件のサムネイル再生成を開始します...", kEnd}));
+    EXPECT_EQ(logged_messages(), (std::vector<std::string>{"▶ 0件のサムネイル再生成を開始します...",
+                                                            "  作成: 0件 / 開けません: 0件 / ファイルなし: 0件 / 作成済み: 0件",
+                                                            kEnd}));
     const TaskStatus st = global_status().snapshot();
     EXPECT_FALSE(st.is_running);
     EXPECT_EQ(st.task_name, "サムネ再生成");
@@ -74,11 +76,12 @@ TEST(RebuildTask, ResamplesNamedRecordsOnceEachAndLeavesMissingFilesAlone) {
   rebuild_thumbnails_task(wd.ctx(), {2, 1}, true);
 
   const std::vector<std::string> lines = logged_messages();
-  ASSERT_EQ(lines.size(), 9u) << ::testing::PrintToString(lines);
+  ASSERT_EQ(lines.size(), 12u) << ::testing::PrintToString(lines);
   EXPECT_EQ(lines[0], "▶ 2件のサムネイル再生成を開始します...");
   EXPECT_EQ(lines[1], "  ... サムネ再生成中 (2 / 2 件完了)");  // record 1 (no file) wrote none
-  EXPECT_EQ(lines[2], kEnd);
-  EXPECT_EQ(lines[4], "  ... サムネ再生成中 (1 / 1 件完了)");
+  EXPECT_EQ(lines[2], "  作成: 1件 / 開けません: 0件 / ファイルなし: 1件 / 作成済み: 0件");
+  EXPECT_EQ(lines[3], kEnd);
+  EXPECT_EQ(lines[5], "  ... サムネ再生成中 (1 / 1 件完了)");
   EXPECT_EQ(global_status().snapshot().progress_str, "2 / 2 件");
   EXPECT_EQ(global_status().snapshot().percent, 50);
 
@@ -115,7 +118,8 @@ TEST(RebuildTask, EachFileThatDoesNotOpenIsToldWithItsReasonAndLeftAsItWas) {
                                       "  開けません: " + test_videos().not_video + ": 動画として読めない内容です",
                                       "  開けません: " + pipe_path + ": 通常のファイルではありません",
                                       "  開けません: " + sound_path + ": 映像がありません",
-                                      "  ... サムネ再生成中 (5 / 5 件完了)", kEnd}));
+                                      "  ... サムネ再生成中 (5 / 5 件完了)",
+                                      "  作成: 1件 / 開けません: 4件 / ファイルなし: 0件 / 作成済み: 0件", kEnd}));
   for (std::int64_t id : {1, 2, 3, 4}) {
     EXPECT_EQ(stored(id).has_thumbnail, false) << id;
     EXPECT_FALSE(fs::exists(frame_image_path(id, 1))) << id;
@@ -123,7 +127,9 @@ TEST(RebuildTask, EachFileThatDoesNotOpenIsToldWithItsReasonAndLeftAsItWas) {
   EXPECT_EQ(stored(5).has_thumbnail, true);
 }
 
-TEST(RebuildTask, RandomPositionsOverAnEmptyRangeEndTheTask) {
+// The positions are taken inside the read: their failure is that file's line, like any other
+// failed read, and the task goes on.
+TEST(RebuildTask, RandomPositionsOverAnEmptyRangeAreThatFilesLine) {
   TempWorkdir wd;
   const std::string raw = test_videos().raw_stream;
   if (cv::VideoCapture(raw, cv::CAP_FFMPEG).get(cv::CAP_PROP_FRAME_COUNT) > -2) {
@@ -133,9 +139,10 @@ TEST(RebuildTask, RandomPositionsOverAnEmptyRangeEndTheTask) {
   add_video(raw, 0.0);
   rebuild_thumbnails_task(wd.ctx(), {1, 2}, true);
   const std::vector<std::string> lines = logged_messages();
-  ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
+  ASSERT_EQ(lines.size(), 4u) << ::testing::PrintToString(lines);
   EXPECT_EQ(lines[0], "▶ 2件のサムネイル再生成を開始します...");
-  EXPECT_EQ(lines[1].rfind("エラー: ", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[1].rfind("  開けません: " + raw + ": ", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[2], "  作成: 1件 / 開けません: 1件 / ファイルなし: 0件 / 作成済み: 0件");
   EXPECT_EQ(stored(1).has_thumbnail, true);
   EXPECT_EQ(stored(2).has_thumbnail, false);
   EXPECT_FALSE(global_status().snapshot().is_running);
@@ -164,7 +171,9 @@ TEST(ThumbnailRoutes, LaunchBothTasksAndReplyAtOnce) {
   rebuild.job();
   EXPECT_EQ(logged_messages(), (std::vector<std::string>{"▶ サムネイルの作成を開始します...",
                                                           "■ 生成が必要な動画はありませんでした。",
-                                                          "▶ 0件のサムネイル再生成を開始します...", kEnd}));
+                                                          "▶ 0件のサムネイル再生成を開始します...",
+                                                          "  作成: 0件 / 開けません: 0件 / ファイルなし: 0件 / 作成済み: 0件",
+                                                          kEnd}));
 }
 
 }  // namespace
