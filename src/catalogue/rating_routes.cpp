@@ -13,6 +13,7 @@
 #include "common/text_rules.h"
 #include "store/database.h"
 #include "store/unit_of_work.h"
+#include "store/video_views.h"
 #include "tasks/activity_log.h"
 #include "thumbnailer/thumbnail_set.h"
 
@@ -65,14 +66,16 @@ Json delete_videos(const Context& ctx, const DeleteRequest& body) {
   for_each_named_video(ctx.db, body.video_ids, "削除", [](UnitOfWork& uow, Video& v) {
     remove_video_file(v.file_path().value_or(""));
     remove_frame_images(v.id());
+    forget_view(uow, v.id());
     uow.remove(v);
   });
   return success_reply();
 }
 
 Json remove_from_db(const Context& ctx, const DeleteRequest& body) {
-  for_each_named_video(ctx.db, body.video_ids, "除外", [](UnitOfWork&, Video& v) {
+  for_each_named_video(ctx.db, body.video_ids, "除外", [](UnitOfWork& uow, Video& v) {
     remove_frame_images(v.id());
+    forget_view(uow, v.id());
     v.set_comment3(std::string(kIgnoredMarker));
     v.set_has_thumbnail(false);
   });
@@ -89,6 +92,7 @@ Json restore_from_db(const Context& ctx, const DeleteRequest& body) {
 Json reset_registration(const Context& ctx, const DeleteRequest& body) {
   for_each_named_video(ctx.db, body.video_ids, "登録解除", [](UnitOfWork& uow, Video& v) {
     remove_frame_images(v.id());
+    forget_view(uow, v.id());
     uow.remove(v);
   });
   return success_reply();

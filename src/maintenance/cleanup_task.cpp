@@ -10,6 +10,7 @@
 #include "store/removed_videos.h"
 #include "store/settings.h"
 #include "store/unit_of_work.h"
+#include "store/video_views.h"
 #include "tasks/activity_log.h"
 #include "tasks/task_frame.h"
 #include "tasks/task_status.h"
@@ -49,6 +50,7 @@ void remove_missing(UnitOfWork& uow, bool keep_unreachable, const Clock& clock) 
       if (v.file_path()) entry = removed_entry_of(v.row());
       // The cover image stays: only the five frame images go with the record.
       remove_frame_images(id);
+      forget_view(uow, id);
       uow.remove(v);
       ++removed;
       if (entry) remembered.push_back(std::move(*entry));
