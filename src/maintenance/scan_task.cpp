@@ -71,8 +71,11 @@ class FolderScan {
         continue;
       }
       log_msg("📁 検索中: " + folder);
-      walk_folder_tree(folder, cancelled_,
-                       [this](const std::string& dir, const std::string& name) { visit(dir, name); });
+      walk_folder_tree(
+          folder, cancelled_, [this](const std::string& dir, const std::string& name) { visit(dir, name); },
+          [](const std::string& dir, const std::string& reason) {
+            log_msg("  フォルダを読めません: " + dir + ": " + reason);
+          });
       if (cancelled_()) break;
     }
     settle_held_back();
