@@ -151,6 +151,9 @@ TEST(SideTables, AreCreatedWithTheirDeclarationsAndIndexes) {
       {"table", "video_media",
        "CREATE TABLE video_media (video_id INTEGER NOT NULL, width INTEGER, height INTEGER, "
        "fps FLOAT, codec VARCHAR, bit_rate INTEGER, PRIMARY KEY (video_id))"},
+      {"table", "video_views",
+       "CREATE TABLE video_views (video_id INTEGER NOT NULL, position FLOAT, watched BOOLEAN, "
+       "last_watched DATETIME, watch_count INTEGER, PRIMARY KEY (video_id))"},
   };
   EXPECT_EQ(schema, expected);
 }
