@@ -4,10 +4,11 @@ import { initFind } from './find.js';
 import { initKeyboard, showHelp } from './keyboard.js';
 import { initListingKeeper, openListing, reloadListing } from './listing.js';
 import { onMediaChanged, reloadMedia } from './media_info.js';
+import { onViewsChanged, reloadViews } from './views.js';
 import { initPrefs, loadPrefs } from './prefs.js';
 import { clearFilters, initResults } from './results.js';
 import { initSelectionBar } from './selection_bar.js';
-import { mediaChanged } from './state.js';
+import { mediaChanged, viewsChanged } from './state.js';
 import { chooseFolderAndScan, openSettings } from './settings_dialog.js';
 import { initTagTree } from './tag_tree.js';
 import { initTaskPanel, launchKind } from './task_panel.js';
@@ -35,8 +36,10 @@ async function start() {
   initListingKeeper();
   onRecovered(() => reloadListing());
   onMediaChanged(mediaChanged);
+  onViewsChanged(viewsChanged);
   await openListing();
   reloadMedia();
+  reloadViews();
 }
 
 start();
