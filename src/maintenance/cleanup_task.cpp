@@ -50,7 +50,9 @@ void remove_missing(UnitOfWork& uow, bool keep_unreachable, const Clock& clock) 
       if (v.file_path()) entry = removed_entry_of(v.row());
       // The cover image stays: only the five frame images go with the record.
       remove_frame_images(id);
-      forget_view(uow, id);
+      // The memory keeps the views where it keeps the rest.
+      if (entry) remember_view(uow, id, entry->file_path);
+      else forget_view(uow, id);
       uow.remove(v);
       ++removed;
       if (entry) remembered.push_back(std::move(*entry));

@@ -14,7 +14,7 @@ namespace {
 
 // Each table's own file describes it; a new table adds its line here.
 constexpr const DeclaredTable& (*kSideTables[])() = {removed_videos_table, video_hashes_table, video_media_table,
-                                                          video_views_table};
+                                                          video_views_table, removed_views_table};
 
 bool all_present(Connection& conn) {
   for (auto table : kSideTables)

@@ -35,4 +35,16 @@ void forget_view(UnitOfWork& uow, std::int64_t video_id);
 // Every committed row whose video is in the catalogue, in ascending id order.
 std::vector<VideoView> load_views(UnitOfWork& uow);
 
+// The memory of removed records keeps views too, in `removed_views` by the removed file's
+// path, beside removed_videos.
+const DeclaredTable& removed_views_table();
+
+// At the next commit of `uow`: the row of `video_id`, if any, moves to the memory under
+// `file_path` (the cleanup's removal of a record whose file is missing).
+void remember_view(UnitOfWork& uow, std::int64_t video_id, const std::string& file_path);
+
+// At the next commit of `uow`, after its inserts: the record at `file_path` takes the views
+// remembered under `remembered_path`, and that memory goes.
+void restore_view(UnitOfWork& uow, const std::string& remembered_path, const std::string& file_path);
+
 }  // namespace kestrava
