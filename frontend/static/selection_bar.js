@@ -45,6 +45,8 @@ function build() {
   play.setItems([
     { label: 'プレイリストで再生', action: 'play', hint: 'Enter' },
     { label: '1 本ずつ別のウィンドウで再生', action: 'play-windows' },
+    'separator',
+    { label: 'ここで再生（最初の 1 本）', action: 'preview', hint: 'Space' },
   ]);
   const stars = createMenu('評価', choose);
   stars.setItems([5, 4, 3, 2, 1].map((n) => ({ label: `${'★'.repeat(n)}${'☆'.repeat(5 - n)}`, action: `stars-${n}`, hint: String(n) }))

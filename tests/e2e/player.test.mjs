@@ -72,6 +72,7 @@ test('Space opens the stream, the keys seek and pause, Esc gives the focus back,
     assert.ok(row && Math.abs(row.position - at) < 0.5 && row.watched === false, JSON.stringify(row));
   });
   await eventually(async () => assert.ok(await card(page, NAME).locator('.resume-bar').isVisible()));
+  await card(page, NAME).screenshot({ path: join(ensureOutput(), 'player-resume-card.png') });
   const played = (await server.get('/api/videos')).find((r) => r.id === record.id).play_count;
   assert.equal(played, 0, 'the page player counts no play');
 
@@ -80,7 +81,6 @@ test('Space opens the stream, the keys seek and pause, Esc gives the focus back,
   await eventually(async () => assert.ok(Math.abs((await videoState()).time - at) < 1.5));
   const resume = page.locator('dialog.player .player-resume');
   assert.ok(await resume.isVisible());
-  ensureOutput();
   await page.evaluate(() => document.querySelector('dialog.player video').pause());
   await page.screenshot({ path: join(ensureOutput(), 'player-1280.png') });
   await resume.getByRole('button', { name: '最初から' }).click();
