@@ -59,6 +59,8 @@ std::vector<RouteRow> route_table(const Context& ctx) {
       {"GET", "/api/backup-db", route(ctx, backup_db)},
       {"GET", "/api/export-csv", route(ctx, export_csv)},
       {"POST", "/api/import-csv", exclusive(upload_route(ctx, "file", import_csv))},
+      {"POST", "/api/import-csv/preview", upload_route(ctx, "file", preview_import_csv)},
+      {"POST", "/api/import-csv/undo", exclusive(route(ctx, undo_import_csv))},
       {"GET", "/api/ui-settings", route(ctx, get_ui_settings)},
       {"POST", "/api/ui-settings", route(ctx, update_ui_settings)},
       {"GET", "/api/settings", route(ctx, get_settings)},

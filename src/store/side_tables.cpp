@@ -1,6 +1,7 @@
 // The list of side tables and their creation at start.
 #include "store/side_tables.h"
 
+#include "store/import_undo.h"
 #include "store/removed_videos.h"
 #include "store/side_table.h"
 #include "store/sqlite.h"
@@ -14,7 +15,7 @@ namespace {
 
 // Each table's own file describes it; a new table adds its line here.
 constexpr const DeclaredTable& (*kSideTables[])() = {removed_videos_table, video_hashes_table, video_media_table,
-                                                          video_views_table, removed_views_table};
+                                                          video_views_table, removed_views_table, import_undo_table};
 
 bool all_present(Connection& conn) {
   for (auto table : kSideTables)

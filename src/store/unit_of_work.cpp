@@ -571,6 +571,28 @@ void UnitOfWork::set_tags_of(const std::vector<std::pair<std::int64_t, std::stri
   });
 }
 
+void UnitOfWork::set_fields_of(std::vector<FieldEdit> edits) {
+  UnitOfWorkImpl& u = open_impl();
+  if (edits.empty()) return;
+  u.video_writes.push_back([edits = std::move(edits)](Connection& c) {
+    static const std::string sql = [] {
+      const std::string tags = column_name<&VideoRow::tags>, stars = column_name<&VideoRow::star_count>;
+      return std::string("UPDATE ") + RecordTraits<VideoRow>::table + " SET " + tags + " = CASE WHEN ?1 THEN ?2 ELSE " +
+             tags + " END, " + stars + " = CASE WHEN ?3 THEN ?4 ELSE " + stars + " END WHERE " + kIdColumn + " = ?5";
+    }();
+    Statement& update = c.cached(sql);
+    for (const FieldEdit& e : edits) {
+      StatementUse q(update);
+      q->bind(1, std::int64_t{e.sets_tags});
+      if (e.tags) q->bind(2, *e.tags); else q->bind_null(2);
+      q->bind(3, std::int64_t{e.sets_star_count});
+      if (e.star_count) q->bind(4, *e.star_count); else q->bind_null(4);
+      q->bind(5, e.id);
+      q->run();
+    }
+  });
+}
+
 void UnitOfWork::commit() { open_impl().commit(); }
 
 void UnitOfWork::close() {

@@ -148,6 +148,7 @@ export function mediaOfRecord(id) {
 export function createMockServer({ count = 0, seed = 7, workdir = process.cwd(), scanDelayMs = 0, frontend = FRONTEND } = {}) {
   const FRONTEND_DIR = resolve(frontend);
   let records = generateCatalogue(count, seed);
+  let importUndo = [];  // what the last import replaced
   const jpegs = makeJpegFrames();
   let listingCache = new Map();
   const settings = new Map();
@@ -393,20 +394,39 @@ export function createMockServer({ count = 0, seed = 7, workdir = process.cwd(),
       return 404;
     }
     if (method !== 'POST') return 405;
-    if (path === '/api/import-csv') {
+    if (path === '/api/import-csv' || path === '/api/import-csv/preview') {
+      // The import's rules in brief: fields split at commas, last row wins, stars clamped.
       const raw = (await body(req)).toString('utf8');
-      const text = raw.split(/\r?\n/).filter((l) => /^\d+,/.test(l));
-      let n = 0;
-      for (const line of text) {
+      const wanted = new Map();
+      let rows = 0;
+      for (const line of raw.split(/\r?\n/).filter((l) => /^\d+,/.test(l))) {
         const [id, , , tags, stars] = line.split(',');
-        const r = records.find((x) => x.id === Number(id));
-        if (!r) continue;
-        r.tags = (tags ?? '').trim();
-        if (stars !== undefined && /^\s*-?\d+\s*$/.test(stars)) r.star_count = Math.max(0, Math.min(5, Number(stars)));
-        n += 1;
+        const w = wanted.get(Number(id)) ?? { records: 0 };
+        w.records += 1; w.tags = (tags ?? '').trim();
+        if (stars !== undefined && /^\s*-?\d+\s*$/.test(stars)) w.stars = Math.max(0, Math.min(5, Number(stars)));
+        wanted.set(Number(id), w);
+        rows += 1;
       }
+      const known = records.filter((r) => wanted.has(r.id)).sort((a, b) => a.id - b.id);
+      const changes = known.filter((r) => { const w = wanted.get(r.id); return r.tags !== w.tags || (w.stars !== undefined && r.star_count !== w.stars); });
+      if (path.endsWith('/preview')) {
+        return {
+          rows, changes: changes.length, unchanged: known.length - changes.length, unknown: wanted.size - known.length,
+          sample: changes.slice(0, 50).map((r) => { const w = wanted.get(r.id); return { id: r.id, filename: r.filename, tags: [r.tags, w.tags], star_count: [r.star_count, w.stars ?? r.star_count] }; }),
+        };
+      }
+      importUndo = changes.map((r) => ({ id: r.id, tags: r.tags, star_count: r.star_count }));
+      for (const r of changes) { const w = wanted.get(r.id); r.tags = w.tags; if (w.stars !== undefined) r.star_count = w.stars; }
       changed();
-      return { status: 'success', message: `${n} 件の動画情報を一括更新しました！` };
+      return { status: 'success', message: `${known.reduce((n, r) => n + wanted.get(r.id).records, 0)} 件の動画情報を一括更新しました！` };
+    }
+    if (path === '/api/import-csv/undo') {
+      const back = importUndo.filter((u) => records.some((r) => r.id === u.id));
+      importUndo = [];
+      if (back.length === 0) return { error: '元に戻せる読み込みはありません。' };
+      for (const u of back) Object.assign(records.find((r) => r.id === u.id), { tags: u.tags, star_count: u.star_count });
+      changed();
+      return { status: 'success', message: `${back.length} 件を元に戻しました` };
     }
     if (!(req.headers['content-type'] ?? '').startsWith('application/json')) return 415;
     const b = await json();

@@ -136,6 +136,9 @@ TEST(SideTables, AreCreatedWithTheirDeclarationsAndIndexes) {
   auto schema = sql_rows(
       "SELECT type, name, sql FROM sqlite_master WHERE tbl_name NOT IN ('videos', 'settings') ORDER BY name");
   std::vector<SqlRow> expected = {
+      {"table", "import_undo",
+       "CREATE TABLE import_undo (video_id INTEGER NOT NULL, tags VARCHAR, star_count INTEGER, "
+       "imported_tags VARCHAR, imported_star_count INTEGER, PRIMARY KEY (video_id))"},
       {"index", "ix_removed_videos_size_time",
        "CREATE INDEX ix_removed_videos_size_time ON removed_videos (file_size, file_mtime)"},
       {"table", "removed_videos",
