@@ -110,6 +110,7 @@ async function fireAndForget(path) {
 
 export const api = {
   heartbeat: () => getJson('/api/heartbeat'),
+  catalogueHealth: () => getJson('/api/catalogue-health'),
   videos: (showIgnored) => getJson(`/api/videos?show_ignored=${showIgnored ? 'true' : 'false'}`),
   /**
    * The listing as { records, bytes }: bytes (a promise of a Blob of the reply) is what the

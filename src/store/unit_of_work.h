@@ -79,9 +79,9 @@ class UnitOfWork {
   // otherwise be read whole only to change one column). Ids without a row are passed over.
   void set_star_count_of(const std::vector<std::int64_t>& ids, std::int64_t star_count);
   // Sets the tags text of each named video to the text given with it, exactly, at the next
-  // commit, in the same way: one statement, no record loaded, ids without a row passed over.
-  // An id named twice takes its last text.
-  void set_tags_of(const std::vector<std::pair<std::int64_t, std::string>>& texts);
+  // commit, in the same way: no record loaded, ids without a row passed over, every text
+  // stored whole (U+0000 included). An id named twice takes its last text.
+  void set_tags_of(std::vector<std::pair<std::int64_t, std::string>> texts);
 
   // What set_fields_of writes to one video: each field whose flag is set, to the value given
   // (absent: NULL); the other fields stay as they are.

@@ -154,6 +154,8 @@ export function createMockServer({ count = 0, seed = 7, workdir = process.cwd(),
   const settings = new Map();
   const logs = [];
   const status = { is_running: false, task_name: '', progress_str: '', percent: 0, cancel_requested: false };
+  // The damage the catalogue-health route tells (empty: a sound catalogue); set by a test.
+  let damage = '';
 
   // The catalogue version: drawn at start, counted up at every change of the records.
   const run = Math.random().toString(16).slice(2, 10);
@@ -340,6 +342,7 @@ export function createMockServer({ count = 0, seed = 7, workdir = process.cwd(),
     if (method === 'GET') {
       switch (path) {
         case '/api/heartbeat': return { status: 'ok' };
+        case '/api/catalogue-health': return { ok: !damage, message: damage };
         case '/api/status': return { ...status };
         case '/api/logs': return { logs: logs.slice() };
         case '/api/cancel':
@@ -552,6 +555,7 @@ export function createMockServer({ count = 0, seed = 7, workdir = process.cwd(),
       return new Promise((ok) => server.listen(port, '127.0.0.1', () => ok(`http://127.0.0.1:${server.address().port}`)));
     },
     close: () => new Promise((ok) => { server.closeAllConnections?.(); server.close(() => ok()); }),
+    setDamage: (text) => { damage = text; },
   };
 }
 
