@@ -19,6 +19,7 @@
 #include "catalogue/tag_routes.h"
 #include "catalogue/health_route.h"
 #include "catalogue/version_route.h"
+#include "catalogue/watch_routes.h"
 #include "common/clock.h"
 #include "common/path_text.h"
 #include "exchange/auto_backup.h"
@@ -100,6 +101,11 @@ std::vector<RouteRow> route_table(const Context& ctx) {
       {"GET", "/api/duplicates", query_int_route(ctx, "distance", kDefaultDuplicateDistance, 0, kMaxDuplicateDistance, get_duplicates)},
       {"GET", "/api/start-hashes", route(ctx, start_hashes)},
       {"GET", "/api/videos/media", route(ctx, get_video_media)},
+      {"GET", "/api/videos/{video_id}/stream", route(ctx, stream_video)},
+      {"HEAD", "/api/videos/{video_id}/stream", route(ctx, stream_video)},
+      {"POST", "/api/videos/{video_id}/position", route(ctx, save_position)},
+      {"POST", "/api/videos/watched", route(ctx, set_watched)},
+      {"GET", "/api/videos/views", route(ctx, get_views)},
       {"GET", "/api/catalogue-version", route(ctx, get_catalogue_version)},
       {"GET", "/api/catalogue-location", route(ctx, get_catalogue_location)},
       {"POST", "/api/open-catalogue-folder", route(ctx, open_catalogue_folder)},

@@ -151,6 +151,12 @@ export const api = {
   startHashes: () => getJson('/api/start-hashes'),
   duplicates: (distance) => getJson(`/api/duplicates?distance=${encodeURIComponent(String(Math.trunc(distance)))}`),
   videoMedia: () => getJson('/api/videos/media'),
+  videoViews: () => getJson('/api/videos/views'),
+  /** keepalive: the last report as the player closes outlives a page that closes with it. */
+  savePosition: (id, position, duration, { keepalive = false } = {}) =>
+    postJson(videoPath(id, 'position'), { position, duration }, { keepalive }),
+  setWatched: (ids, watched) => postJson('/api/videos/watched', { video_ids: ids, watched }),
+  streamUrl: (id) => videoPath(id, 'stream'),
   rebuildThumbnails: (ids, isRandom) =>
     postJson('/api/videos/rebuild_thumbnails', { video_ids: ids, is_random: Boolean(isRandom) }),
 

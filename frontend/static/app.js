@@ -9,7 +9,8 @@ import { onUnreadableChanged, reloadUnreadable } from './unreadable.js';
 import { initPrefs, loadPrefs } from './prefs.js';
 import { clearFilters, initResults } from './results.js';
 import { initSelectionBar } from './selection_bar.js';
-import { mediaChanged, unreadableChanged } from './state.js';
+import { mediaChanged, unreadableChanged, viewsChanged } from './state.js';
+import { onViewsChanged, reloadViews } from './views.js';
 import { chooseFolderAndScan, openSettings } from './settings_dialog.js';
 import { initTagTree } from './tag_tree.js';
 import { initTaskPanel, launchKind } from './task_panel.js';
@@ -39,9 +40,11 @@ async function start() {
   onRecovered(() => reloadListing());
   onMediaChanged(mediaChanged);
   onUnreadableChanged(unreadableChanged);
+  onViewsChanged(viewsChanged);
   await openListing();
   reloadMedia();
   reloadUnreadable();
+  reloadViews();
 }
 
 start();

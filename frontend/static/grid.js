@@ -8,6 +8,7 @@ import { state } from './state.js';
 import { coverUrl, frameAt, frameUrl, showImage, watchImage, FRAME_COUNT } from './thumbs.js';
 import { unreadableReason } from './unreadable.js';
 import { VirtualRows } from './virtual_rows.js';
+import { resumeShare, viewOf } from './views.js';
 
 const GAP = 14;
 const PAD = 16;
@@ -16,6 +17,7 @@ const MAX_CHIPS = 3;
 
 const ICONS = {
   play: 'M8 5.5v13l10.5-6.5z',
+  preview: ['M3.5 6.5a2 2 0 0 1 2-2h13a2 2 0 0 1 2 2v11a2 2 0 0 1-2 2h-13a2 2 0 0 1-2-2z', 'M10 9v6l5-3z'],
   reveal: 'M3.5 7.5a2 2 0 0 1 2-2h3.8l2 2h7.2a2 2 0 0 1 2 2v7a2 2 0 0 1-2 2h-13a2 2 0 0 1-2-2z',
   'edit-tags': ['M20 13.2l-6.8 6.8a1.8 1.8 0 0 1-2.5 0L3.5 12.8V3.5h9.3l7.2 7.2a1.8 1.8 0 0 1 0 2.5z', 'M8 8h.01'],
 };
@@ -31,8 +33,11 @@ function createCard() {
     el('span', { class: 'duration' }),
     el('span', { class: 'check', 'aria-hidden': 'true' }, '✓'),
     el('div', { class: 'scrub', 'aria-hidden': 'true' }, Array.from({ length: FRAME_COUNT }, () => el('i'))),
+    el('span', { class: 'watched-mark', hidden: '' }, '視聴済み'),
+    el('div', { class: 'resume-bar', hidden: '', 'aria-hidden': 'true' }, el('i')),
     el('div', { class: 'card-buttons' },
-      cardButton('play', '再生 (Enter)'),
+      cardButton('preview', 'ここで再生 (Space)'),
+      cardButton('play', 'システムで再生 (Enter)'),
       cardButton('reveal', 'フォルダを開く'),
       cardButton('edit-tags', 'タグを編集 (T)')));
   watchImage(img, cover);
@@ -130,6 +135,21 @@ export function renderCard(card, record, fast = false, tagRoom = 180) {
   setText(media, line);
   if (media.title !== line) media.title = line;
   renderTags(card.querySelector('.card-tags'), record._tags, tagRoom);
+  renderView(cover, viewOf(id), record.duration);
+}
+
+/** The thin bar of a resume point and the mark of a watched video. */
+function renderView(cover, view, duration) {
+  const mark = cover.querySelector('.watched-mark');
+  const watched = view?.watched === true;
+  if (mark.hidden === watched) mark.hidden = !watched;
+  const bar = cover.querySelector('.resume-bar');
+  const share = resumeShare(view, duration);
+  if (bar.hidden !== (share == null)) bar.hidden = share == null;
+  if (share != null) {
+    const width = `${(share * 100).toFixed(1)}%`;
+    if (bar.firstElementChild.style.width !== width) bar.firstElementChild.style.width = width;
+  }
 }
 
 export function createGrid(scroller) {

@@ -1,5 +1,6 @@
-// Keyboard-first triage: arrows move the focus, Enter plays, 0-5 set the stars, T edits tags,
-// H hides (or restores), Delete asks to delete, Space toggles the selection, / focuses the
+// Keyboard-first triage: arrows move the focus, Space previews in the page, Enter plays, 0-5
+// set the stars, T edits tags, H hides (or restores), Delete asks to delete, Ctrl+Space
+// toggles the selection, / focuses the
 // search, ? shows the keys. Keys typed into fields and dialogs are left alone.
 import { isTypingTarget } from './dom.js';
 import { openDialog } from './dialogs.js';
@@ -7,13 +8,14 @@ import { el } from './dom.js';
 import { currentView, revealFocus } from './results.js';
 import { runAction } from './selection_bar.js';
 import { clearSelection, moveFocusTo, selectAllInView, toggleFocused } from './selection.js';
+import { openPlayer } from './player.js';
 import { focusedIndex, state } from './state.js';
 
 export const KEYS = [
   ['← → ↑ ↓', 'フォーカスを移動（Shift で範囲選択、Ctrl で選択を保ったまま移動）'],
   ['Home / End', '先頭 / 末尾へ'],
   ['PageUp / PageDown', '1 画面ぶん移動'],
-  ['Space', 'フォーカス中の動画の選択を切り替え'],
+  ['Space', 'フォーカス中の動画をここで再生（Ctrl + Space で選択を切り替え）'],
   ['Ctrl + A', '表示中の動画をすべて選択'],
   ['Esc', '選択を解除'],
   ['Enter', '再生（複数選択時はプレイリストで再生）'],
@@ -84,7 +86,7 @@ function onKey(event) {
     case 'PageUp': move(-(view?.pageItems() ?? 10), event); break;
     case 'Home': moveTo(0, event); break;
     case 'End': moveTo(state.visible.length - 1, event); break;
-    case ' ': if (onButton) { handled = false; break; } toggleFocused(); break;
+    case ' ': if (onButton) { handled = false; break; } if (mod) toggleFocused(); else openPlayer(state.focusId); break;
     case 'Enter': if (onButton) { handled = false; break; } runAction('play'); break;
     case 'Escape': clearSelection(); break;
     case 'Delete': runAction('delete'); break;

@@ -3,6 +3,7 @@ import * as actions from './actions.js';
 import { el } from './dom.js';
 import { formatCount } from './format.js';
 import { createMenu } from './menu.js';
+import { openPlayer } from './player.js';
 import { clearSelection, selectAllInView } from './selection.js';
 import { state, subscribe, targetCount, targetIds } from './state.js';
 import { addTagToMany, editTagsOf, removeTagFromMany } from './tag_editor.js';
@@ -14,6 +15,7 @@ export function runAction(action, ids = targetIds()) {
   if (ids.length === 0) return undefined;
   switch (action) {
     case 'play': return actions.playMany(ids, 'playlist');
+    case 'preview': return openPlayer(ids[0]);
     case 'play-windows': return actions.playMany(ids, 'windows');
     case 'reveal': return actions.reveal(ids[0]);
     case 'edit-tags': return ids.length === 1 ? editTagsOf(ids[0]) : addTagToMany(ids);
@@ -43,6 +45,8 @@ function build() {
   play.setItems([
     { label: 'プレイリストで再生', action: 'play', hint: 'Enter' },
     { label: '1 本ずつ別のウィンドウで再生', action: 'play-windows' },
+    'separator',
+    { label: 'ここで再生（最初の 1 本）', action: 'preview', hint: 'Space' },
   ]);
   const stars = createMenu('評価', choose);
   stars.setItems([5, 4, 3, 2, 1].map((n) => ({ label: `${'★'.repeat(n)}${'☆'.repeat(5 - n)}`, action: `stars-${n}`, hint: String(n) }))

@@ -147,6 +147,11 @@ function sortField() {
   return SORT_KEYS[state.sortKey]?.field ?? null;
 }
 
+/** After the player's views (views.js) changed: the drawn videos show the new resume points and marks. */
+export function viewsChanged() {
+  emit('media');
+}
+
 /** Takes records out of the page's listing (hidden, restored, unregistered, deleted). */
 export function removeRecords(ids) {
   emit('edited');

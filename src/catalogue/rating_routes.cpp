@@ -14,6 +14,7 @@
 #include "store/database.h"
 #include "store/open_failures.h"
 #include "store/unit_of_work.h"
+#include "store/video_views.h"
 #include "tasks/activity_log.h"
 #include "thumbnailer/thumbnail_set.h"
 
@@ -67,6 +68,7 @@ Json delete_videos(const Context& ctx, const DeleteRequest& body) {
     remove_video_file(v.file_path().value_or(""));
     remove_frame_images(v.id());
     forget_open_failure(uow, v.id());
+    forget_view(uow, v.id());
     uow.remove(v);
   });
   return success_reply();
@@ -76,6 +78,7 @@ Json remove_from_db(const Context& ctx, const DeleteRequest& body) {
   for_each_named_video(ctx.db, body.video_ids, "除外", [](UnitOfWork& uow, Video& v) {
     remove_frame_images(v.id());
     forget_open_failure(uow, v.id());
+    forget_view(uow, v.id());
     v.set_comment3(std::string(kIgnoredMarker));
     v.set_has_thumbnail(false);
   });
@@ -93,6 +96,7 @@ Json reset_registration(const Context& ctx, const DeleteRequest& body) {
   for_each_named_video(ctx.db, body.video_ids, "登録解除", [](UnitOfWork& uow, Video& v) {
     remove_frame_images(v.id());
     forget_open_failure(uow, v.id());
+    forget_view(uow, v.id());
     uow.remove(v);
   });
   return success_reply();

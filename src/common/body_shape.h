@@ -9,6 +9,7 @@
 //   std::int64_t  a JSON integer (or a number with zero fraction); integers beyond 64 bits
 //                 saturate at INT64_MIN / INT64_MAX, so a clamp still gives the right bound
 //   bool          true or false
+//   double        a JSON number (integers too; big integers are refused)
 //   std::string   a JSON string
 //   IntegerText   a JSON integer of any size (or a number with zero fraction) kept as its
 //                 decimal text, digit for digit, where the value is stored as text

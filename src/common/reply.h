@@ -23,11 +23,12 @@ struct FileReply {
   std::vector<Header> headers;
 };
 
-// Bytes built in memory.
+// Bytes built in memory, with their status (a route's own 404 or 422 with a body of its own).
 struct BytesReply {
   std::string body;
   std::string content_type;
   std::vector<Header> headers;
+  int status = 200;
 };
 
 // A JSON reply whose background job starts once the reply has been written (or its writing failed),

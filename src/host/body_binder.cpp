@@ -118,6 +118,16 @@ void bind_field(const Json& value, bool& out, const Location& loc, Faults& fault
     faults.push_back(input_fault("bool_type", loc, "Input should be a valid boolean", value));
 }
 
+void bind_field(const Json& value, double& out, const Location& loc, Faults& faults) {
+  // Big integers are far beyond any number of seconds a field of this kind holds.
+  if (value.kind() == Json::Kind::number)
+    out = value.as_number();
+  else if (value.kind() == Json::Kind::integer)
+    out = static_cast<double>(value.as_int());
+  else
+    faults.push_back(input_fault("float_type", loc, "Input should be a valid number", value));
+}
+
 void bind_field(const Json& value, std::string& out, const Location& loc, Faults& faults) {
   if (value.is_string())
     out = value.as_string();

@@ -40,6 +40,7 @@ void reject_if_any(Faults& faults);
 void bind_field(const Json& value, std::int64_t& out, const Location& loc, Faults& faults);
 void bind_field(const Json& value, IntegerText& out, const Location& loc, Faults& faults);
 void bind_field(const Json& value, bool& out, const Location& loc, Faults& faults);
+void bind_field(const Json& value, double& out, const Location& loc, Faults& faults);
 void bind_field(const Json& value, std::string& out, const Location& loc, Faults& faults);
 void bind_field(const Json& value, IdList& out, const Location& loc, Faults& faults);
 void bind_field(const Json& value, JsonObject& out, const Location& loc, Faults& faults);

@@ -84,7 +84,7 @@ WireReply wire_reply(Reply reply, std::function<void()>& launch) {
           out.set_header("Content-Type", r.content_type.empty() ? "application/octet-stream" : r.content_type);
           return out;
         } else {
-          WireReply out = body_reply(200, std::move(r.body), r.content_type.empty() ? "application/octet-stream" : r.content_type);
+          WireReply out = body_reply(r.status, std::move(r.body), r.content_type.empty() ? "application/octet-stream" : r.content_type);
           add_headers(out, std::move(r.headers));
           return out;
         }

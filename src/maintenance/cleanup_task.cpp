@@ -11,6 +11,7 @@
 #include "store/removed_videos.h"
 #include "store/settings.h"
 #include "store/unit_of_work.h"
+#include "store/video_views.h"
 #include "tasks/activity_log.h"
 #include "tasks/task_frame.h"
 #include "tasks/task_status.h"
@@ -51,6 +52,9 @@ void remove_missing(UnitOfWork& uow, bool keep_unreachable, const Clock& clock) 
       // The cover image stays: only the five frame images go with the record.
       remove_frame_images(id);
       forget_open_failure(uow, id);
+      // The memory keeps the views where it keeps the rest.
+      if (entry) remember_view(uow, id, entry->file_path);
+      else forget_view(uow, id);
       uow.remove(v);
       ++removed;
       if (entry) remembered.push_back(std::move(*entry));

@@ -8,6 +8,7 @@
 
 #include "store/records.h"
 #include "store/side_table.h"
+#include "store/video_views.h"
 
 namespace kestrava {
 
@@ -134,6 +135,7 @@ void restore_removed(UnitOfWork& uow, const std::string& file_path, RemovedVideo
     up->run();
   });
   table.erase(uow, key);
+  restore_view(uow, key, file_path);
 }
 
 }  // namespace kestrava

@@ -9,13 +9,15 @@
 #include "store/store_fault.h"
 #include "store/video_hashes.h"
 #include "store/video_media.h"
+#include "store/video_views.h"
 
 namespace kestrava {
 namespace {
 
 // Each table's own file describes it; a new table adds its line here.
 constexpr const DeclaredTable& (*kSideTables[])() = {removed_videos_table, video_hashes_table, video_media_table,
-                                                             import_undo_table, open_failures_table};
+                                                             import_undo_table, open_failures_table,
+                                                             video_views_table, removed_views_table};
 
 bool all_present(Connection& conn) {
   for (auto table : kSideTables)

@@ -1,6 +1,6 @@
 // The tables Kestrava keeps beside `videos` and `settings` for what it adds to the catalogue
-// (what the cleanup removed, frame hashes, media details,
-// files that did not open). Nothing the two main tables hold depends on them, and
+// (what the cleanup removed, frame hashes, media details, files that did not open, the page
+// player's views). Nothing the two main tables hold depends on them, and
 // another program that knows only those two never sees a difference.
 #pragma once
 

@@ -150,7 +150,11 @@ TEST(SideTables, AreCreatedWithTheirDeclarationsAndIndexes) {
        "file_size FLOAT, file_mtime DATETIME, tags VARCHAR, star_count INTEGER, score INTEGER, "
        "play_count INTEGER, last_accessed DATETIME, comment1 VARCHAR, comment2 VARCHAR, "
        "comment3 VARCHAR, removed_at DATETIME)"},
+      {"table", "removed_views",
+       "CREATE TABLE removed_views (file_path VARCHAR NOT NULL PRIMARY KEY, position FLOAT, watched BOOLEAN, "
+       "last_watched DATETIME, watch_count INTEGER)"},
       {"index", "sqlite_autoindex_removed_videos_1", std::nullopt},
+      {"index", "sqlite_autoindex_removed_views_1", std::nullopt},
       {"table", "video_hashes",
        "CREATE TABLE video_hashes (video_id INTEGER NOT NULL, hash1 INTEGER NOT NULL, "
        "hash2 INTEGER NOT NULL, hash3 INTEGER NOT NULL, hash4 INTEGER NOT NULL, "
@@ -158,6 +162,9 @@ TEST(SideTables, AreCreatedWithTheirDeclarationsAndIndexes) {
       {"table", "video_media",
        "CREATE TABLE video_media (video_id INTEGER NOT NULL, width INTEGER, height INTEGER, "
        "fps FLOAT, codec VARCHAR, bit_rate INTEGER, PRIMARY KEY (video_id))"},
+      {"table", "video_views",
+       "CREATE TABLE video_views (video_id INTEGER NOT NULL, position FLOAT, watched BOOLEAN, "
+       "last_watched DATETIME, watch_count INTEGER, PRIMARY KEY (video_id))"},
   };
   EXPECT_EQ(schema, expected);
 }
