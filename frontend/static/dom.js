@@ -56,3 +56,13 @@ export function isTypingTarget(target) {
 export function remPx() {
   return parseFloat(getComputedStyle(document.documentElement).fontSize) || 13;
 }
+
+// Offers a downloaded file ({blob, name}, as api.js hands it over) to the browser's own save.
+export function saveBlob({ blob, name }) {
+  const url = URL.createObjectURL(blob);
+  const link = el('a', { href: url, download: name, hidden: true });
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 10000);
+}

@@ -2,16 +2,7 @@
 // good backup) and a button that downloads the damaged file as it is, before anything else
 // is tried on it. Shown once at start when the server says the catalogue is not sound.
 import { api } from './api.js';
-import { el } from './dom.js';
-
-function save({ blob, name }) {
-  const url = URL.createObjectURL(blob);
-  const link = el('a', { href: url, download: name, hidden: true });
-  document.body.append(link);
-  link.click();
-  link.remove();
-  setTimeout(() => URL.revokeObjectURL(url), 10000);
-}
+import { el, saveBlob } from './dom.js';
 
 export function showHealthBanner(message) {
   document.querySelector('.health-banner')?.remove();
@@ -21,7 +12,7 @@ export function showHealthBanner(message) {
   button.addEventListener('click', async () => {
     button.disabled = true;
     try {
-      save(await api.backupDb());
+      saveBlob(await api.backupDb());
     } catch (error) {
       banner.querySelector('p').textContent = `${message} (ダウンロードできませんでした: ${error.message})`;
     } finally {

@@ -2,7 +2,7 @@
 // thumbnail width, CSV export and import, the database backup, and shutdown and restart.
 import { api } from './api.js';
 import { confirmDialog, fieldMessage, openDialog } from './dialogs.js';
-import { el } from './dom.js';
+import { el, saveBlob } from './dom.js';
 import { stopServerState } from './heartbeat.js';
 import { importCsvFile, undoLastImport } from './import_csv.js';
 import { setDisplay, state } from './state.js';
@@ -54,15 +54,6 @@ export async function chooseFolderAndScan(scan) {
   if (!saved) return false;
   await scan();
   return true;
-}
-
-function saveBlob({ blob, name }) {
-  const url = URL.createObjectURL(blob);
-  const link = el('a', { href: url, download: name, hidden: true });
-  document.body.append(link);
-  link.click();
-  link.remove();
-  setTimeout(() => URL.revokeObjectURL(url), 10000);
 }
 
 function section(title, ...children) {

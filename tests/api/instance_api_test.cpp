@@ -33,16 +33,6 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-// The form in which the program names a path of this machine: under Wine the Unix root is
-// drive Z:.
-std::string program_path(const fs::path& p) {
-  std::string text = p.string();
-  if (!testing_windows_build()) return text;
-  for (char& c : text)
-    if (c == '/') c = '\\';
-  return "Z:" + text;
-}
-
 std::vector<std::string> output_lines(const ServerUnderTest& s) {
   std::vector<std::string> lines;
   std::istringstream in(s.output());

@@ -30,16 +30,6 @@ std::string shell_quote(const std::string& s) {
   return out + "'";
 }
 
-// The form in which the program sees a path of this machine: under Wine the Unix root is
-// drive Z:.
-std::string program_path_of(const fs::path& p) {
-  std::string text = p.string();
-  if (!testing_windows_build()) return text;
-  for (char& c : text)
-    if (c == '/') c = '\\';
-  return "Z:" + text;
-}
-
 // True when a line of the activity log, after its stamp, is `message`.
 bool logged(ServerUnderTest& s, const std::string& message) {
   const json logs = json::parse(s.get("/api/logs")->body);
@@ -96,10 +86,10 @@ TEST(UnreadableApi, AFolderTheScanCannotReadIsLoggedWithItsReasonAndTheScanGoesO
     } back{launcher};
     s.start();
   }
-  s.post_json("/api/settings", json{{"video_dir", program_path_of(library)}}.dump());
+  s.post_json("/api/settings", json{{"video_dir", program_path(library)}}.dump());
   s.get("/api/start-scan");
   ASSERT_TRUE(wait_for_log(s, "■ スキャン終了！ 新規追加: 2件", 30s)) << s.get("/api/logs")->body;
-  EXPECT_TRUE(logged(s, "  フォルダを読めません: " + program_path_of(locked) + ": アクセスが拒否されました"))
+  EXPECT_TRUE(logged(s, "  フォルダを読めません: " + program_path(locked) + ": アクセスが拒否されました"))
       << s.get("/api/logs")->body;
   std::set<std::string> names;
   for (const auto& v : json::parse(s.get("/api/videos")->body)) names.insert(v["filename"].get<std::string>());
@@ -111,7 +101,7 @@ TEST(UnreadableApi, AVideoGenerationCannotOpenIsLoggedWithItsReason) {
   const fs::path library = s.scratch() / "library";
   make_clip(library / "good.mp4");
   write_file(library / "broken.mp4", std::string(4096, '\x5a'));
-  const std::string dir = program_path_of(library);
+  const std::string dir = program_path(library);
   s.post_json("/api/settings", json{{"video_dir", dir}}.dump());
   s.get("/api/start-scan");
   ASSERT_TRUE(wait_for_log(s, "■ スキャン終了！ 新規追加: 2件", 30s)) << s.get("/api/logs")->body;

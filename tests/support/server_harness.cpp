@@ -107,6 +107,14 @@ std::string launcher_of_program() {
 
 bool testing_windows_build() { return program_under_test().ends_with(".exe"); }
 
+std::string program_path(const std::filesystem::path& p) {
+  std::string text = p.string();
+  if (!testing_windows_build()) return text;
+  for (char& c : text)
+    if (c == '/') c = '\\';
+  return "Z:" + text;
+}
+
 ServerUnderTest::ServerUnderTest() : ServerUnderTest(later) { start(); }
 
 ServerUnderTest::ServerUnderTest(ServerOptions options) : ServerUnderTest(later, std::move(options)) { start(); }

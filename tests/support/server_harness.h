@@ -79,6 +79,9 @@ std::string launcher_of_program();
 std::string sanitizer_reports_in(const std::string& text);
 // True when the program under test is the Windows build (its name ends in ".exe").
 bool testing_windows_build();
+// A path of this machine in the form the program under test names it: as it is, or under Wine
+// with the Unix root as drive Z: and backslashes.
+std::string program_path(const std::filesystem::path& p);
 
 class ServerUnderTest {
  public:

@@ -25,16 +25,6 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-// The form in which the program sees a path of this machine: under Wine the Unix root is
-// drive Z:.
-std::string program_path(const fs::path& p) {
-  std::string text = p.string();
-  if (!testing_windows_build()) return text;
-  for (char& c : text)
-    if (c == '/') c = '\\';
-  return "Z:" + text;
-}
-
 void make_clip(const fs::path& out, const std::string& codec) {
   fs::create_directories(out.parent_path());
   const std::string cmd = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=160x120:rate=25:duration=1 -c:v " +

@@ -30,16 +30,6 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-// The form in which the program sees a path of this machine: under Wine the Unix root is
-// drive Z:.
-std::string as_program_sees(const fs::path& p) {
-  std::string text = p.string();
-  if (!testing_windows_build()) return text;
-  for (char& c : text)
-    if (c == '/') c = '\\';
-  return "Z:" + text;
-}
-
 void encode(const fs::path& out, const std::string& codec_args, int seconds = 2) {
   fs::create_directories(out.parent_path());
   const std::string cmd = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=160x120:rate=25:duration=" +
@@ -65,14 +55,14 @@ TEST(MediaPaths, AVideoUnderAFolderOfMoreThan300CharactersIsScannedThumbnailedPl
   const fs::path doomed = deep / "消す動画.mp4";
   encode(kept, "-c:v libx264 -g 10");
   encode(doomed, "-c:v libx264 -g 10");
-  ASSERT_GT(as_program_sees(kept).size(), 300u);
+  ASSERT_GT(program_path(kept).size(), 300u);
 
-  s.post_json("/api/settings", json{{"video_dir", as_program_sees(s.scratch() / "長いパス")}}.dump());
+  s.post_json("/api/settings", json{{"video_dir", program_path(s.scratch() / "長いパス")}}.dump());
   s.get("/api/start-scan");
   ASSERT_TRUE(wait_for_log(s, "■ スキャン終了！ 新規追加: 2件", 30s)) << s.get("/api/logs")->body;
   auto by_name = listed_by_name(s);
   ASSERT_TRUE(by_name.count("残す動画🎬𠮷.mp4") && by_name.count("消す動画.mp4")) << s.get("/api/videos")->body;
-  EXPECT_EQ(by_name["残す動画🎬𠮷.mp4"]["file_path"], as_program_sees(kept));
+  EXPECT_EQ(by_name["残す動画🎬𠮷.mp4"]["file_path"], program_path(kept));
   EXPECT_GT(by_name["残す動画🎬𠮷.mp4"]["file_size"].get<double>(), 0.0) << "its status was read";
 
   s.get("/api/start-thumbnails");
@@ -119,7 +109,7 @@ TEST(MediaPaths, FramesOfEveryCodecAreTheBytesThisMachinesReaderMakes) {
       {"mpeg4.avi", "-c:v mpeg4 -g 15"},
   };
   for (const auto& [name, args] : clips) encode(library / name, args);
-  s.post_json("/api/settings", json{{"video_dir", as_program_sees(library)}}.dump());
+  s.post_json("/api/settings", json{{"video_dir", program_path(library)}}.dump());
   s.get("/api/start-scan");
   ASSERT_TRUE(wait_for_log(s, "■ スキャン終了！ 新規追加: 5件", 30s)) << s.get("/api/logs")->body;
   s.get("/api/start-thumbnails");
