@@ -163,9 +163,21 @@ TEST(Instance, AKilledProgramLeavesNothingStale) {
   EXPECT_NE(again.output().find(again.url()), std::string::npos);
 }
 
+// A free port below the system's range for ports given out on request (32768 and up on
+// Linux): no other test's server or connection can be handed it while this test lets it go.
+int free_port_outside_the_ephemeral_range() {
+  for (int port = 20000 + static_cast<int>(::getpid() % 4000); port < 32000; port += 7)
+    if (port_free(port)) return port;
+  return 0;
+}
+
 TEST(Instance, ThePortOfTheLastRunIsTakenAgainUnlessBusy) {
-  ServerUnderTest first;
-  const int port = first.port();
+  ServerUnderTest first(ServerUnderTest::later);
+  const int port = free_port_outside_the_ephemeral_range();
+  ASSERT_NE(port, 0);
+  write_file(first.workdir() / kInstanceLockName, std::to_string(port) + "\n");  // an earlier run's
+  first.start();
+  ASSERT_EQ(first.port(), port);
   kill_hard(first);
   ServerUnderTest again(in_folder_of(first));
   EXPECT_EQ(again.port(), port);
