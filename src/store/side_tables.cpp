@@ -1,6 +1,8 @@
 // The list of side tables and their creation at start.
 #include "store/side_tables.h"
 
+#include "store/content_fingerprints.h"
+#include "store/folder_devices.h"
 #include "store/removed_videos.h"
 #include "store/side_table.h"
 #include "store/sqlite.h"
@@ -12,7 +14,9 @@ namespace kestrava {
 namespace {
 
 // Each table's own file describes it; a new table adds its line here.
-constexpr const DeclaredTable& (*kSideTables[])() = {removed_videos_table, video_hashes_table, video_media_table};
+constexpr const DeclaredTable& (*kSideTables[])() = {removed_videos_table,         video_hashes_table,
+                                                     video_media_table,            video_fingerprints_table,
+                                                     removed_fingerprints_table,   folder_devices_table};
 
 bool all_present(Connection& conn) {
   for (auto table : kSideTables)

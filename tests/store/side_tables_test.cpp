@@ -136,14 +136,23 @@ TEST(SideTables, AreCreatedWithTheirDeclarationsAndIndexes) {
   auto schema = sql_rows(
       "SELECT type, name, sql FROM sqlite_master WHERE tbl_name NOT IN ('videos', 'settings') ORDER BY name");
   std::vector<SqlRow> expected = {
+      {"table", "folder_devices",
+       "CREATE TABLE folder_devices (folder VARCHAR NOT NULL PRIMARY KEY, device INTEGER NOT NULL)"},
       {"index", "ix_removed_videos_size_time",
        "CREATE INDEX ix_removed_videos_size_time ON removed_videos (file_size, file_mtime)"},
+      {"table", "removed_fingerprints",
+       "CREATE TABLE removed_fingerprints (file_path VARCHAR NOT NULL PRIMARY KEY, fingerprint VARCHAR NOT NULL)"},
       {"table", "removed_videos",
        "CREATE TABLE removed_videos (file_path VARCHAR NOT NULL PRIMARY KEY, filename VARCHAR, "
        "file_size FLOAT, file_mtime DATETIME, tags VARCHAR, star_count INTEGER, score INTEGER, "
        "play_count INTEGER, last_accessed DATETIME, comment1 VARCHAR, comment2 VARCHAR, "
        "comment3 VARCHAR, removed_at DATETIME)"},
+      {"index", "sqlite_autoindex_folder_devices_1", std::nullopt},
+      {"index", "sqlite_autoindex_removed_fingerprints_1", std::nullopt},
       {"index", "sqlite_autoindex_removed_videos_1", std::nullopt},
+      {"table", "video_fingerprints",
+       "CREATE TABLE video_fingerprints (video_id INTEGER NOT NULL, file_path VARCHAR NOT NULL, "
+       "fingerprint VARCHAR NOT NULL, PRIMARY KEY (video_id))"},
       {"table", "video_hashes",
        "CREATE TABLE video_hashes (video_id INTEGER NOT NULL, hash1 INTEGER NOT NULL, "
        "hash2 INTEGER NOT NULL, hash3 INTEGER NOT NULL, hash4 INTEGER NOT NULL, "
