@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The catalogue listing of 100,000 records beside its floor, the sqlite3 tool's JSON dump of
-# the same table, both timed in this run (best of 3). Goal: within 2x of the floor, and a
-# peak resident memory under 3x the reply's size.
+# the same table, both timed in this run (best of 3), both written to /dev/null as they come.
+# Goal: within 0.5x of the floor, and a peak resident memory under 3x the reply's size.
 set -euo pipefail
 build="${1:-build}"
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -31,7 +31,7 @@ reply_bytes=$(value reply_bytes)
 peak=$(value peak_rss_bytes)
 
 echo "floor  sqlite3 -json select * (100000 rows): ${floor_ms} ms"
-echo "listing get_videos + reply text (${records} records): ${listing_ms} ms"
-awk -v a="$listing_ms" -v b="$floor_ms" 'BEGIN { printf "ratio listing/floor: %.2f (goal <= 2)\n", a / b }'
+echo "listing, streamed as the route sends it (${records} records): ${listing_ms} ms"
+awk -v a="$listing_ms" -v b="$floor_ms" 'BEGIN { printf "ratio listing/floor: %.2f (goal <= 0.5)\n", a / b }'
 awk -v p="$peak" -v r="$reply_bytes" \
   'BEGIN { printf "peak memory %.1f MB, reply %.1f MB, ratio %.2f (goal < 3)\n", p / 1048576, r / 1048576, p / r }'

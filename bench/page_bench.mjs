@@ -5,7 +5,9 @@
 //   - first cards, cold (a new browser profile) and warm (the page opened again, nothing changed);
 //   - a search's time from the key to the next painted frame ("銀河");
 //   - dragging the scroll bar from top to bottom (600 frames): the longest frame and the
-//     count of frames with no card in view.
+//     count of frames with no card in view;
+//   - the longest task of the page's thread (PerformanceObserver 'longtask', over 50 ms) from
+//     a star set on one video until the page has kept its edited listing (0: none over 50 ms).
 // At 1280x720. Headless Chromium here rasterises in software (--disable-gpu).
 import { createMockServer } from '../tests/e2e/mock_server.mjs';
 import { launchBrowser } from '../tests/e2e/harness.mjs';
@@ -70,6 +72,26 @@ function searchToPaint(query) {
   });
 }
 
+const EDIT_WATCH = 9000;         // the keeping starts 2.5 s after the edit; this covers its end too
+
+/** Runs in the page: starts collecting the tasks over 50 ms. */
+function watchLongTasks() {
+  window.benchLongest = 0;
+  new PerformanceObserver((list) => {
+    for (const entry of list.getEntries()) window.benchLongest = Math.max(window.benchLongest, entry.duration);
+  }).observe({ entryTypes: ['longtask'] });
+}
+
+/** Sets the first card's stars with the keyboard; the longest task until the edited listing is kept. */
+async function editLongest(page) {
+  await page.locator('.card').first().click();
+  await page.waitForTimeout(1000);
+  await page.evaluate(watchLongTasks);
+  await page.keyboard.press('3');
+  await page.waitForTimeout(EDIT_WATCH);
+  return page.evaluate(() => window.benchLongest);
+}
+
 const firstCard = (page) => page.waitForFunction(() => document.querySelector('.grid-row:not([hidden]) .card:not([hidden]) .card-name')?.textContent, null, { polling: 'raf', timeout: 60000 });
 
 async function measure(browser, url) {
@@ -87,8 +109,11 @@ async function measure(browser, url) {
   await page.goto(url, { waitUntil: 'commit' });
   await firstCard(page);
   const warm = await page.evaluate(() => performance.now());
+  await page.waitForFunction(() => document.getElementById('result-count').textContent.includes('件'), null, { timeout: 60000 });
+  await page.waitForTimeout(4000);
+  const edit = await editLongest(page);
   await context.close();
-  return { cold, warm, search, ...drag };
+  return { cold, warm, search, edit, ...drag };
 }
 
 const base = process.env.KESTRAVA_BENCH_BASE_FRONTEND;
@@ -109,16 +134,17 @@ try {
   }
   const best = (runs, key) => Math.min(...runs.map((r) => r[key]));
   const worst = (runs, key) => Math.max(...runs.map((r) => r[key]));
-  console.log(`page with ${RECORDS.toLocaleString('en-US')} records at 1280x720, best of ${ROUNDS} (the drag: the worst of ${ROUNDS})`);
+  console.log(`page with ${RECORDS.toLocaleString('en-US')} records at 1280x720, best of ${ROUNDS} (the drag and the edit: the worst of ${ROUNDS})`);
   const rows = servers.map((s) => ({
     name: s.name,
     cold: best(s.runs, 'cold'), warm: best(s.runs, 'warm'), search: best(s.runs, 'search'),
-    longest: worst(s.runs, 'longest'), blank: worst(s.runs, 'blank'), frames: s.runs[0].count,
+    longest: worst(s.runs, 'longest'), blank: worst(s.runs, 'blank'), frames: s.runs[0].count, edit: worst(s.runs, 'edit'),
   }));
   for (const r of rows) {
     console.log(`  ${r.name.padEnd(12)} first cards cold ${r.cold.toFixed(0).padStart(5)} ms (goal ${GOALS.cold}) | warm ${r.warm.toFixed(0).padStart(5)} ms (goal ${GOALS.warm})`
       + ` | search "銀河" to paint ${r.search.toFixed(0).padStart(4)} ms (goal ${GOALS.search})`
-      + ` | drag: longest frame ${r.longest.toFixed(0).padStart(4)} ms, ${r.blank} of ${r.frames} frames with no card in view`);
+      + ` | drag: longest frame ${r.longest.toFixed(0).padStart(4)} ms, ${r.blank} of ${r.frames} frames with no card in view`
+      + ` | after a star edit: longest task ${r.edit.toFixed(0).padStart(4)} ms (goal under 50)`);
   }
   if (rows.length === 2) {
     const [was, now] = rows;

@@ -31,9 +31,11 @@ done
 cat > "$out/probe.cpp" <<'CPP'
 // Refers to every platform function so that the link proves each one is there.
 #include "platform/desktop.h"
+#include "platform/instance_lock.h"
 #include "platform/memory.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/tray.h"
 
 int main(int argc, char** argv) {
   using namespace kestrava;
@@ -48,6 +50,12 @@ int main(int argc, char** argv) {
     d.reveal("C:\\x\\y.mp4");
     d.choose_folder("t");
     start_restart_helper("temp_restart.vbs");
+    keep_output_log("kestrava.log");
+    write_stderr_line("e");
+    report_startup_failure("f");
+    start_tray(TrayMenu{"http://127.0.0.1:1", {}, {}, {}});
+    remove_tray_icon();
+    if (auto lock = InstanceLock::try_take("kestrava.lock")) lock->write(read_lock_text("kestrava.lock"));
     terminate_self();
   }
   return native::relpath("a", "b").empty() ? 1 : 0;

@@ -12,9 +12,11 @@ build_pkgs=(g++ cmake ninja-build pkg-config make
 test_pkgs=(libgtest-dev ffmpeg sqlite3 chromium fonts-noto-cjk nodejs npm clang curl dpkg-dev)
 bench_pkgs=(wrk ffmpegthumbnailer time linux-perf)
 # The cross build: MinGW-w64, zlib for MinGW, the tools Debian's source packages need to build
-# (the SQLite amalgamation needs tcl, libjpeg-turbo needs nasm), Wine to run the tests, zip.
+# (the SQLite amalgamation needs tcl, libjpeg-turbo needs nasm), Wine to run the tests, zip,
+# and the tools that make the program's icon from its SVG (rsvg-convert, icotool).
 windows_pkgs=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev
-  dpkg-dev tcl nasm zip wine wine64 libboost1.74-dev libgtest-dev ffmpeg)
+  dpkg-dev tcl nasm zip wine wine64 libboost1.74-dev libgtest-dev ffmpeg
+  librsvg2-bin icoutils)
 deb_pkgs=(dpkg-dev)
 
 wanted=("${build_pkgs[@]}")

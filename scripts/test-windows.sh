@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs Kestrava's API tests and the Japanese-path cases against the Windows build under Wine:
+# Checks kestrava.exe's subsystem and resources, times its start, and runs Kestrava's API tests
+# and the Windows cases against it under Wine:
 # the Linux test programs start `wine kestrava.exe` (the harness's KESTRAVA_BINARY and
 # KESTRAVA_LAUNCHER), in a fresh Wine prefix under the build folder.
 # Cases that need what Wine lacks are skipped by name, each with its reason printed.
@@ -36,7 +37,8 @@ echo "test-windows: Wine prefix ready in $((SECONDS - started)) s"
 
 # name: reason
 skips=(
-  "LifetimeApi.RestartWritesTheScriptEndsAndStartsTheStartPathAgain: the script runs under Windows Script Host, and Wine's lacks WScript.Sleep; its bytes are checked by JapanesePaths.TheRestartScriptOfAProgramInAJapaneseFolderHoldsItsPathAsUtf8"
+  "LifetimeApi.RestartWritesTheScriptEndsAndStartsTheStartPathAgain: the script runs under Windows Script Host, and Wine's lacks WScript.Sleep; nor does it read a UTF-16LE script, the form a start path beyond ASCII needs; the script is judged by its bytes in JapanesePaths.TheRestartScriptOfAProgramInAnyFolderReadsBackAsItsStartPath"
+  "Instance.AHolderIsWaitedForBrieflyAndTheCatalogueIsNeverOpenedMeanwhile: the test holds the lock with a POSIX lock of its own, and Wine keeps a Windows program's file locks in its own server, apart from those; the hand-over between two programs runs in Instance.ASecondStartInTheSameFolderHandsOverToTheFirstAndNeverOpensTheCatalogue"
   "PlaybackApi.EachPathIsOneArgumentOfOneCall: opening files goes through the shell's file associations, which a bare Wine prefix does not have"
   "PlaybackApi.ThePlayerHoldsNoDescriptorOfTheServer: it records the player's descriptors through a POSIX fake on PATH; on Windows the player is the shell's file association, and CreateProcessW starts every child without inherited handles"
   "PlaybackApi.AnOpenerWaitingForItsPlayerHoldsNoLaterPlaylist: its held opener is a POSIX fake on PATH; on Windows the playlist opens through the shell's file association, which a bare Wine prefix does not have (the lock rule itself is tested in the unit tests)"
@@ -50,9 +52,58 @@ done
 # A gtest filter of one's own (to run a skipped case and see it fail, say).
 filter="${TEST_WINDOWS_FILTER:-$filter}"
 
-export KESTRAVA_BINARY="$bin/kestrava.exe"
-export KESTRAVA_LAUNCHER="$(command -v wine)"
+# The exe itself: a GUI program (no console window) with its icon, version information and
+# manifest in its resources.
+exe="$bin/kestrava.exe"
+exe_fault() { echo "test-windows: FAILED kestrava.exe: $1"; status=1; }
 status=0
+headers="$(x86_64-w64-mingw32-objdump -p "$exe")"
+grep -q '^Subsystem.*(Windows GUI)' <<<"$headers" || exe_fault "not a GUI-subsystem program"
+resources="$(wrestool -l "$exe")"
+for kind in type=icon type=group_icon type=version '--type=24 --name=1'; do
+  grep -q -- "$kind" <<<"$resources" || exe_fault "no resource $kind"
+done
+manifest="$(wrestool -x --raw --type=24 --name=1 "$exe")"
+for setting in '<longPathAware[^>]*>true<' '<activeCodePage[^>]*>UTF-8<' 'PerMonitorV2' \
+  '8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a'; do
+  grep -q -- "$setting" <<<"$manifest" || exe_fault "the manifest lacks $setting"
+done
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
+version_info="$(wrestool -x --raw --type=16 "$exe" | tr -d '\0')"
+grep -a -q "ProductNameKestrava.*ProductVersion$version" <<<"$version_info" ||
+  exe_fault "the version information lacks ProductVersion $version"
+echo "test-windows: kestrava.exe: $(grep '^Subsystem' <<<"$headers" | tr -s '\t ' ' ')," \
+  "resources: icon, version $version, manifest"
+
+# Start to the address line, the Linux build and kestrava.exe under Wine side by side (a
+# figure, not a test), each started in an empty folder with its standard output a pipe: the
+# first line read from it must be the address alone.
+first_line() { # <program> [args]: "{milliseconds} {first line}"
+  local dir pid t0 t1 line=""
+  dir="$(mktemp -d)"
+  mkfifo "$dir/out"
+  t0=$(date +%s%N)
+  (cd "$dir" && exec "$@" >"$dir/out" 2>/dev/null </dev/null) &
+  pid=$!
+  IFS= read -r -t 20 line <"$dir/out" || true
+  t1=$(date +%s%N)
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  rm -rf "$dir"
+  echo "$(((t1 - t0) / 1000000)) ${line%$'\r'}"
+}
+linux="$(first_line "$build/kestrava")"
+wine="$(first_line wine "$exe")"
+for run in "$linux" "$wine"; do
+  [[ "${run#* }" =~ ^http://127\.0\.0\.1:[0-9]+$ ]] || exe_fault "the first line through a pipe is '${run#* }', not the address"
+done
+echo "test-windows: start to the address line: Linux ${linux%% *} ms, Wine ${wine%% *} ms" \
+  "(ratio $(awk -v w="${wine%% *}" -v l="${linux%% *}" 'BEGIN { if (l > 0) printf "%.1f", w / l; else print "-" }'))"
+
+export KESTRAVA_BINARY="$exe"
+export KESTRAVA_LAUNCHER="$(command -v wine)"
+# No message box for a start that fails on purpose (there is no display either).
+export KESTRAVA_NO_MESSAGE_BOX=1
 for program in test_api test_windows; do
   echo "test-windows: $program against kestrava.exe"
   "$build/tests/$program" --gtest_filter="$filter" --gtest_brief=1 || status=1

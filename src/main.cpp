@@ -1,7 +1,7 @@
 // Kestrava's entry: the context, the host and its route table, then serving.
 #include <chrono>
-#include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,12 +19,18 @@
 #include "exchange/exchange_routes.h"
 #include "host/http_host.h"
 #include "host/index_page.h"
+#include "host/instance_claim.h"
 #include "host/lifetime.h"
 #include "host/route.h"
+#include "host/start_claim.h"
 #include "maintenance/maintenance_routes.h"
 #include "platform/desktop.h"
 #include "platform/file_stat.h"
+#include "platform/output.h"
+#include "platform/path_text.h"
 #include "platform/process.h"
+#include "platform/tray.h"
+#include "settings/catalogue_location.h"
 #include "settings/settings_routes.h"
 #include "store/database.h"
 #include "store/store_fault.h"
@@ -88,13 +94,33 @@ std::vector<RouteRow> route_table(const Context& ctx) {
       {"GET", "/api/start-hashes", route(ctx, start_hashes)},
       {"GET", "/api/videos/media", route(ctx, get_video_media)},
       {"GET", "/api/catalogue-version", route(get_catalogue_version)},
+      {"GET", "/api/catalogue-location", route(ctx, get_catalogue_location)},
+      {"POST", "/api/open-catalogue-folder", route(ctx, open_catalogue_folder)},
   };
+}
+
+// The notification-area icon's menu: the page, the folder that holds app.db (the working
+// directory), and the end that the shutdown route gives.
+TrayMenu tray_menu(const Context& ctx, const std::string& url) {
+  std::error_code ec;
+  const std::string catalogue_folder = utf8_from_path(std::filesystem::current_path(ec));
+  return TrayMenu{url, [&desktop = ctx.desktop, url] { desktop.open_url(url); },
+                  [&desktop = ctx.desktop, catalogue_folder] { desktop.open_path(catalogue_folder); },
+                  [] { terminate_self(); }};
 }
 
 int start_and_serve() {
   // Without a console (or with a closed one) writing must not fail the program: first of all,
   // before the warnings and the backup thread below can write to standard error.
   prepare_standard_streams();
+  // Every line of both streams is kept in the working directory too, where a user who
+  // started the program by double-click can read it.
+  keep_output_log("kestrava.log");
+  // One program per catalogue, decided before the catalogue is opened: a second start in this
+  // folder hands over to the first and ends here.
+  StartClaim start = claim_or_hand_over(system_desktop(), kInstanceLockName, "app.db");
+  if (start.exit_status) return *start.exit_status;
+  std::optional<InstanceClaim>& claim = start.claim;
   // The catalogue in the working directory, with any missing table created before the first
   // request can need it. Opened for writing, so that a transaction cut short by a crash is
   // rolled back first. A file that is no database is left as it is, and so is every copy:
@@ -104,7 +130,7 @@ int start_and_serve() {
     opened.emplace("app.db");
   } catch (const std::exception& e) {
     if (!stat_file("app.db").ok) throw;
-    std::fprintf(stderr, "%s\n", unreadable_catalogue_line("app.db", e.what(), "backups").c_str());
+    report_startup_failure(unreadable_catalogue_line("app.db", e.what(), "backups"));
     return 1;
   }
   Database& db = *opened;
@@ -113,7 +139,7 @@ int start_and_serve() {
   TaskRunner tasks;
   const Context ctx{db, system_desktop(), system_clock(), tasks};
 
-  if (!db.writable()) std::fprintf(stderr, "警告: %s\n", read_only_message(db.path()).c_str());
+  if (!db.writable()) write_stderr_line("警告: " + read_only_message(db.path()));
   // The automatic backups: one now when the catalogue changed since the newest copy, then daily.
   BackupLoop backups([&ctx] { back_up_catalogue_now(BackupPlace{}, [&ctx] { return ctx.clock.now(); }); },
                      std::chrono::hours(24));
@@ -123,9 +149,13 @@ int start_and_serve() {
   // Once the port is bound: the address line (a client that reads it can connect at once),
   // the browser timer, then the heartbeat watchdog; serving starts after the hook.
   std::thread browser_timer;
-  host.set_startup_hook([&host, &browser_timer, &ctx] {
+  host.set_startup_hook([&host, &browser_timer, &ctx, &claim] {
     const std::string url = "http://127.0.0.1:" + std::to_string(host.port());
     write_stdout_line(url);
+    start_tray(tray_menu(ctx, url));
+    write_stdout_line(catalogue_location_line(ctx.db.path()));
+    // From here a second start in this folder hands over to us.
+    if (claim && claim->lock) announce_port(*claim->lock, host.port());
     // The browser opens 1.5 s later, whether or not the server serves by then.
     browser_timer = open_browser_later(ctx.desktop, url, 1500);
     lifespan();
@@ -145,9 +175,11 @@ int start_and_serve() {
   // The watchdog counts from the start, so a page that never comes still ends the program.
   record_heartbeat();
   host.set_routes(route_table(ctx));
-  // A free port, bound once and read back; the hook above starts the browser timer; then
-  // serving on 127.0.0.1 until the process ends.
-  const bool served = host.run("127.0.0.1", 0);
+  // The port of the last run when it is free (a bookmark keeps working), else a free port,
+  // bound once and read back; the hook above starts the browser timer; then serving on
+  // 127.0.0.1 until the process ends.
+  const bool served = host.run("127.0.0.1", claim ? claim->preferred_port : 0, 0);
+  if (!served) report_startup_failure("Kestrava を起動できません: 127.0.0.1 で接続を待ち受けられません");
   if (browser_timer.joinable()) browser_timer.join();
   return served ? 0 : 1;
 }
@@ -159,7 +191,10 @@ int main(int argc, char** argv) {
   try {
     return start_and_serve();
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "Kestrava could not start: %s\n", e.what());
+    report_startup_failure(std::string("Kestrava を起動できません: ") + e.what());
+    return 1;
+  } catch (...) {
+    report_startup_failure("Kestrava を起動できません");
     return 1;
   }
 }

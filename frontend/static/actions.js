@@ -6,8 +6,8 @@ import { confirmDialog } from './dialogs.js';
 import { formatCount } from './format.js';
 import { refreshRecordTags } from './catalogue.js';
 import { linesAfter } from './log_lines.js';
-import { addRecords, focusedIndex, recordsChanged, removeRecords, setFocus, setSelection, state } from './state.js';
-import { launchTask } from './task_panel.js';
+import { addRecords, focusedIndex, removeRecords, setFocus, setSelection, state, updateRecords } from './state.js';
+import { launchTask } from './task_launch.js';
 import { addTagToText, clearAutoTagsInText, removeTagFromText, renameTagInText } from './tags.js';
 import { guarded, toast, toastError } from './toast.js';
 
@@ -32,8 +32,8 @@ function nowText() {
 
 function countPlay(ids) {
   const when = nowText();
-  for (const record of records(ids)) { record.play_count = (record.play_count ?? 0) + 1; record.last_accessed = when; }
-  recordsChanged();
+  updateRecords(ids, (record) => { record.play_count = (record.play_count ?? 0) + 1; record.last_accessed = when; },
+    { fields: ['play_count', 'last_accessed'] });
 }
 
 const MISSING_FILE = 'ファイルが見つかりません。';
@@ -89,6 +89,7 @@ function sendStars(ids, value) {
 /** Puts back the stars each video had before a change: one request per earlier value. */
 async function restoreStars(previous) {
   const byValue = new Map();
+  const restored = new Map();
   for (const [id, value] of previous) {
     if (!byValue.has(value)) byValue.set(value, []);
     byValue.get(value).push(id);
@@ -96,11 +97,11 @@ async function restoreStars(previous) {
   const done = await guarded(async () => {
     for (const [value, ids] of byValue) {
       await sendStars(ids, value);
-      for (const record of records(ids)) record.star_count = value;
+      for (const id of ids) restored.set(id, value);
     }
     return true;
   });
-  recordsChanged();
+  updateRecords([...restored.keys()], (record) => { record.star_count = restored.get(record.id); }, { fields: ['star_count'] });
   if (done) toast('評価を元に戻しました', 'info');
 }
 
@@ -115,8 +116,7 @@ export async function setStars(ids, stars) {
     toastError(error);
     return;
   }
-  for (const record of records(ids)) record.star_count = value;
-  recordsChanged();
+  updateRecords(ids, (record) => { record.star_count = value; }, { fields: ['star_count'] });
   if ([...previous.values()].every((v) => v === value)) return;  // nothing changed, nothing to undo
   toast(`${ids.length === 1 ? nameOf(ids[0]) : countText(ids)}の評価を ${starsText(value)} にしました`, 'success',
     { label: '元に戻す', run: () => restoreStars(previous) });
@@ -230,13 +230,15 @@ export async function rebuildThumbnails(ids, isRandom) {
   await launchTask(isRandom ? 'サムネ再生成（ランダム）' : 'サムネ再生成', () => api.rebuildThumbnails(ids, isRandom));
 }
 
-/** Applies a tag text change (text, record) => text to the page's records and refreshes tree and view. */
-function applyTags(ids, change) {
-  for (const record of records(ids)) {
+/**
+ * Applies a tag text change (text, record) => text to the page's records and refreshes tree and
+ * view; tagFilter: the tag filter to take first.
+ */
+function applyTags(ids, change, tagFilter) {
+  updateRecords(ids, (record) => {
     const text = change(record.tags, record);
     if (text !== record.tags) { record.tags = text; refreshRecordTags(record); }
-  }
-  recordsChanged({ tags: true });
+  }, { tags: true, fields: ['tags'], tagFilter });
 }
 
 /** Runs the opposite of a tag change; `then` brings the page's records into step. */
@@ -255,13 +257,13 @@ function textsBefore(list, change) {
   return list.filter((r) => (change(r.tags) ?? '') !== (r.tags ?? '')).map((r) => ({ video_id: r.id, tags: r.tags ?? '' }));
 }
 
-/** The toast's undo that puts those texts back, in one request; `first` runs before the page follows. */
-function restoreTexts(before, first = () => {}) {
+/** The toast's undo that puts those texts back, in one request; tagFilter() gives the tag filter to take with them. */
+function restoreTexts(before, tagFilter = () => undefined) {
   if (before.length === 0) return null;
   const texts = new Map(before.map((c) => [c.video_id, c.tags]));
   return {
     label: '元に戻す',
-    run: () => undoTags(() => api.setTagsBatch(before), () => { first(); applyTags([...texts.keys()], (_, r) => texts.get(r.id)); }),
+    run: () => undoTags(() => api.setTagsBatch(before), () => applyTags([...texts.keys()], (_, r) => texts.get(r.id), tagFilter())),
   };
 }
 
@@ -311,10 +313,9 @@ export async function renameTag(oldTag, newTag) {
   // The filter moves with its tag before the tree is built again, which would drop the old name.
   const filter = state.tag;
   const moved = filter != null && (filter === oldTag || filter.startsWith(`${oldTag}/`)) ? newTag + filter.slice(oldTag.length) : null;
-  if (moved != null) state.tag = moved;
-  applyTags(before.map((c) => c.video_id), rename);
+  applyTags(before.map((c) => c.video_id), rename, moved ?? undefined);
   toast(`タグ「${oldTag}」を「${newTag}」に変更しました`, 'success',
-    restoreTexts(before, () => { if (moved != null && state.tag === moved) state.tag = filter; }));
+    restoreTexts(before, () => (moved != null && state.tag === moved ? filter : undefined)));
 }
 
 export async function clearAutoTags(ids) {

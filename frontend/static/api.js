@@ -163,6 +163,8 @@ export const api = {
   unregister: (ids) => postJson('/api/videos/reset_registration', { video_ids: ids }),
 
   settings: () => getJson('/api/settings'),
+  catalogueLocation: () => getJson('/api/catalogue-location'),
+  openCatalogueFolder: () => postJson('/api/open-catalogue-folder', {}),
   saveSettings: (videoDir, thumbSize) => postJson('/api/settings', { video_dir: videoDir, thumb_size: thumbSize }),
   uiSettings: () => getJson('/api/ui-settings'),
   saveUiSettings: (uiState, options) => postJson('/api/ui-settings', { ui_state: uiState }, options),

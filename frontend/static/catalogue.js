@@ -125,6 +125,31 @@ export function sortedRecords(records, options, held) {
   return { records, key: options.sortKey, dir: options.sortDir, sorted };
 }
 
+const RESORT_LIMIT = 64;         // more changed records than this: the whole list is sorted again
+
+/**
+ * The sorted records after `changed` (records of the same list) had the sorted field changed
+ * in place: they are taken out and put back where they now belong, which gives the order a
+ * whole sort would give (the order is total: ties go by id). Null when the whole list is to
+ * be sorted again (many changed, or nothing held).
+ */
+export function resortChanged(held, changed) {
+  if (!held || held.key === 'name' || changed.length > RESORT_LIMIT) return null;
+  const moved = new Set(changed);
+  const sorted = held.sorted.filter((record) => !moved.has(record));
+  const compare = comparator(held.key, held.dir);
+  for (const record of moved) {
+    let lo = 0;
+    let hi = sorted.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (compare(sorted[mid], record) <= 0) lo = mid + 1; else hi = mid;
+    }
+    sorted.splice(lo, 0, record);
+  }
+  return { ...held, sorted };
+}
+
 /**
  * The records to show, in order: the sorted records (`order`, from sortedRecords) filtered,
  * which keeps their order.

@@ -8,7 +8,8 @@ import { api } from './api.js';
 import { serverVersion, startFirstLoad, takeFirstLoad } from './early_listing.js';
 import { editedVersion, keep, readKept, readRecords } from './kept_listing.js';
 import { firstInView, prepareRecord } from './catalogue.js';
-import { emit, setRecords, state, subscribe } from './state.js';
+import { recordsBlob, recordsText } from './records_text.js';
+import { enterList, setRecords, state, subscribe } from './state.js';
 import { toastError } from './toast.js';
 
 const SAVE_DELAY = 2500;
@@ -18,6 +19,7 @@ let again = false;
 const memory = new Map();       // showIgnored -> { version, records }
 let edits = 0;                  // changes made on the page to the records
 let saveTimer = 0;
+const writing = new Map();      // showIgnored -> AbortController of the edited list's write under way
 
 const HEAD_SIZE = 240;
 
@@ -35,6 +37,7 @@ function keepHead() {
 function adoptFresh(showIgnored, version, { records, bytes }) {
   const list = Array.isArray(records) ? records : [];
   if (version) {
+    writing.get(showIgnored)?.abort();     // an edited copy being written is older than this
     memory.set(showIgnored, { version, records: list });
     bytes.then((blob) => whenIdle(() => keep(showIgnored, version, blob)), () => {});
   }
@@ -130,20 +133,8 @@ async function showKept(showIgnored) {
 export function showHiddenList(showIgnored) {
   if (state.showIgnored === showIgnored && state.loaded) return Promise.resolve();
   keepEdited();
-  state.showIgnored = showIgnored;
-  state.tag = null;
-  state.selection.clear();
-  state.focusId = null;
-  emit('mode');
+  enterList(showIgnored);
   return showKept(showIgnored);
-}
-
-/** Takes the records as the page now holds them (without the page's own fields) as JSON text. */
-function recordsText(records) {
-  if (records.length === 0) return '[]';
-  const fields = new Set();
-  for (const record of records.slice(0, 50)) for (const key of Object.keys(record)) if (!key.startsWith('_')) fields.add(key);
-  return JSON.stringify(records, [...fields]);
 }
 
 /** After changes made on the page: the list in view is kept as edited (shown at once next time, then checked). */
@@ -156,7 +147,14 @@ function keepEdited() {
   memory.set(state.showIgnored, { version, records: state.records, edited: edits });
   const showIgnored = state.showIgnored;
   const records = state.records;
-  whenIdle(() => keep(showIgnored, version, recordsText(records)));
+  const write = new AbortController();
+  writing.get(showIgnored)?.abort();
+  writing.set(showIgnored, write);
+  recordsBlob(records, write.signal).then((blob) => {
+    if (writing.get(showIgnored) === write) writing.delete(showIgnored);
+    if (blob) return keep(showIgnored, version, blob);
+    return undefined;
+  });
 }
 
 /** Counts the page's own changes to the records; they are kept a little after the last one. The head follows the sort and filters. */
@@ -165,6 +163,7 @@ export function initListingKeeper() {
   subscribe('options', () => { clearTimeout(headTimer); headTimer = setTimeout(keepHead, 1000); });
   subscribe('edited', () => {
     edits += 1;
+    writing.get(state.showIgnored)?.abort();    // its records are changing: the next keeping writes them
     clearTimeout(saveTimer);
     saveTimer = setTimeout(keepEdited, SAVE_DELAY);
   });

@@ -3,7 +3,7 @@
 import { api } from './api.js';
 import { SORT_KEYS } from './catalogue.js';
 import { readFind } from './find.js';
-import { state, subscribe } from './state.js';
+import { restorePrefs, state, subscribe } from './state.js';
 
 const SAVE_DELAY = 600;
 let timer = 0;
@@ -71,7 +71,7 @@ async function save({ keepalive = false } = {}) {
 export async function loadPrefs() {
   try {
     const saved = await api.uiSettings();
-    Object.assign(state, readPrefs(saved));
+    restorePrefs(readPrefs(saved));
   } catch {
     // Defaults serve.
   }

@@ -69,8 +69,19 @@ function section(title, ...children) {
   return el('section', { class: 'settings-section' }, el('h3', {}, title), ...children);
 }
 
+// Where the catalogue file lives, with a button that shows it in its folder; no section when
+// the server cannot tell.
+function catalogueSection(location) {
+  if (!location?.path) return [];
+  return [section('カタログの場所',
+    el('div', { class: 'field-row' },
+      el('code', { class: 'catalogue-path', id: 'settings-catalogue-path' }, location.path),
+      el('button', { type: 'button', dataset: { action: 'open-catalogue-folder' } }, 'フォルダを開く')),
+    el('p', { class: 'field-hint' }, 'タグ・評価・設定はこのファイルにあります。別のフォルダから起動すると、別のカタログになります。'))];
+}
+
 export async function openSettings() {
-  const current = await guarded(() => api.settings());
+  const [current, location] = await Promise.all([guarded(() => api.settings()), api.catalogueLocation().catch(() => null)]);
   if (!current) return;
 
   const folders = el('textarea', { id: 'settings-folders', rows: '5', spellcheck: 'false', 'aria-describedby': 'settings-folders-hint' });
@@ -137,6 +148,7 @@ export async function openSettings() {
         el('button', { type: 'button', dataset: { action: 'backup-db' } }, 'データベースをバックアップ'),
         importInput),
       el('p', { class: 'field-hint' }, 'CSV の読み込みは ID で動画を照合し、タグと評価を上書きします。')),
+    ...catalogueSection(location),
     section('Kestrava の終了と再起動',
       el('div', { class: 'button-row' },
         el('button', { type: 'button', class: 'button-danger-quiet', dataset: { action: 'restart' } }, '再起動'),
@@ -187,6 +199,7 @@ export async function openSettings() {
     if (action === 'export-csv') { const file = await guarded(() => api.exportCsv()); if (file) saveBlob(file); }
     else if (action === 'backup-db') { const file = await guarded(() => api.backupDb()); if (file) saveBlob(file); }
     else if (action === 'import-csv') importInput.click();
+    else if (action === 'open-catalogue-folder') await guarded(() => api.openCatalogueFolder());
     else if (action === 'shutdown' || action === 'restart') {
       const closed = await lifecycle(action);
       if (closed) dialog.querySelector('[data-action="dialog-dismiss"]').click();

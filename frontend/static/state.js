@@ -1,6 +1,6 @@
 // The page's state in one place and a tiny change notification. Modules read `state`
 // directly and change it only through the functions here, which say what changed.
-import { filterSorted, foldAhead, prepareRecord, sortedRecords, SORT_KEYS } from './catalogue.js';
+import { filterSorted, foldAhead, prepareRecord, resortChanged, sortedRecords, SORT_KEYS } from './catalogue.js';
 import { buildTagTree } from './tags.js';
 
 export const state = {
@@ -41,7 +41,7 @@ export function subscribe(topic, listener) {
   listeners.get(topic).add(listener);
 }
 
-export function emit(topic) {
+function emit(topic) {
   for (const listener of listeners.get(topic) ?? []) listener();
 }
 
@@ -95,10 +95,27 @@ function treeLater() {
   });
 }
 
-/** After records were changed in place (stars, tags): the tree and the view follow. */
-export function recordsChanged({ tags = false } = {}) {
+/**
+ * Changes the records named by `ids` (those in the listing) with `change(record)`, then lets
+ * the tree and the view follow. fields: the record fields `change` may write; when the sort
+ * is by none of them, the sorted order is kept. tags: the tag lists changed (the tree is made
+ * again). tagFilter: the tag filter to take first (a renamed tag's filter moves with it).
+ */
+export function updateRecords(ids, change, options = {}) {
+  const changed = [];
+  for (const id of ids) {
+    const record = state.byId.get(id);
+    if (record) { change(record); changed.push(record); }
+  }
+  recordsChanged(changed, options);
+}
+
+/** After `changed` records were changed in place (stars, tags): the tree and the view follow. */
+function recordsChanged(changed, { tags = false, fields = null, tagFilter } = {}) {
   emit('edited');
-  order = null;                 // a sorted field may have changed
+  // A sorted field changed: the few records changed move to their places, or all are sorted again.
+  if (!fields || fields.includes(sortField())) order = fields ? resortChanged(order, changed) : null;
+  if (tagFilter !== undefined) state.tag = tagFilter;
   if (tags) {
     recomputeTree();
     if (state.tag != null && !state.tree.paths.has(state.tag)) state.tag = null;
@@ -117,6 +134,11 @@ export function mediaChanged() {
     order = null;
     recomputeView();
   } else emit('media');
+}
+
+/** The record field the sort reads, or null for a sort by what the page never changes (name, resolution). */
+function sortField() {
+  return SORT_KEYS[state.sortKey]?.field ?? null;
 }
 
 /** Takes records out of the page's listing (hidden, restored, unregistered, deleted). */
@@ -156,6 +178,20 @@ export function setViewOptions(changes) {
   emit('prefs');
 }
 
+/** The stored preferences, taken before anything is drawn: nobody is told. */
+export function restorePrefs(prefs) {
+  Object.assign(state, prefs);
+}
+
+/** Goes to the other list (the library or the hidden list): no tag filter, selection or focus carried over. */
+export function enterList(showIgnored) {
+  state.showIgnored = showIgnored;
+  state.tag = null;
+  state.selection.clear();
+  state.focusId = null;
+  emit('mode');
+}
+
 /** Display preferences that do not change which records are in view. */
 export function setDisplay(changes) {
   Object.assign(state, changes);
@@ -181,11 +217,24 @@ export function bumpThumbnails() {
 
 /** The ids an action on "the selection" applies to: the selection, else the focused video. */
 export function targetIds() {
-  if (state.selection.size > 0) {
-    const order = new Map(state.visible.map((r, i) => [r.id, i]));
-    return [...state.selection].sort((a, b) => (order.get(a) ?? 0) - (order.get(b) ?? 0));
-  }
+  if (state.selection.size > 0) return selectionInViewOrder();
   return state.focusId != null ? [state.focusId] : [];
+}
+
+/**
+ * The selection in the order of the view, found by asking the selection about each record in
+ * view (no index of the view is built); selected ids out of view come first, in the order
+ * they were selected.
+ */
+function selectionInViewOrder() {
+  const { selection, visible } = state;
+  const inView = [];
+  for (let i = 0; i < visible.length && inView.length < selection.size; i += 1) {
+    if (selection.has(visible[i].id)) inView.push(visible[i].id);
+  }
+  if (inView.length === selection.size) return inView;
+  const seen = new Set(inView);
+  return [...selection].filter((id) => !seen.has(id)).concat(inView);
 }
 
 /** How many videos targetIds() would give, without building the list. */

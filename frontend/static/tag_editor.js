@@ -6,7 +6,7 @@ import { el } from './dom.js';
 import { formatCount } from './format.js';
 import { bulkAddTag, bulkRemoveTag, renameTag, saveTags } from './actions.js';
 import { state } from './state.js';
-import { appendTag, matchesTagPath, tagInputError, visibleTags, writeTagList } from './tags.js';
+import { appendTag, matchesTagPath, tagInputError, trimText, visibleTags, writeTagList } from './tags.js';
 import { toastError } from './toast.js';
 
 let datalistSeq = 0;
@@ -33,7 +33,7 @@ function readTag(field) {
   fieldMessage(field.message, error);
   field.input.setAttribute('aria-invalid', error ? 'true' : 'false');
   if (error) { field.input.focus(); return null; }
-  return field.input.value.trim();
+  return trimText(field.input.value);
 }
 
 export async function editTagsOf(id) {
@@ -52,7 +52,7 @@ export async function editTagsOf(id) {
   };
   const field = tagField('タグを追加（Enter で追加、「/」で階層）');
   const addPending = () => {
-    if (field.input.value.trim() === '') return true;
+    if (trimText(field.input.value) === '') return true;
     const tag = readTag(field);
     if (tag == null) return false;
     appendTag(items, tag);
@@ -63,7 +63,7 @@ export async function editTagsOf(id) {
   field.input.addEventListener('keydown', (event) => {
     if (event.key === 'Enter' && !event.isComposing) {
       event.preventDefault();
-      if (field.input.value.trim() === '') readTag(field); else addPending();
+      if (trimText(field.input.value) === '') readTag(field); else addPending();
     } else if (event.key === 'Backspace' && field.input.value === '' && items.length > 0) {
       items.pop();
       renderChips();

@@ -5,10 +5,31 @@
 
 export const AUTO_TAG_PREFIX = '人物_';
 
+/**
+ * True for the white space the server trims from tag items: exactly U+0009-000D, U+001C-0020,
+ * U+0085, U+00A0, U+1680, U+2000-200A, U+2028, U+2029, U+202F, U+205F and U+3000 (String's
+ * own trim also takes U+FEFF and leaves U+0085 and U+001C-001F, so the page would show items
+ * the server does not store).
+ */
+function isSpace(c) {
+  return (c >= 0x09 && c <= 0x0d) || (c >= 0x1c && c <= 0x20) || c === 0x85 || c === 0xa0 || c === 0x1680
+    || (c >= 0x2000 && c <= 0x200a) || c === 0x2028 || c === 0x2029 || c === 0x202f || c === 0x205f || c === 0x3000;
+}
+
+/** The text without white space at either end, as the server trims it. */
+export function trimText(text) {
+  const s = String(text ?? '');
+  let start = 0;
+  let end = s.length;
+  while (start < end && isSpace(s.charCodeAt(start))) start += 1;
+  while (end > start && isSpace(s.charCodeAt(end - 1))) end -= 1;
+  return start === 0 && end === s.length ? s : s.slice(start, end);
+}
+
 /** The items of a stored tag text, trimmed, in order; empty items and duplicates stay. */
 export function readTagList(text) {
   if (text == null || text === '') return [];
-  return String(text).split(',').map((item) => item.trim());
+  return String(text).split(',').map(trimText);
 }
 
 /** Items joined with ", "; no items, or one empty item, give the empty text. */
@@ -22,7 +43,7 @@ export function visibleTags(text) {
   if (text == null || text === '') return [];
   const list = String(text);
   if (!list.includes(',')) {   // one tag: most lists, read 100,000 times when a listing arrives
-    const tag = list.trim();
+    const tag = trimText(list);
     return tag === '' ? [] : [tag];
   }
   const tags = [];
@@ -32,7 +53,7 @@ export function visibleTags(text) {
 
 /** A message telling why `raw` cannot be a tag, or null when it can. */
 export function tagInputError(raw) {
-  const tag = String(raw ?? '').trim();
+  const tag = trimText(raw);
   if (tag === '') return 'タグを入力してください。';
   if (tag.includes(',')) return 'タグにカンマ（,）は使えません。区切りが必要なときは「/」で階層にしてください。';
   if (tag.startsWith('/') || tag.endsWith('/') || tag.includes('//')) {

@@ -63,9 +63,10 @@ function wireSidebarSplitter() {
   splitter.addEventListener('pointerdown', (event) => {
     const startX = event.clientX;
     const start = state.sidebarWidth;
+    let width = start;     // the state takes the width when the drag ends, and is saved then
     trackDrag(splitter, event, {
-      move: (e) => { state.sidebarWidth = Math.round(Math.max(180, Math.min(560, start + e.clientX - startX))); apply(state.sidebarWidth); },
-      end: () => setDisplay({ sidebarWidth: state.sidebarWidth }),
+      move: (e) => { width = Math.round(Math.max(180, Math.min(560, start + e.clientX - startX))); apply(width); },
+      end: () => setDisplay({ sidebarWidth: width }),
     });
   });
   splitter.addEventListener('keydown', (event) => {

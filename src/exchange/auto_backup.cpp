@@ -7,6 +7,7 @@
 
 #include "platform/file_ops.h"
 #include "platform/file_stat.h"
+#include "platform/output.h"
 
 namespace kestrava {
 
@@ -99,8 +100,7 @@ void back_up_catalogue_now(const BackupPlace& place, const std::function<LocalDa
   try {
     back_up_if_changed(place, clock());
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "自動バックアップに失敗しました: %s\n", e.what());
-    std::fflush(stderr);
+    write_stderr_line(std::string("自動バックアップに失敗しました: ") + e.what());
   }
 }
 

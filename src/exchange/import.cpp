@@ -11,6 +11,7 @@
 
 #include "common/text_rules.h"
 #include "common/utf8.h"
+#include "exchange/code_page_pairs.h"
 #include "exchange/csv.h"
 #include "exchange/exchange_routes.h"
 #include "exchange/shift_jis.h"
@@ -26,14 +27,16 @@ constexpr const char* kEncodingError = "CSVの文字コードが認識できま�
 constexpr const char* kFormatError = "CSVフォーマットが不正です。出力したCSVをそのまま使用してください。";
 
 // UTF-8 (one leading byte order mark dropped), else strict Shift_JIS, else nothing.
-// `storage` keeps the decoded text when it had to be converted.
-std::optional<std::string_view> decode_text(std::string_view bytes, std::string& storage) {
+// `storage` keeps the decoded text when it had to be converted, and `from_shift_jis` says so.
+std::optional<std::string_view> decode_text(std::string_view bytes, std::string& storage, bool& from_shift_jis) {
+  from_shift_jis = false;
   std::string_view utf8 = bytes;
   if (utf8.substr(0, 3) == "\xEF\xBB\xBF") utf8.remove_prefix(3);
   if (is_valid_utf8(utf8)) return utf8;
   std::optional<std::string> sjis = decode_shift_jis(bytes);
   if (!sjis) return std::nullopt;
   storage = std::move(*sjis);
+  from_shift_jis = true;
   return std::string_view(storage);
 }
 
@@ -105,7 +108,10 @@ std::vector<std::int64_t> named_ids(CsvReader reader, const Columns& cols) {
 // that matched. The text is read twice instead of being held as rows: the first pass names
 // the videos to load, the second sets their fields, so that an id named many times holds one
 // pending change (its last), and nothing but the loaded records grows with the file.
-std::int64_t apply_updates(Database& db, CsvReader reader, const Columns& cols) {
+// A file decoded from Shift_JIS is most often an export that Excel re-saved in code page 932,
+// whose ～ and － then read back as 〜 and −: a tags text that differs from the stored one by
+// such pairs alone keeps the stored text.
+std::int64_t apply_updates(Database& db, CsvReader reader, const Columns& cols, bool from_shift_jis) {
   UnitOfWork uow(db);
   std::unordered_map<std::int64_t, Video> by_id;
   {
@@ -120,7 +126,9 @@ std::int64_t apply_updates(Database& db, CsvReader reader, const Columns& cols) 
   while (next_update(reader, cols, fields, u)) {
     auto it = by_id.find(u.id);
     if (it == by_id.end()) continue;
-    it->second.set_tags(std::move(u.tags));
+    const std::optional<std::string>& stored = it->second.tags();
+    if (!(from_shift_jis && stored && same_but_for_code_page_pairs(*stored, u.tags)))
+      it->second.set_tags(std::move(u.tags));
     if (u.stars) it->second.set_star_count(*u.stars);
     ++count;
   }
@@ -130,7 +138,8 @@ std::int64_t apply_updates(Database& db, CsvReader reader, const Columns& cols) 
 
 Json run_import(Database& db, const Upload& upload) {
   std::string converted;
-  const std::optional<std::string_view> text = decode_text(upload.content, converted);
+  bool from_shift_jis = false;
+  const std::optional<std::string_view> text = decode_text(upload.content, converted, from_shift_jis);
   if (!text) return error_reply(kEncodingError);
 
   CsvReader reader(*text);
@@ -145,7 +154,7 @@ Json run_import(Database& db, const Upload& upload) {
 
   // From here on every failure ends the import with nothing stored: the only commit is last.
   try {
-    const std::int64_t count = apply_updates(db, reader, *cols);
+    const std::int64_t count = apply_updates(db, reader, *cols, from_shift_jis);
     return Json::object({{"status", "success"},
                          {"message", Json(std::to_string(count) + " 件の動画情報を一括更新しました！")}});
   } catch (const std::exception& e) {

@@ -9,6 +9,7 @@
 #include "host/byte_ranges.h"
 #include "host/replies.h"
 #include "host/store_fault_reply.h"
+#include "platform/output.h"
 #include "store/store_fault.h"
 
 namespace kestrava {
@@ -21,7 +22,7 @@ std::string join(const std::vector<std::string>& items) {
 }
 
 WireReply failed(const Request& request, const char* what) {
-  std::fprintf(stderr, "Kestrava: %s %s failed: %s\n", request.method.c_str(), request.path.c_str(), what);
+  write_stderr_line("Kestrava: " + request.method + " " + request.path + " failed: " + what);
   return status_reply(500);
 }
 

@@ -13,6 +13,7 @@
 #include "host/dispatch.h"
 #include "host/serving.h"
 #include "platform/open_files.h"
+#include "platform/output.h"
 
 namespace kestrava {
 namespace {
@@ -80,16 +81,42 @@ void HttpHost::set_launcher(std::function<void(std::function<void()>)> launcher)
 
 int HttpHost::port() const { return impl_->port; }
 
-bool HttpHost::run(const std::string& host, int port) {
-  beast::error_code ec;
-  const tcp::endpoint endpoint(asio::ip::make_address(host, ec), static_cast<unsigned short>(port));
-  tcp::acceptor& acceptor = impl_->acceptor;
-  if (!ec) acceptor.open(endpoint.protocol(), ec);
+namespace {
+
+// Opens, binds and listens on `endpoint`; on failure the acceptor is closed again.
+void listen_on(tcp::acceptor& acceptor, const tcp::endpoint& endpoint, beast::error_code& ec) {
+  acceptor.open(endpoint.protocol(), ec);
+#ifndef _WIN32
+  // POSIX: a port whose last connections wait in TIME_WAIT can be bound again. Windows allows
+  // that anyway, and its SO_REUSEADDR would let us share a port another program listens on.
   if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+#endif
   if (!ec) acceptor.bind(endpoint, ec);
   if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
   if (ec) {
-    std::fprintf(stderr, "Kestrava: cannot listen on %s:%d\n", host.c_str(), port);
+    beast::error_code ignored;
+    acceptor.close(ignored);
+  }
+}
+
+}  // namespace
+
+bool HttpHost::run(const std::string& host, int port) { return run(host, port, port); }
+
+bool HttpHost::run(const std::string& host, int preferred_port, int fallback_port) {
+  beast::error_code ec;
+  const asio::ip::address address = asio::ip::make_address(host, ec);
+  int port = preferred_port;
+  tcp::acceptor& acceptor = impl_->acceptor;
+  const bool address_ok = !ec;
+  if (address_ok) listen_on(acceptor, tcp::endpoint(address, static_cast<unsigned short>(port)), ec);
+  if (ec && address_ok && fallback_port != preferred_port) {
+    port = fallback_port;
+    ec.clear();
+    listen_on(acceptor, tcp::endpoint(address, static_cast<unsigned short>(port)), ec);
+  }
+  if (ec) {
+    write_stderr_line("Kestrava: cannot listen on " + host + ":" + std::to_string(port) + ": " + ec.message());
     return false;
   }
   impl_->port = acceptor.local_endpoint().port();

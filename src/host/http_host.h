@@ -44,6 +44,9 @@ class HttpHost {
   void set_routes(std::vector<RouteRow> routes);
   // Serves until stop(); false when the port could not be bound. Port 0 binds a free port.
   bool run(const std::string& host, int port);
+  // The same on `preferred_port`, or on `fallback_port` when that one cannot be bound (taken
+  // by another program, say).
+  bool run(const std::string& host, int preferred_port, int fallback_port);
   // The port bound by run() (0 before).
   int port() const;
   void stop();

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "common/text_rules.h"
+#include "common/utf8.h"
 #include "platform/path_text.h"
 #include "platform/process.h"
 #include "tasks/activity_log.h"
@@ -83,9 +84,31 @@ std::string restart_script_text(const std::string& start_path, bool development_
   return text;
 }
 
+std::string restart_script_bytes(const std::string& text) {
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return text;
+  std::string bytes = "\xFF\xFE";
+  const auto unit = [&bytes](char32_t u) {
+    bytes += static_cast<char>(u & 0xFF);
+    bytes += static_cast<char>((u >> 8) & 0xFF);
+  };
+  for (std::size_t pos = 0; pos < text.size();) {
+    char32_t c = next_code_point(text, pos);
+    if (c == invalid_code_point) c = 0xFFFD;  // a start path is valid UTF-8; nothing else reaches here
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      unit(0xD800 + (c >> 10));
+      unit(0xDC00 + (c & 0x3FF));
+    } else {
+      unit(c);
+    }
+  }
+  return bytes;
+}
+
 std::string write_restart_script() {
   const std::string path = utf8_from_path(std::filesystem::absolute(path_from_utf8(kRestartScriptName)));
-  const std::string text = restart_script_text(start_path(), is_development_launch(start_path()));
+  const std::string text =
+      restart_script_bytes(restart_script_text(start_path(), is_development_launch(start_path())));
   std::ofstream out(path_from_utf8(path), std::ios::binary | std::ios::trunc);
   if (!out) throw std::runtime_error("cannot write " + path);
   out.write(text.data(), static_cast<std::streamsize>(text.size()));

@@ -32,14 +32,19 @@ void heartbeat_watcher(WatchdogTiming timing, const std::function<void()>& end_p
 void heartbeat_watcher(WatchdogTiming timing, const std::function<double()>& seconds_since_last,
                        const std::function<void()>& end_process);
 
-// The three lines of temp_restart.vbs, each ended by CR LF (UTF-8, no BOM).
+// The three lines of temp_restart.vbs as UTF-8 text, each ended by CR LF.
 std::string restart_script_text(const std::string& start_path, bool development_launch);
+// The bytes of the script file for `text`: an ASCII text as it is; any other text as
+// UTF-16LE after a byte order mark, the one form besides the ANSI code page that Windows
+// Script Host reads (without the mark it would read a UTF-8 path in the ANSI code page, and
+// start nothing). Characters beyond U+FFFF become surrogate pairs.
+std::string restart_script_bytes(const std::string& text);
 // True when the start path names the development launcher rather than our executable: our
 // executable is named "kestrava" (any letter case, ".exe" allowed) in any directory, and a
 // start path whose file name is anything else (a developer's launcher script such as
 // "run_dev.cmd", or a build of their own named "kestrava-debug.exe") is a development launch.
 bool is_development_launch(const std::string& start_path);
-// Writes temp_restart.vbs for the current start path at its absolute path in the working
+// Writes temp_restart.vbs (as restart_script_bytes) for the current start path at its absolute path in the working
 // directory, replacing any earlier one, and returns that path. Throws std::runtime_error
 // when the file cannot be written.
 std::string write_restart_script();

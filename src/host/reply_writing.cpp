@@ -1,13 +1,13 @@
 // Writing replies.
 #include "host/reply_writing.h"
 
-#include <cstdio>
 #include <fstream>
 #include <future>
 #include <memory>
 #include <vector>
 
 #include "host/replies.h"
+#include "platform/output.h"
 #include "platform/path_text.h"
 
 namespace kestrava {
@@ -98,7 +98,7 @@ asio::awaitable<bool> write_reply(tcp_stream& stream, Serving& serving, WireRepl
     };
     ProduceResult result = co_await run_on(serving.workers, std::move(job));
     if (result.failed_before_sending) {
-      std::fprintf(stderr, "Kestrava: producing a reply failed: %s\n", result.failure.c_str());
+      write_stderr_line("Kestrava: producing a reply failed: " + result.failure);
       WireReply failed = status_reply(500);
       framing.chunked = false;
       framing.content_length = failed.body.size();

@@ -1,16 +1,11 @@
-// The process itself: its standard streams, its start path, ending it, and restarting it.
+// The process itself: its start path, ending it, and restarting it.
 #pragma once
 
 #include <string>
 
+#include "platform/output.h"  // the standard streams, declared there
+
 namespace kestrava {
-
-// Ignores SIGPIPE and replaces a missing standard output or error by a discarding sink,
-// so that writing a log line never fails for want of a console.
-void prepare_standard_streams();
-
-// Writes `line` and a line end to standard output and flushes; a closed stream is ignored.
-void write_stdout_line(const std::string& line);
 
 // argv[0] as the program was started, unchanged, as UTF-8; recorded by main(). On Windows it
 // is read from the wide command line: the narrow argv is in the ANSI code page there.

@@ -1,7 +1,6 @@
-// The process on POSIX systems: standard streams, ending itself, and the restart helper.
+// The process on POSIX systems: ending itself, and the restart helper.
 #ifndef _WIN32
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,41 +20,11 @@ namespace kestrava {
 
 namespace {
 
-void ensure_open(int fd) {
-  if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) return;
-  int null_fd = ::open("/dev/null", O_WRONLY);
-  if (null_fd < 0 || null_fd == fd) return;
-  ::dup2(null_fd, fd);
-  ::close(null_fd);
-}
-
 // The program to execute for `path`: a path with a "/" as it is (relative ones against the
 // unchanged working directory), a bare name looked up on PATH, as the shell would.
 std::string resolve_program(const std::string& path) { return posix::find_on_path(path).value_or(path); }
 
 }  // namespace
-
-void prepare_standard_streams() {
-  ::signal(SIGPIPE, SIG_IGN);
-  ensure_open(STDOUT_FILENO);
-  ensure_open(STDERR_FILENO);
-}
-
-void write_stdout_line(const std::string& line) {
-  // One write per line, so that lines of several threads never interleave.
-  std::string text = line + native::line_end();
-  const char* p = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    ssize_t n = ::write(STDOUT_FILENO, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-}
 
 std::string start_path_of(int argc, char** argv) { return argc > 0 && argv[0] ? argv[0] : "kestrava"; }
 

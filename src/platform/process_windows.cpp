@@ -1,43 +1,18 @@
-// The process on Windows: standard streams, ending itself, and the restart through
+// The process on Windows: ending itself, and the restart through
 // Windows Script Host.
 #ifdef _WIN32
 
 #include <windows.h>
 #include <shellapi.h>
 
-#include <cstdio>
-#include <mutex>
 #include <stdexcept>
 
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/tray.h"
 #include "platform/win_text.h"
 
 namespace kestrava {
-
-namespace {
-
-std::mutex stdout_mu;
-
-bool stream_missing(DWORD which, FILE* stream) {
-  HANDLE h = GetStdHandle(which);
-  return h == nullptr || h == INVALID_HANDLE_VALUE || _fileno(stream) < 0;
-}
-
-}  // namespace
-
-void prepare_standard_streams() {
-  // A build without a console window has no standard streams at all.
-  if (stream_missing(STD_OUTPUT_HANDLE, stdout)) std::freopen("NUL", "w", stdout);
-  if (stream_missing(STD_ERROR_HANDLE, stderr)) std::freopen("NUL", "w", stderr);
-}
-
-void write_stdout_line(const std::string& line) {
-  std::lock_guard<std::mutex> lock(stdout_mu);
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputs("\n", stdout);  // the text stream writes it as CR LF
-  std::fflush(stdout);
-}
 
 std::string start_path_of(int argc, char** argv) {
   int count = 0;
@@ -63,6 +38,7 @@ std::string executable_dir() {
 }
 
 void terminate_self() {
+  remove_tray_icon();  // a process ended at once leaves its icon up until the pointer passes over it
   TerminateProcess(GetCurrentProcess(), 15);
   ExitProcess(15);
 }

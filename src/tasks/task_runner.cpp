@@ -1,9 +1,11 @@
 // The task runner: a growing pool of joined threads.
 #include "tasks/task_runner.h"
 
-#include <cstdio>
 #include <exception>
+#include <string>
 #include <utility>
+
+#include "platform/output.h"
 
 namespace kestrava {
 
@@ -40,9 +42,9 @@ void TaskRunner::submit(std::function<void()> job) {
       threads_.push_back(start_thread_([this] { work(); }));
       return;
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "Kestrava: cannot start a background task: %s\n", e.what());
+      write_stderr_line(std::string("Kestrava: cannot start a background task: ") + e.what());
     } catch (...) {
-      std::fprintf(stderr, "Kestrava: cannot start a background task\n");
+      write_stderr_line("Kestrava: cannot start a background task");
     }
   }
   // No new thread: a running one takes the job when it is free; with none at all the job

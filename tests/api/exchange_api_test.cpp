@@ -2,6 +2,8 @@
 // wire (media type, attachment name, bytes) and an upload saved the way a spreadsheet saves.
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
 #include <regex>
 #include <string>
 
@@ -69,6 +71,46 @@ TEST(ExchangeApi, ImportsASpreadsheetsShiftJisFileAndRefusesAFormWithoutIt) {
   EXPECT_EQ(r->body, R"({"status":"success","message":"2 件の動画情報を一括更新しました！"})");
   EXPECT_EQ(sql_rows("SELECT tags, star_count FROM videos ORDER BY id", s.file("app.db")),
             (std::vector<SqlRow>{{"アニメ, 実写〜", "5"}, {"ｶﾅ", "5"}}));
+}
+
+// `utf8` converted to code page 932 by the C library, as Excel writes "CSV (コンマ区切り)".
+std::string code_page_932(const std::string& utf8) {
+  iconv_t cd = ::iconv_open("CP932", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return {};
+  std::string out(utf8.size() * 2, '\0');
+  char* in_p = const_cast<char*>(utf8.data());
+  std::size_t in_left = utf8.size();
+  char* out_p = out.data();
+  std::size_t out_left = out.size();
+  const bool ok = ::iconv(cd, &in_p, &in_left, &out_p, &out_left) != static_cast<std::size_t>(-1);
+  ::iconv_close(cd);
+  if (!ok) return {};
+  out.resize(out.size() - out_left);
+  return out;
+}
+
+TEST(ExchangeApi, AnExportResavedInCodePage932KeepsItsTagsExactly) {
+  ServerUnderTest s;
+  sql_exec("INSERT INTO videos (id, filename, file_path, tags, star_count) VALUES "
+           "(1, 'a.mp4', 'C:\\v\\a.mp4', '実写～, 第１話－前編', 1), "
+           "(2, 'b.mp4', 'C:\\v\\b.mp4', 'A∥B, ￠￡￢', 2), "
+           "(3, 'c.mp4', 'C:\\v\\c.mp4', '波～', 3)",
+           s.file("app.db"));
+  std::string csv = s.get("/api/export-csv")->body;
+  ASSERT_TRUE(csv.starts_with("\xEF\xBB\xBF"));
+  csv.erase(0, 3);  // code page 932 has no byte order mark
+  // The user edits one row's tags in the spreadsheet: that row's text is taken as decoded.
+  const std::string edited = std::regex_replace(csv, std::regex("波～,3"), "波～ 新,3");
+  ASSERT_NE(edited, csv);
+  const std::string saved = code_page_932(edited);
+  ASSERT_FALSE(saved.empty()) << "the C library has no CP932 conversion";
+  ASSERT_NE(saved.find("\x81\x60"), std::string::npos);  // ～ as code page 932 writes it
+
+  auto r = s.post_file("/api/import-csv", "file", "Kestrava_Tags.csv", saved);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->body, R"({"status":"success","message":"3 件の動画情報を一括更新しました！"})");
+  EXPECT_EQ(sql_rows("SELECT tags, star_count FROM videos ORDER BY id", s.file("app.db")),
+            (std::vector<SqlRow>{{"実写～, 第１話－前編", "1"}, {"A∥B, ￠￡￢", "2"}, {"波〜 新", "3"}}));
 }
 
 }  // namespace

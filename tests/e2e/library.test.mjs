@@ -294,6 +294,37 @@ test('a reload shows the kept listing without loading it when nothing changed, a
   assert.equal(requests.seen.length, 1);
 });
 
+/** What the page keeps of the library: { version, count, distinct ids, stars of `id` }, or null. */
+const keptLibrary = (id) => page.evaluate((id) => new Promise((resolve) => {
+  const open = indexedDB.open('kestrava-page');
+  open.onsuccess = () => {
+    const db = open.result;
+    const read = db.transaction('listings').objectStore('listings').get('library');
+    read.onsuccess = async () => {
+      db.close();
+      const kept = read.result;
+      if (!kept) { resolve(null); return; }
+      const records = await new Response(kept.bytes).json();
+      resolve({ version: kept.version, count: records.length, distinct: new Set(records.map((r) => r.id)).size, stars: records.find((r) => r.id === id)?.star_count });
+    };
+    read.onerror = () => { db.close(); resolve(null); };
+  };
+  open.onerror = () => resolve(null);
+}), id);
+
+test('stars set on the page are kept with the whole listing, written a slice at a time', async () => {
+  await page.evaluate(() => { document.getElementById('results').scrollTop = 0; });
+  const card = page.locator('.grid-row[data-row="0"] > .card').first();
+  const id = Number(await card.getAttribute('data-id'));
+  const chosen = (((await getJson('/api/videos')).find((r) => r.id === id).star_count) % 5) + 1;
+  await card.locator(`.star[data-star="${chosen}"]`).click();
+  await eventually(async () => {
+    const kept = await keptLibrary(id);
+    assert.ok(kept?.version.startsWith('edited:'), kept?.version);
+    assert.deepEqual({ count: kept.count, distinct: kept.distinct, stars: kept.stars }, { count: 20000, distinct: 20000, stars: chosen });
+  }, 15000);
+});
+
 test('search ignores kana, width and case', async () => {
   const listing = await getJson('/api/videos');
   const search = page.locator('#search');
@@ -421,9 +452,10 @@ test('while thumbnails are made, a card gets its cover once its set is complete,
 });
 
 test('hiding says the frame images go, and its undo brings the video back and makes them again', async () => {
-  const card = page.locator('.grid-row[data-row="0"] > .card').first();
-  const id = Number(await card.getAttribute('data-id'));
-  await card.locator('.card-name').click();
+  // The card is named by its id: covers arriving from the earlier test may still redraw the
+  // first row, and a click must land on the video whose id was read.
+  const id = Number(await page.locator('.grid-row[data-row="0"] > .card').first().getAttribute('data-id'));
+  await page.locator(`.card[data-id="${id}"] .card-name`).click();
   await page.keyboard.press('h');
   const toastItem = page.locator('.toast', { hasText: 'サムネイルは削除されます' });
   await toastItem.waitFor();

@@ -364,6 +364,7 @@ export function createMockServer({ count = 0, seed = 7, workdir = process.cwd(),
         }
         case '/api/clean-ghosts/preview': return ghostPreview();
         case '/api/catalogue-version': return { version: `${run}-${version}` };
+        case '/api/catalogue-location': return { path: resolve(workdir, 'app.db'), folder: resolve(workdir) };
         case '/api/videos/add_folder_tags': return launch(tasks.folderTags);
         case '/api/videos/media': return records.filter((r) => r.has_thumbnail).map((r) => mediaOfRecord(r.id));
         case '/api/videos/incomplete_thumbs': return { ids: records.filter((r) => !hidden(r) && !r.has_thumbnail).map((r) => r.id) };
@@ -418,6 +419,10 @@ export function createMockServer({ count = 0, seed = 7, workdir = process.cwd(),
       if (m[2] === 'tags') { if (typeof b.tags !== 'string') return 422; if (r) r.tags = b.tags; return ok; }
       if (!r || (count === 0 && !(await exists(r.file_path)))) return { error: 'ファイルが見つかりません。' };
       await openWith(dirname(r.file_path));
+      return ok;
+    }
+    if (path === '/api/open-catalogue-folder') {
+      await openWith(resolve(workdir));
       return ok;
     }
     if (path === '/api/settings') {

@@ -47,6 +47,15 @@ test('settings are saved, refused outside 16-3840, and shown again after a reloa
   await dialog.locator('.dialog-actions button', { hasText: 'キャンセル' }).click();
 });
 
+test("the dialog names the catalogue's file and opens its folder", async () => {
+  const dialog = await openSettings();
+  assert.equal(await dialog.locator('#settings-catalogue-path').textContent(), join(server.work, 'app.db'));
+  const before = server.xdgCalls().length;
+  await dialog.locator('button[data-action="open-catalogue-folder"]', { hasText: 'フォルダを開く' }).click();
+  await eventually(async () => assert.deepEqual(server.xdgCalls().slice(before).filter((c) => !c.startsWith('http')), [server.work]));
+  await dialog.locator('.dialog-actions button', { hasText: 'キャンセル' }).click();
+});
+
 test('preferences survive a reload', async () => {
   const saved = () => page.waitForResponse((r) => r.url().endsWith('/api/ui-settings') && r.request().method() === 'POST');
   let done = saved();

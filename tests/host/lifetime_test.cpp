@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/process.h"
+#include "support/script_host.h"
 #include "support/test_env.h"
 #include "tasks/activity_log.h"
 
@@ -118,6 +119,39 @@ TEST(RestartScript, DevelopmentLaunchByTheStartPathsFileName) {
       {"", true},
   };
   for (const auto& c : cases) EXPECT_EQ(is_development_launch(c.start_path), c.development) << c.start_path;
+}
+
+// The start path as Windows Script Host reads it back from the file: a path beyond ASCII in
+// UTF-16LE after the mark (an emoji as a surrogate pair); an ASCII script byte for byte as
+// before, whatever the ANSI code page.
+TEST(RestartScript, EveryStartPathReadsBackAsWrittenAndAnAsciiScriptKeepsItsBytes) {
+  testing::TempWorkdir w;
+  const std::string saved = start_path();
+  const std::string head = "WScript.Sleep 3000\r\nSet ws = CreateObject(\"WScript.Shell\")\r\n";
+  struct Case {
+    const char* start_path;
+    const char* last_line;  // {} for the start path
+    bool marked;
+  } cases[] = {
+      {"C:\\Users\\ユーザー\\ビデオ\\kestrava.exe", "ws.run \"\"\"{}\"\"\", 0\r\n", true},
+      {"C:\\動画 😀 置き場\\𠮷\\Kestrava.exe", "ws.run \"\"\"{}\"\"\", 0\r\n", true},
+      {"C:\\Program Files\\Kestrava\\kestrava.exe", "ws.run \"\"\"{}\"\"\", 0\r\n", false},
+      {"C:\\開発\\main.py", "ws.run \"cmd /c Kestrava.bat\", 0\r\n", false},  // the path is not in it
+  };
+  for (const auto& c : cases) {
+    set_start_path(c.start_path);
+    const std::string bytes = testing::read_file(write_restart_script());
+    std::string last = c.last_line;
+    if (auto at = last.find("{}"); at != std::string::npos) last.replace(at, 2, c.start_path);
+    EXPECT_EQ(bytes.starts_with("\xFF\xFE"), c.marked) << c.start_path;
+    EXPECT_EQ(testing::script_host_text(bytes), head + last) << c.start_path;
+    if (!c.marked) {
+      EXPECT_EQ(bytes, head + last) << c.start_path;
+    }
+  }
+  set_start_path(saved);
+  // The emoji's surrogate pair as the file holds it (U+1F600: D83D DE00, little-endian).
+  EXPECT_NE(restart_script_bytes("😀").find(std::string("\x3D\xD8\x00\xDE", 4)), std::string::npos);
 }
 
 TEST(RestartScript, WrittenInTheWorkingDirectoryAndReplacedByTheNext) {

@@ -88,7 +88,7 @@ ServerUnderTest::ServerUnderTest(Deferred, ServerOptions options) : options_(std
 
 void ServerUnderTest::prepare() {
   root_ = make_root();
-  work_ = root_ / options_.work_name;
+  work_ = options_.work_dir.empty() ? root_ / options_.work_name : options_.work_dir;
   fake_ = root_ / "fake";
   out_ = root_ / "out";
   for (const auto& dir : {work_, fake_, out_, scratch()}) std::filesystem::create_directories(dir);

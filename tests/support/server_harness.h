@@ -56,6 +56,9 @@ struct ServerOptions {
   enum class Streams { captured, closed, broken_pipe } streams = Streams::captured;
   // The name of the working directory below the test's root (a name in Japanese, say).
   std::string work_name = "work";
+  // An existing working directory to start in instead (another server's, for a second start
+  // on one catalogue); it is left in place at the end.
+  std::filesystem::path work_dir;
   // The program to start instead of the one under test (a copy in another folder).
   std::string program;
 };

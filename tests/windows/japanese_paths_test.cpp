@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/log_wait.h"
+#include "support/script_host.h"
 #include "support/server_harness.h"
 #include "support/test_env.h"
 
@@ -131,24 +132,30 @@ TEST(JapanesePaths, DeletingAJapaneseNamedFileRemovesItFromDisk) {
 }
 
 // The restart's own test covers the script's text with a chosen start path; on Windows the
-// start path is the program's own, here under a Japanese folder name, and must reach the
-// script as UTF-8. (Running the script needs WScript.Sleep, which Wine's script host lacks.)
-TEST(JapanesePaths, TheRestartScriptOfAProgramInAJapaneseFolderHoldsItsPathAsUtf8) {
+// start path is the program's own, and Windows Script Host must read it back as it is: from a
+// Japanese or an emoji folder the script is UTF-16LE after its mark, from an ASCII folder it
+// keeps its ASCII bytes. (Running the script needs WScript.Sleep and a script host that reads
+// UTF-16, which Wine's lacks: the bytes are what is judged.)
+TEST(JapanesePaths, TheRestartScriptOfAProgramInAnyFolderReadsBackAsItsStartPath) {
   if (!testing_windows_build())
     GTEST_SKIP() << "the start path of a Windows program: LifetimeApi covers the restart on this system";
-  ServerUnderTest s(ServerUnderTest::later);
-  const fs::path folder = s.scratch() / "キャッシュ 置き場";
-  fs::create_directories(folder);
-  const fs::path source = fs::path(program_under_test()).parent_path();
-  for (const auto& entry : fs::directory_iterator(source))
-    if (entry.is_regular_file()) fs::copy_file(entry.path(), folder / entry.path().filename());
-  s.options().program = (folder / fs::path(program_under_test()).filename()).string();
-  s.start();
-  s.get("/api/restart");
-  ASSERT_TRUE(s.wait_for_exit(20s).has_value());
-  EXPECT_EQ(read_file(s.workdir() / "temp_restart.vbs"),
-            "WScript.Sleep 3000\r\nSet ws = CreateObject(\"WScript.Shell\")\r\nws.run \"\"\"" +
-                program_path(s.options().program) + "\"\"\", 0\r\n");
+  for (const char* name : {"キャッシュ 置き場", "動画 😀 𠮷", "plain folder"}) {
+    ServerUnderTest s(ServerUnderTest::later);
+    const fs::path folder = s.scratch() / name;
+    fs::create_directories(folder);
+    const fs::path source = fs::path(program_under_test()).parent_path();
+    for (const auto& entry : fs::directory_iterator(source))
+      if (entry.is_regular_file()) fs::copy_file(entry.path(), folder / entry.path().filename());
+    s.options().program = (folder / fs::path(program_under_test()).filename()).string();
+    s.start();
+    s.get("/api/restart");
+    ASSERT_TRUE(s.wait_for_exit(20s).has_value()) << name;
+    const std::string bytes = read_file(s.workdir() / "temp_restart.vbs");
+    const std::string text = "WScript.Sleep 3000\r\nSet ws = CreateObject(\"WScript.Shell\")\r\nws.run \"\"\"" +
+                             program_path(s.options().program) + "\"\"\", 0\r\n";
+    EXPECT_EQ(script_host_text(bytes), text) << name;
+    EXPECT_EQ(bytes.starts_with("\xFF\xFE"), std::string(name) != "plain folder") << name;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,52 @@
+// The missing-file cleanup's confirmation: what it would remove, folder by folder, from the
+// server's preview; the videos of folders that cannot be reached are kept unless the user
+// says otherwise. A server without the preview gets the plain confirmation.
+import { api } from './api.js';
+import { confirmDialog } from './dialogs.js';
+import { el } from './dom.js';
+import { formatCount } from './format.js';
+import { toast, toastError } from './toast.js';
+
+async function confirmPlainCleanup(label) {
+  const ok = await confirmDialog({
+    title: label,
+    message: 'ファイルが見つからない動画の登録を、タグや評価ごと削除します。',
+    detail: '接続されていないドライブやネットワーク上の動画も「見つからない」とみなされます。ドライブを接続してから実行してください。',
+    confirmLabel: '整理する',
+    danger: true,
+  });
+  return ok ? () => api.cleanGhosts(false) : null;
+}
+
+/** Asks; resolves the cleanup's launch (a function giving its reply) when the user agreed, else null. */
+export async function confirmCleanup(label) {
+  let preview;
+  try {
+    preview = await api.cleanGhostsPreview();
+  } catch (error) {
+    if (error.kind === 'http' && error.status === 404) return confirmPlainCleanup(label);
+    toastError(error);
+    return null;
+  }
+  const folders = Array.isArray(preview.folders) ? preview.folders : [];
+  const missing = Number(preview.missing) || 0;
+  const unreachable = folders.filter((f) => !f.reachable && f.missing > 0);
+  const removable = missing - unreachable.reduce((n, f) => n + (Number(f.missing) || 0), 0);
+  if (missing === 0) { toast('ファイルが見つからない動画はありません。', 'success'); return null; }
+  const lines = el('ul', { class: 'cleanup-folders' }, folders.filter((f) => f.missing > 0).map((f) => el('li', { class: f.reachable ? null : 'unreachable' },
+    f.reachable ? `${f.folder}: ${formatCount(f.missing)} 件が見つかりません` : `${f.folder} に接続できません: ${formatCount(f.missing)} 件は残します`)));
+  const removeAll = el('input', { type: 'checkbox', id: 'cleanup-remove-unreachable' });
+  const extra = unreachable.length > 0
+    ? el('label', { class: 'check-row', for: 'cleanup-remove-unreachable' }, removeAll, '接続できないフォルダの動画も削除する')
+    : null;
+  const ok = await confirmDialog({
+    title: label,
+    message: `ファイルが見つからない ${formatCount(removable)} 件の登録を、タグや評価ごと削除します。`,
+    detail: [lines, extra],
+    confirmLabel: '整理する',
+    danger: true,
+  });
+  if (!ok) return null;
+  const keepUnreachable = !removeAll.checked;
+  return () => api.cleanGhosts(keepUnreachable);
+}
