@@ -1,5 +1,5 @@
 // The context a benchmark runs handlers and tasks in: the database at one path, the
-// system's desktop and clock, and a task runner of its own.
+// system's desktop and clock, and a task runner, journal and places of its own.
 #pragma once
 
 #include <string>
@@ -13,8 +13,13 @@
 namespace kestrava {
 
 struct BenchContext {
-  explicit BenchContext(const std::string& path) : db(path), ctx{db, system_desktop(), system_clock(), tasks} {}
+  explicit BenchContext(const std::string& path)
+      : db(path, system_clock()),
+        places{"kestrava", "frontend"},
+        ctx{db, system_desktop(), system_clock(), tasks, completed_sets, places} {}
   Database db;
+  ProgramPlaces places;
+  CompletionJournal completed_sets;
   TaskRunner tasks;
   Context ctx;
 };

@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
   std::filesystem::remove(out, ec);
   std::filesystem::remove(out + "-journal", ec);
 
-  Database db(out);
+  Database db(out, system_clock());
   Database::Lease conn = db.acquire();
   Generator g(seed);
   conn->exec("BEGIN");

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "common/fs_check.h"
 #include "bench_context.h"
+#include "common/fs_check.h"
 #include "store/database.h"
 #include "store/unit_of_work.h"
 #include "thumbnailer/target_selection.h"
@@ -92,7 +92,7 @@ int selection(char** argv) {
     {
       UnitOfWork uow(bench.ctx.db);
       const auto start = std::chrono::steady_clock::now();
-      targets = select_generation_targets(uow).size();
+      targets = select_generation_targets(uow, bench.ctx.completed_sets).size();
       pass = seconds_since(start);
     }
   }

@@ -41,15 +41,15 @@ int main(int argc, char** argv) {
   using namespace kestrava;
   prepare_standard_streams();
   release_free_memory();
-  set_start_path(argv[0]);
-  write_stdout_line(winpath::normalize("C:/Videos/Anime/") + " " + native::join("a", "b") + executable_dir());
+  const std::string start_path = start_path_of(argc, argv);
+  write_stdout_line(winpath::normalize("C:/Videos/Anime/") + " " + native::join("a", "b") + executable_dir(start_path));
   if (argc > 5) {
     Desktop& d = system_desktop();
     d.open_path("x");
     d.open_url("http://127.0.0.1:1");
     d.reveal("C:\\x\\y.mp4");
     d.choose_folder("t");
-    start_restart_helper("temp_restart.vbs");
+    start_restart_helper("temp_restart.vbs", start_path);
     keep_output_log("kestrava.log");
     write_stderr_line("e");
     report_startup_failure("f");

@@ -7,38 +7,38 @@
 #include <string>
 #include <thread>
 
+#include "app/index_page.h"
+#include "app/lifetime.h"
+#include "app/start_claim.h"
+#include "app/startup.h"
 #include "catalogue/duplicate_groups.h"
 #include "catalogue/duplicate_routes.h"
 #include "catalogue/listing.h"
 #include "catalogue/playback_routes.h"
 #include "catalogue/rating_routes.h"
 #include "catalogue/tag_routes.h"
-#include "common/clock.h"
-#include "exchange/auto_backup.h"
 #include "catalogue/version_route.h"
+#include "common/clock.h"
+#include "common/path_text.h"
+#include "exchange/auto_backup.h"
 #include "exchange/exchange_routes.h"
 #include "host/http_host.h"
-#include "host/index_page.h"
 #include "host/instance_claim.h"
-#include "host/lifetime.h"
 #include "host/route.h"
-#include "host/start_claim.h"
 #include "maintenance/maintenance_routes.h"
 #include "platform/desktop.h"
 #include "platform/file_stat.h"
 #include "platform/output.h"
-#include "platform/path_text.h"
 #include "platform/process.h"
 #include "platform/tray.h"
 #include "settings/catalogue_location.h"
 #include "settings/settings_routes.h"
 #include "store/database.h"
 #include "store/store_fault.h"
-#include "tasks/activity_log.h"
+#include "tasks/completed_sets.h"
 #include "tasks/context.h"
 #include "tasks/task_routes.h"
 #include "tasks/task_runner.h"
-#include "tasks/task_status.h"
 #include "thumbnailer/hash_task.h"
 #include "thumbnailer/thumbnail_routes.h"
 
@@ -49,12 +49,12 @@ namespace {
 std::vector<RouteRow> route_table(const Context& ctx) {
   return {
       {"GET", "/api/heartbeat", ungated(route(heartbeat))},
-      {"GET", "/", route(serve_index)},
+      {"GET", "/", route(ctx, serve_index)},
       {"GET", "/api/select-folder", route(ctx, select_folder)},
       {"GET", "/api/status", ungated(route(get_system_status))},
       {"GET", "/api/cancel", route(cancel_task)},
       {"GET", "/api/shutdown", route(shutdown_server)},
-      {"GET", "/api/restart", route(restart_server)},
+      {"GET", "/api/restart", route(ctx, restart_server)},
       {"GET", "/api/backup-db", route(ctx, backup_db)},
       {"GET", "/api/export-csv", route(ctx, export_csv)},
       {"POST", "/api/import-csv", exclusive(upload_route(ctx, "file", import_csv))},
@@ -89,11 +89,11 @@ std::vector<RouteRow> route_table(const Context& ctx) {
       {"POST", "/api/videos/reset_registration", route(ctx, reset_registration)},
       {"GET", "/api/videos/incomplete_thumbs", route(ctx, get_incomplete_thumbs)},
       // Polled while thumbnails are made: answered from the program's own journal, never the catalogue.
-      {"GET", "/api/thumbnails/completed", ungated(query_cursor_route("after", get_completed_thumbs))},
+      {"GET", "/api/thumbnails/completed", ungated(query_cursor_route(ctx, "after", get_completed_thumbs))},
       {"GET", "/api/duplicates", query_int_route(ctx, "distance", kDefaultDuplicateDistance, 0, kMaxDuplicateDistance, get_duplicates)},
       {"GET", "/api/start-hashes", route(ctx, start_hashes)},
       {"GET", "/api/videos/media", route(ctx, get_video_media)},
-      {"GET", "/api/catalogue-version", route(get_catalogue_version)},
+      {"GET", "/api/catalogue-version", route(ctx, get_catalogue_version)},
       {"GET", "/api/catalogue-location", route(ctx, get_catalogue_location)},
       {"POST", "/api/open-catalogue-folder", route(ctx, open_catalogue_folder)},
   };
@@ -109,7 +109,7 @@ TrayMenu tray_menu(const Context& ctx, const std::string& url) {
                   [] { terminate_self(); }};
 }
 
-int start_and_serve() {
+int start_and_serve(const std::string& start_path) {
   // Without a console (or with a closed one) writing must not fail the program: first of all,
   // before the warnings and the backup thread below can write to standard error.
   prepare_standard_streams();
@@ -124,20 +124,28 @@ int start_and_serve() {
   // The catalogue in the working directory, with any missing table created before the first
   // request can need it. Opened for writing, so that a transaction cut short by a crash is
   // rolled back first. A file that is no database is left as it is, and so is every copy:
-  // the user chooses which one to put back.
+  // the user chooses which one to put back. Its units of work stamp inserts by the program's
+  // one clock, which the context names too.
+  const Clock& clock = system_clock();
   std::optional<Database> opened;
   try {
-    opened.emplace("app.db");
+    opened.emplace("app.db", clock);
   } catch (const std::exception& e) {
     if (!stat_file("app.db").ok) throw;
     report_startup_failure(unreadable_catalogue_line("app.db", e.what(), "backups"));
     return 1;
   }
   Database& db = *opened;
+  // Thumbnails are written below the working directory and the page is served from the
+  // resource directory.
+  const std::string thumbnail_dir = "thumbnails";
+  const ProgramPlaces places{start_path, get_resource_path("frontend", start_path)};
+  CompletionJournal completed_sets;
   // Background tasks run on a pool the program owns: declared before the host, it outlives
-  // every request that can launch a task, and its threads are joined when serving ends.
+  // every request that can launch a task, and its threads are joined when serving ends,
+  // before what the tasks use (the journal above) goes.
   TaskRunner tasks;
-  const Context ctx{db, system_desktop(), system_clock(), tasks};
+  const Context ctx{db, system_desktop(), clock, tasks, completed_sets, places};
 
   if (!db.writable()) write_stderr_line("警告: " + read_only_message(db.path()));
   // The automatic backups: one now when the catalogue changed since the newest copy, then daily.
@@ -145,7 +153,6 @@ int start_and_serve() {
                      std::chrono::hours(24));
 
   HttpHost host;
-  host.set_launcher([&tasks](std::function<void()> job) { tasks.submit(std::move(job)); });
   // Once the port is bound: the address line (a client that reads it can connect at once),
   // the browser timer, then the heartbeat watchdog; serving starts after the hook.
   std::thread browser_timer;
@@ -160,18 +167,12 @@ int start_and_serve() {
     browser_timer = open_browser_later(ctx.desktop, url, 1500);
     lifespan();
   });
-  // Thumbnails are written below the working directory and the page is served from the
-  // resource directory: both must exist before they are mounted.
-  const std::string thumbnail_dir = "thumbnails";
-  const std::string frontend_dir = get_resource_path("frontend");
+  // Both directories must exist before they are mounted. The status record and the activity
+  // log are fresh with the process: no task and no line yet.
   ensure_directory(thumbnail_dir);
-  ensure_directory(frontend_dir);
-  set_frontend_dir(frontend_dir);
-  host.mount("/static", frontend_dir);
+  ensure_directory(places.frontend_dir);
+  host.mount("/static", places.frontend_dir);
   host.mount("/thumbnails", thumbnail_dir);
-  // A fresh run shows no task and no log lines of its own yet.
-  global_status().reset();
-  app_logs().clear();
   // The watchdog counts from the start, so a page that never comes still ends the program.
   record_heartbeat();
   host.set_routes(route_table(ctx));
@@ -187,9 +188,9 @@ int start_and_serve() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  set_start_path(start_path_of(argc, argv));
+  const std::string start_path = start_path_of(argc, argv);
   try {
-    return start_and_serve();
+    return start_and_serve(start_path);
   } catch (const std::exception& e) {
     report_startup_failure(std::string("Kestrava を起動できません: ") + e.what());
     return 1;

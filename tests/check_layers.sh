@@ -39,19 +39,26 @@ for rule in "$@"; do
   done
 done
 
-# Each outside library behind its one folder.
+# Each outside library behind its one folder (an include in quotes counts as well).
 only_in() {
   local pattern="$1" where="$2" what="$3"
-  while IFS= read -r hit; do
-    file="${hit%%:*}"
+  while IFS= read -r file; do
     name="${file#"$src"/}"
-    [[ "$name" == $where ]] || report "$name" "includes $what, which only $where may include"
-  done < <(grep -rlE "^[[:space:]]*#[[:space:]]*include[[:space:]]*<($pattern)" "$src" | sed 's/$/:/' || true)
+    if [ -z "$where" ]; then
+      report "$name" "includes $what, which no file of src/ may include"
+    elif [[ "$name" != $where ]]; then
+      report "$name" "includes $what, which only $where may include"
+    fi
+  done < <(grep -rlE "^[[:space:]]*#[[:space:]]*include[[:space:]]*[<\"]($pattern)" "$src" || true)
 }
-only_in 'httplib\.h' 'host/*' 'the HTTP library'
+only_in 'httplib\.h' '' 'the HTTP client library'  # the tests' client: no file of src/
+only_in 'boost/' 'host/*' 'Boost (Beast, Asio)'
+only_in 'libav[a-z]*/|libsw[a-z]*/' 'thumbnailer/*' 'FFmpeg'
 only_in 'opencv2/' 'thumbnailer/*' 'OpenCV'
+only_in 'jpeglib\.h|jerror\.h|turbojpeg\.h' 'thumbnailer/*' 'libjpeg'
 only_in 'sqlite3\.h' 'store/*' 'SQLite'
-only_in 'windows\.h' 'platform/*_windows.cpp' '<windows.h>'
+only_in '[Ww]indows\.h|[Ww]insock2?\.h|[Ss]hellapi\.h|[Ss]hlobj\.h|[Ss]hobjidl\.h|[Oo]bjbase\.h' \
+  'platform/*_windows.cpp' 'the Windows API'
 
 [ "$status" -eq 0 ] && echo "check_layers: every include keeps to its layer rule"
 exit "$status"

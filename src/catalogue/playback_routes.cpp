@@ -14,10 +14,10 @@
 
 #include "common/fs_check.h"
 #include "common/local_time.h"
+#include "common/path_text.h"
 #include "common/reply.h"
 #include "common/utf8.h"
 #include "platform/desktop.h"
-#include "platform/path_text.h"
 #include "platform/paths.h"
 #include "store/database.h"
 #include "store/unit_of_work.h"

@@ -8,9 +8,9 @@
 #include <system_error>
 
 #include "common/fs_check.h"
+#include "common/path_text.h"
 #include "common/reply.h"
 #include "common/text_rules.h"
-#include "platform/path_text.h"
 #include "store/database.h"
 #include "store/unit_of_work.h"
 #include "tasks/activity_log.h"

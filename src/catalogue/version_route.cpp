@@ -1,10 +1,10 @@
 // The read-only version route: the store's catalogue version, as JSON.
 #include "catalogue/version_route.h"
 
-#include "store/catalogue_version.h"
+#include "store/database.h"
 
 namespace kestrava {
 
-Json get_catalogue_version() { return Json::object({{"version", Json(catalogue_version())}}); }
+Json get_catalogue_version(const Context& ctx) { return Json::object({{"version", Json(ctx.db.version().text())}}); }
 
 }  // namespace kestrava

@@ -3,9 +3,10 @@
 #pragma once
 
 #include "common/json.h"
+#include "tasks/context.h"
 
 namespace kestrava {
 
-Json get_catalogue_version();  // GET /api/catalogue-version -> {"version": text}
+Json get_catalogue_version(const Context& ctx);  // GET /api/catalogue-version -> {"version": text}
 
 }  // namespace kestrava

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/path_text.h"
+#include "common/path_text.h"
 
 namespace kestrava {
 

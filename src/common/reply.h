@@ -30,8 +30,9 @@ struct BytesReply {
   std::vector<Header> headers;
 };
 
-// A JSON reply whose background job starts once the reply has been written (or its writing failed).
-// A handler that throws after building one never starts its job.
+// A JSON reply whose background job starts once the reply has been written (or its writing failed),
+// on the task runner of the context its route is bound to (host/route.h). A handler that throws
+// after building one never starts its job.
 struct LaunchReply {
   Json body;
   std::function<void()> job;

@@ -58,9 +58,8 @@ WireReply Dispatcher::call_route(const RouteHandler& handler, Request& request, 
       produce(write);
     };
   }
-  if (job && launcher_) {
-    reply.after_write = [this, job = std::move(job)]() mutable { launcher_(std::move(job)); };
-  }
+  // The hand-off of a launch (route.h): called once the reply has been written.
+  if (job) reply.after_write = std::move(job);
   apply_range(reply, range);
   return reply;
 }

@@ -24,8 +24,6 @@ class Dispatcher {
  public:
   Router& router() { return router_; }
   StaticMounts& mounts() { return mounts_; }
-  // A LaunchReply's job goes to `launcher` once the reply has been written.
-  void set_launcher(std::function<void(std::function<void()>)> launcher) { launcher_ = std::move(launcher); }
 
   Lane lane(const std::string& method, const std::string& path) const;
   // The cap on the body of a request to this method and path: the route's own (route.h),
@@ -42,7 +40,6 @@ class Dispatcher {
   Router router_;
   StaticMounts mounts_;
   RequestGate gate_;
-  std::function<void(std::function<void()>)> launcher_;
 };
 
 // Body caps: JSON bodies (a selection of 100,000 ids takes under 1 MiB) and the CSV upload.

@@ -75,10 +75,6 @@ void HttpHost::set_routes(std::vector<RouteRow> routes) {
   for (RouteRow& row : routes) impl_->dispatcher.router().add(std::move(row));
 }
 
-void HttpHost::set_launcher(std::function<void(std::function<void()>)> launcher) {
-  impl_->dispatcher.set_launcher(std::move(launcher));
-}
-
 int HttpHost::port() const { return impl_->port; }
 
 namespace {

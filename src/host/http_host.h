@@ -11,21 +11,21 @@
 // answered in order. Handlers run on a worker pool; routes marked ungated are answered at
 // once on the connection's thread, so that neither a blocking handler nor an exclusive route
 // delays them. Every request meets the request guard (request_guard.h) before anything else. A request without Content-Length or
-// Transfer-Encoding has no body; a second Content-Length is refused (400). Tasks that a
-// handler launches start once its reply has been written, or its writing has failed.
+// Transfer-Encoding has no body; a second Content-Length is refused (400). A LaunchReply's
+// job is handed on once its reply has been written, or its writing has failed: called on the
+// connection's thread, it must not do the work itself (route(ctx, f) makes it a hand-off to
+// the context's task runner, route.h).
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "host/route.h"
 
 namespace kestrava {
 
-class Desktop;
 struct HttpHostImpl;
 
 class HttpHost {
@@ -34,9 +34,6 @@ class HttpHost {
   ~HttpHost();
   // Runs once the server listens (its port is bound and port() tells it), before it serves.
   void set_startup_hook(std::function<void()> hook);
-  // Takes the job of every LaunchReply, after its reply (set once, before run()). Without a
-  // launcher a job is dropped.
-  void set_launcher(std::function<void(std::function<void()>)> launcher);
   // Serves the files below `dir` at "{prefix}/..." for GET and HEAD; 404 for no file;
   // nothing outside `dir` is ever served. A single byte range is honoured (206); several
   // get the whole file (200).
@@ -54,14 +51,5 @@ class HttpHost {
  private:
   std::unique_ptr<HttpHostImpl> impl_;
 };
-
-// The resource directory joined with `relative_path`: the packaged form's share/kestrava
-// beside the executable's bin/, otherwise the working directory made absolute.
-std::string get_resource_path(const std::string& relative_path);
-// Creates `dir` with any missing parents when it does not exist; throws on failure.
-void ensure_directory(const std::string& dir);
-// Opens `url` in `desktop`'s default browser on a one-shot timer thread after `delay_ms`. The
-// thread is returned so that the program can wait for it before it ends.
-std::thread open_browser_later(Desktop& desktop, std::string url, int delay_ms);
 
 }  // namespace kestrava

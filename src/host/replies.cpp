@@ -6,9 +6,9 @@
 #include <type_traits>
 #include <utility>
 
+#include "common/path_text.h"
 #include "common/text_rules.h"
 #include "host/static_files.h"
-#include "platform/path_text.h"
 
 namespace kestrava {
 namespace {

@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "common/path_text.h"
 #include "host/replies.h"
 #include "platform/output.h"
-#include "platform/path_text.h"
 
 namespace kestrava {
 namespace {

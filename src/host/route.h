@@ -3,9 +3,12 @@
 // fit) and turn its result into the reply:
 //   route(f)   f() | f(std::int64_t video_id) | f(const Body&) | f(std::int64_t, const Body&)
 //              returning Json or Reply (common/reply.h); Body declares body_shape().
-//   route(ctx, f)   the same four forms with `const Context&` first (tasks/context.h).
+//   route(ctx, f)   the same four forms with `const Context&` first (tasks/context.h). A
+//                   LaunchReply's job goes to ctx.tasks once the reply has been written; only
+//                   a route bound to a context may return one (it does not compile otherwise).
 //   query_flag_route([ctx,] name, default, f)   f([ctx,] bool) from a boolean query parameter.
-//   query_cursor_route(name, f)                 f(std::optional<std::int64_t>) from a cursor:
+//   query_int_route([ctx,] name, default, lo, hi, f)   f([ctx,] std::int64_t) within lo..hi.
+//   query_cursor_route([ctx,] name, f)          f([ctx,] std::optional<std::int64_t>) from a cursor:
 //                                               an integer from 0, or "latest" (nullopt).
 //   upload_route([ctx,] field, f)               f([ctx,] const Upload&) from a multipart upload.
 //   exclusive(h)    no other request starts while h runs (those already running go on).

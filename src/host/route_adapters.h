@@ -9,7 +9,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "common/reply.h"
 #include "host/body_binder.h"
@@ -38,6 +40,22 @@ std::optional<std::int64_t> bind_query_cursor(const Request& request, const std:
 Upload bind_upload(const Request& request, const std::string& field, Faults& faults);
 
 namespace route_detail {
+
+// A launch's job becomes its hand-off to the context's task runner, which is all the host
+// calls once the reply is written; every other reply passes as it is.
+inline Reply launched_through(const Context& ctx, Reply reply) {
+  if (auto* launch = std::get_if<LaunchReply>(&reply); launch && launch->job) {
+    launch->job = [&tasks = ctx.tasks, job = std::move(launch->job)] { tasks.submit(job); };
+  }
+  return reply;
+}
+
+// A task needs a runner to run on: a route without a context cannot launch one.
+template <class R>
+constexpr void refuse_launch() {
+  static_assert(!std::is_same_v<std::decay_t<R>, LaunchReply>,
+                "a route that launches a task is bound to a context: route(ctx, f)");
+}
 
 template <class R>
 RouteHandler adapt(std::function<R()> f) {
@@ -78,11 +96,13 @@ RouteHandler adapt(std::function<R(std::int64_t, const Body&)> f) {
           false, BodyKind::json};
 }
 
-// The form f(const Context&, inputs...) as the form f(inputs...), with `ctx` bound. The
-// context is a set of references: what it names outlives the route table.
+// The form f(const Context&, inputs...) as the form f(inputs...), with `ctx` bound and a
+// launch handed to ctx.tasks. The context is a set of references: what it names outlives the
+// route table.
 template <class R, class... Inputs>
 RouteHandler adapt_with(const Context& ctx, std::function<R(const Context&, Inputs...)> f) {
-  return adapt(std::function<R(Inputs...)>([ctx, f](Inputs... inputs) -> R { return f(ctx, inputs...); }));
+  return adapt(std::function<Reply(Inputs...)>(
+      [ctx, f](Inputs... inputs) -> Reply { return launched_through(ctx, f(ctx, inputs...)); }));
 }
 
 }  // namespace route_detail
@@ -90,7 +110,9 @@ RouteHandler adapt_with(const Context& ctx, std::function<R(const Context&, Inpu
 // f: a function (or lambda) of one of the four forms of route.h.
 template <class F>
 RouteHandler route(F f) {
-  return route_detail::adapt(std::function(std::move(f)));
+  auto fn = std::function(std::move(f));
+  route_detail::refuse_launch<typename decltype(fn)::result_type>();
+  return route_detail::adapt(std::move(fn));
 }
 
 // f: one of the four forms with a `const Context&` before the inputs; `ctx` is passed to it.
@@ -101,6 +123,7 @@ RouteHandler route(const Context& ctx, F f) {
 
 template <class F>
 RouteHandler query_flag_route(std::string name, bool default_value, F f) {
+  route_detail::refuse_launch<std::invoke_result_t<F&, bool>>();
   return {[name = std::move(name), default_value, f](const Request& request) -> Reply {
             Faults faults;
             const bool flag = bind_query_flag(request, name, default_value, faults);
@@ -113,6 +136,7 @@ RouteHandler query_flag_route(std::string name, bool default_value, F f) {
 // f(std::int64_t) from an integer query parameter within lo..hi (422 outside it).
 template <class F>
 RouteHandler query_int_route(std::string name, std::int64_t default_value, std::int64_t lo, std::int64_t hi, F f) {
+  route_detail::refuse_launch<std::invoke_result_t<F&, std::int64_t>>();
   return {[name = std::move(name), default_value, lo, hi, f](const Request& request) -> Reply {
             Faults faults;
             const std::int64_t value = bind_query_int(request, name, default_value, lo, hi, faults);
@@ -125,6 +149,7 @@ RouteHandler query_int_route(std::string name, std::int64_t default_value, std::
 // f(std::optional<std::int64_t>) from a cursor query parameter (bind_query_cursor).
 template <class F>
 RouteHandler query_cursor_route(std::string name, F f) {
+  route_detail::refuse_launch<std::invoke_result_t<F&, std::optional<std::int64_t>>>();
   return {[name = std::move(name), f](const Request& request) -> Reply {
             Faults faults;
             const std::optional<std::int64_t> cursor = bind_query_cursor(request, name, faults);
@@ -136,17 +161,20 @@ RouteHandler query_cursor_route(std::string name, F f) {
 
 template <class F>
 RouteHandler query_flag_route(const Context& ctx, std::string name, bool default_value, F f) {
-  return query_flag_route(std::move(name), default_value, [ctx, f](bool flag) { return f(ctx, flag); });
+  return query_flag_route(std::move(name), default_value,
+                          [ctx, f](bool flag) { return route_detail::launched_through(ctx, f(ctx, flag)); });
 }
 
 template <class F>
 RouteHandler query_int_route(const Context& ctx, std::string name, std::int64_t default_value, std::int64_t lo,
                              std::int64_t hi, F f) {
-  return query_int_route(std::move(name), default_value, lo, hi, [ctx, f](std::int64_t value) { return f(ctx, value); });
+  return query_int_route(std::move(name), default_value, lo, hi,
+                         [ctx, f](std::int64_t value) { return route_detail::launched_through(ctx, f(ctx, value)); });
 }
 
 template <class F>
 RouteHandler upload_route(std::string field, F f) {
+  route_detail::refuse_launch<std::invoke_result_t<F&, const Upload&>>();
   return {[field = std::move(field), f](const Request& request) -> Reply {
             Faults faults;
             Upload upload = bind_upload(request, field, faults);
@@ -158,7 +186,15 @@ RouteHandler upload_route(std::string field, F f) {
 
 template <class F>
 RouteHandler upload_route(const Context& ctx, std::string field, F f) {
-  return upload_route(std::move(field), [ctx, f](const Upload& upload) { return f(ctx, upload); });
+  return upload_route(std::move(field),
+                      [ctx, f](const Upload& upload) { return route_detail::launched_through(ctx, f(ctx, upload)); });
+}
+
+template <class F>
+RouteHandler query_cursor_route(const Context& ctx, std::string name, F f) {
+  return query_cursor_route(std::move(name), [ctx, f](std::optional<std::int64_t> cursor) {
+    return route_detail::launched_through(ctx, f(ctx, cursor));
+  });
 }
 
 // No other request starts while this one runs; requests already running go on.

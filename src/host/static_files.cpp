@@ -6,8 +6,8 @@
 #include <cctype>
 #include <utility>
 
+#include "common/path_text.h"
 #include "common/text_rules.h"
-#include "platform/path_text.h"
 
 namespace kestrava {
 namespace {

@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <utility>
 
+#include "common/path_text.h"
 #include "host/byte_ranges.h"
 #include "host/replies.h"
 #include "host/static_files.h"
-#include "platform/path_text.h"
 
 namespace kestrava {
 

@@ -6,7 +6,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/path_text.h"
+#include "common/path_text.h"
 #include "platform/paths.h"
 
 namespace kestrava {

@@ -7,8 +7,8 @@
 #include <ratio>
 #include <system_error>
 
+#include "common/path_text.h"
 #include "platform/file_stat.h"
-#include "platform/path_text.h"
 
 namespace kestrava {
 

@@ -2,8 +2,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/path_text.h"
 #include "platform/instance_lock.h"
-#include "platform/path_text.h"
 
 namespace kestrava {
 

@@ -3,7 +3,7 @@
 
 #include <system_error>
 
-#include "platform/path_text.h"
+#include "common/path_text.h"
 #include "platform/paths.h"
 
 namespace kestrava {

@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "common/path_text.h"
 #include "common/utf8.h"
-#include "platform/path_text.h"
 
 namespace kestrava {
 

@@ -11,8 +11,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "common/path_text.h"
 #include "platform/child_posix.h"
-#include "platform/path_text.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 
@@ -28,10 +28,10 @@ std::string resolve_program(const std::string& path) { return posix::find_on_pat
 
 std::string start_path_of(int argc, char** argv) { return argc > 0 && argv[0] ? argv[0] : "kestrava"; }
 
-std::string executable_dir() {
+std::string executable_dir(const std::string& start_path) {
   std::error_code ec;
   std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec || exe.empty()) exe = std::filesystem::absolute(path_from_utf8(resolve_program(start_path())), ec);
+  if (ec || exe.empty()) exe = std::filesystem::absolute(path_from_utf8(resolve_program(start_path)), ec);
   return utf8_from_path(exe.parent_path());
 }
 
@@ -46,13 +46,13 @@ void terminate_self() {
   ::_exit(128 + SIGTERM);  // not reached with the default disposition
 }
 
-void start_restart_helper(const std::string& script_path) {
+void start_restart_helper(const std::string& script_path, const std::string& start_path) {
   // The script is for Windows Script Host; here a helper process does what it would do.
   (void)script_path;
   // Everything the grandchild needs is prepared before fork: after it, only calls that are
   // safe in a child of a threaded process are made.
-  std::string program = resolve_program(start_path());
-  std::string arg0 = start_path();
+  std::string program = resolve_program(start_path);
+  std::string arg0 = start_path;
   std::vector<char*> argv = {arg0.data(), nullptr};
 
   pid_t child = ::fork();

@@ -23,11 +23,11 @@ std::string start_path_of(int argc, char** argv) {
   return argc > 0 && argv[0] ? argv[0] : "kestrava.exe";
 }
 
-std::string executable_dir() {
+std::string executable_dir(const std::string& start_path) {
   std::wstring buf(MAX_PATH, L'\0');
   for (;;) {
     DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
-    if (n == 0) return winpath::dirname(start_path());
+    if (n == 0) return winpath::dirname(start_path);
     if (n < buf.size()) {
       buf.resize(n);
       break;
@@ -43,7 +43,7 @@ void terminate_self() {
   ExitProcess(15);
 }
 
-void start_restart_helper(const std::string& script_path) {
+void start_restart_helper(const std::string& script_path, const std::string&) {
   std::wstring command = L"cmd /c wscript \"" + win::widen(script_path) + L"\"";
   STARTUPINFOW si{};
   si.cb = sizeof si;

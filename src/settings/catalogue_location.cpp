@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
+#include "common/path_text.h"
 #include "common/reply.h"
-#include "platform/path_text.h"
 
 namespace kestrava {
 

@@ -1,9 +1,7 @@
-// The catalogue version: one number drawn at start, one counter of commits.
+// The catalogue version: one number drawn when the database opens, one counter of commits.
 #include "store/catalogue_version.h"
 
-#include <atomic>
 #include <chrono>
-#include <cstdint>
 #include <cstdio>
 #include <random>
 
@@ -12,24 +10,24 @@ namespace {
 
 std::uint64_t draw_run_id() {
   std::random_device device;
+  // Only a seed, no time of the catalogue's: two runs differ even where the device repeats.
   const auto time = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
   std::mt19937_64 mix((static_cast<std::uint64_t>(device()) << 32) ^ device() ^ time);
   return mix();
 }
 
-const std::uint64_t k_run_id = draw_run_id();
-std::atomic<std::uint64_t> g_video_commits{0};
-
 }  // namespace
 
-void note_catalogue_commit(bool touched_videos) {
-  if (touched_videos) g_video_commits.fetch_add(1, std::memory_order_relaxed);
+CatalogueVersion::CatalogueVersion() : run_id_(draw_run_id()) {}
+
+void CatalogueVersion::note_commit(bool touched_videos) {
+  if (touched_videos) video_commits_.fetch_add(1, std::memory_order_relaxed);
 }
 
-std::string catalogue_version() {
+std::string CatalogueVersion::text() const {
   char text[48];
-  std::snprintf(text, sizeof text, "%016llx-%llu", static_cast<unsigned long long>(k_run_id),
-                static_cast<unsigned long long>(g_video_commits.load(std::memory_order_relaxed)));
+  std::snprintf(text, sizeof text, "%016llx-%llu", static_cast<unsigned long long>(run_id_),
+                static_cast<unsigned long long>(video_commits_.load(std::memory_order_relaxed)));
   return text;
 }
 

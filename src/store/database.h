@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/clock.h"
+#include "store/catalogue_version.h"
 
 struct sqlite3;
 
@@ -20,9 +21,9 @@ class Database {
   // Opens (creating when absent) the file at `path` and creates each of the tables
   // `videos` and `settings` with their indexes when no table of that name exists. An existing
   // table is used unchanged. Throws std::runtime_error when the file cannot be opened.
-  // `clock` gives the insert time of the records its units of work add; it must outlive
-  // the database.
-  explicit Database(std::string path, const Clock& clock = system_clock());
+  // `clock` gives the insert time of the records its units of work add: the program's one
+  // clock, the context's (tasks/context.h); it must outlive the database.
+  Database(std::string path, const Clock& clock);
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
@@ -32,6 +33,8 @@ class Database {
   // listing still reads, every change fails with StoreFault::Kind::read_only.
   bool writable();
   const Clock& clock() const { return clock_; }
+  // The version of this catalogue while it is open here; its units of work note their commits.
+  CatalogueVersion& version() { return version_; }
 
   // A connection of the pool, returned to the pool when the handle is destroyed.
   // Each has a busy timeout of 5 s.
@@ -52,6 +55,7 @@ class Database {
   void give_back(Connection* c);
   std::string path_;
   const Clock& clock_;
+  CatalogueVersion version_;
   std::mutex mu_;
   std::vector<std::unique_ptr<Connection>> idle_;  // guarded by mu_
 };

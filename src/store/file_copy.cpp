@@ -7,7 +7,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "platform/path_text.h"
+#include "common/path_text.h"
 
 namespace kestrava {
 

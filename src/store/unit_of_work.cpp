@@ -206,7 +206,7 @@ struct UnitOfWorkImpl {
       for (auto& write : video_writes) write(c);
       for (auto& step : commit_steps) step(c);
       StatementUse(c.cached("COMMIT"))->run();
-      note_catalogue_commit(touches_videos);
+      db->version().note_commit(touches_videos);
     } catch (...) {
       discard_after_failure(c);
       throw;

@@ -24,6 +24,9 @@ class ActivityLog {
   std::deque<std::string> lines_;  // guarded by mu_
 };
 
+// The process's one log, empty when the process starts. It stays process-wide because every
+// thread writes it (tasks, per-record guards deep in loops, the watchdog) and every line goes
+// to standard output too, which is itself one per process.
 ActivityLog& app_logs();
 
 // "[HH:MM:SS] {msg}" stamped by the system clock: written to standard output (a closed stream

@@ -30,6 +30,10 @@ class StatusBoard {
   TaskStatus status_;  // guarded by mu_
 };
 
+// The process's one record, the only status there is: tasks launched side by side share it
+// (the last report shows, the first end marks it idle), and a task reports and tests its
+// cancel flag from deep inside its steps, where no context is passed. So it stays process-wide,
+// set to its initial record when the process starts.
 StatusBoard& global_status();
 
 // Shorthands on global_status().

@@ -10,8 +10,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "common/path_text.h"
 #include "platform/file_stat.h"
-#include "platform/path_text.h"
 #include "thumbnailer/jpeg_codec.h"
 #include "thumbnailer/thumbnail_set.h"
 

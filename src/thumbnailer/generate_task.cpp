@@ -10,9 +10,9 @@
 #include "store/settings.h"
 #include "store/unit_of_work.h"
 #include "tasks/activity_log.h"
+#include "tasks/completed_sets.h"
 #include "tasks/task_frame.h"
 #include "tasks/task_status.h"
-#include "thumbnailer/completed_sets.h"
 #include "thumbnailer/frame_sampler.h"
 #include "thumbnailer/set_facts.h"
 #include "thumbnailer/target_selection.h"
@@ -27,7 +27,8 @@ constexpr const char* kTaskName = "サムネイル生成";
 
 // One target, committed before the next one starts. False when the video did not open (or
 // is no regular file) or its reading was cancelled: then nothing changes.
-bool sample_target(UnitOfWork& uow, SampleTarget& target, std::int64_t width, const VideoFrames& video) {
+bool sample_target(UnitOfWork& uow, SampleTarget& target, std::int64_t width, const VideoFrames& video,
+                   CompletionJournal& journal) {
   SetFacts facts;
   const SampleResult sampled = write_video_frames(video, target.id, width, facts.hooks());
   if (!sampled.written) return false;
@@ -36,7 +37,7 @@ bool sample_target(UnitOfWork& uow, SampleTarget& target, std::int64_t width, co
   target.video.set_has_thumbnail(true);
   facts.store_with(uow, target.id, FactsKept::all, duration ? duration : target.video.duration());
   uow.commit();
-  completed_sets().record(target.id);
+  journal.record(target.id);
   return true;
 }
 
@@ -77,9 +78,9 @@ class ReadAhead {
   std::deque<std::future<VideoFrames>> pending_;
 };
 
-void generate_body(UnitOfWork& uow) {
+void generate_body(UnitOfWork& uow, CompletionJournal& journal) {
   const std::int64_t width = get_thumb_size(uow);
-  std::vector<SampleTarget> targets = select_generation_targets(uow);
+  std::vector<SampleTarget> targets = select_generation_targets(uow, journal);
   const std::size_t total = targets.size();
   if (total == 0) {
     log_msg("■ 生成が必要な動画はありませんでした。");
@@ -91,7 +92,7 @@ void generate_body(UnitOfWork& uow) {
     const std::size_t i = idx + 1;
     set_status(true, kTaskName, target_count_text(i, total), percent_of(idx, total));
     const VideoFrames video = ahead.take(idx);
-    if (!sample_target(uow, targets[idx], width, video)) continue;
+    if (!sample_target(uow, targets[idx], width, video, journal)) continue;
     if (progress_line_due(i, total)) {
       log_msg("  ... サムネ生成中 (" + std::to_string(i) + " / " + std::to_string(total) + " 件完了)");
     }
@@ -102,7 +103,8 @@ void generate_body(UnitOfWork& uow) {
 }  // namespace
 
 void generate_thumbnails_task(const Context& ctx) {
-  run_task_frame(ctx, {kTaskName, "対象ファイルを確認中...", 0, "▶ サムネイルの作成を開始します..."}, generate_body);
+  run_task_frame(ctx, {kTaskName, "対象ファイルを確認中...", 0, "▶ サムネイルの作成を開始します..."},
+                 [&ctx](UnitOfWork& uow) { generate_body(uow, ctx.completed_sets); });
 }
 
 }  // namespace kestrava

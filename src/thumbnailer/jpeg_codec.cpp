@@ -11,7 +11,7 @@
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
 
-#include "platform/path_text.h"
+#include "common/path_text.h"
 
 namespace kestrava {
 namespace {

@@ -8,15 +8,15 @@
 #include "store/settings.h"
 #include "store/unit_of_work.h"
 #include "tasks/activity_log.h"
+#include "tasks/completed_sets.h"
 #include "tasks/task_frame.h"
 #include "tasks/task_status.h"
-#include "thumbnailer/completed_sets.h"
 #include "thumbnailer/frame_sampler.h"
 #include "thumbnailer/set_facts.h"
-#include "thumbnailer/video_probe.h"
 #include "thumbnailer/target_selection.h"
 #include "thumbnailer/task_progress.h"
 #include "thumbnailer/thumbnail_routes.h"
+#include "thumbnailer/video_probe.h"
 
 namespace kestrava {
 namespace {
@@ -36,7 +36,8 @@ std::vector<SampleTarget> load_targets(UnitOfWork& uow, const IdList& ids) {
 
 // One record, committed before the next one starts. False when its file is missing, the
 // video did not open (or is no regular file) or its reading was cancelled: then nothing changes.
-bool sample_target(UnitOfWork& uow, SampleTarget& target, std::int64_t width, bool is_random, std::mt19937_64& rng) {
+bool sample_target(UnitOfWork& uow, SampleTarget& target, std::int64_t width, bool is_random, std::mt19937_64& rng,
+                   CompletionJournal& journal) {
   if (!path_exists(target.file_path)) return false;
   const auto positions_for = [&](double frame_count) {
     return is_random ? random_positions(frame_count, rng) : fixed_positions(frame_count);
@@ -50,7 +51,7 @@ bool sample_target(UnitOfWork& uow, SampleTarget& target, std::int64_t width, bo
   facts.store_with(uow, target.id, is_random ? FactsKept::media_only : FactsKept::all,
                    duration_from(sampled.frame_count, sampled.fps));
   uow.commit();
-  completed_sets().record(target.id);
+  journal.record(target.id);
   return true;
 }
 
@@ -67,7 +68,7 @@ void rebuild_thumbnails_task(const Context& ctx, IdList video_ids, bool is_rando
       if (cancel_requested()) break;
       const std::size_t i = idx + 1;
       set_status(true, kTaskName, target_count_text(i, total), percent_of(idx, total));
-      if (!sample_target(uow, targets[idx], width, is_random, rng)) continue;
+      if (!sample_target(uow, targets[idx], width, is_random, rng, ctx.completed_sets)) continue;
       if (progress_line_due(i, total)) {
         log_msg("  ... サムネ再生成中 (" + std::to_string(i) + " / " + std::to_string(total) + " 件完了)");
       }

@@ -7,7 +7,7 @@
 #include "common/fs_check.h"
 #include "store/unit_of_work.h"
 #include "tasks/activity_log.h"
-#include "thumbnailer/completed_sets.h"
+#include "tasks/completed_sets.h"
 #include "thumbnailer/thumbnail_set.h"
 
 namespace kestrava {
@@ -26,7 +26,7 @@ struct Loaded {
 
 }  // namespace
 
-std::vector<SampleTarget> select_generation_targets(UnitOfWork& uow) {
+std::vector<SampleTarget> select_generation_targets(UnitOfWork& uow, CompletionJournal& journal) {
   // Read what the pass needs before its first commit: after a commit every loaded record
   // would re-read its row at the next access, one query per record.
   std::vector<Loaded> loaded;
@@ -52,7 +52,7 @@ std::vector<SampleTarget> select_generation_targets(UnitOfWork& uow) {
         try {
           rec.video.set_has_thumbnail(true);
           uow.commit();
-          completed_sets().record(rec.id);
+          journal.record(rec.id);
         } catch (const std::exception& e) {
           log_size_check_error(rec.id, e.what());
         }

@@ -9,6 +9,7 @@
 
 namespace kestrava {
 
+class CompletionJournal;
 class UnitOfWork;
 
 // A record to sample, with the fields the task needs read once, before any commit of the
@@ -21,9 +22,9 @@ struct SampleTarget {
 
 // Every record (hidden ones too), in ascending id order: one whose file is missing is passed
 // over; an incomplete set makes a target; a complete set whose has_thumbnail is false is
-// flagged and committed at once, then journaled (completed_sets()); an undecided test or a
+// flagged and committed at once, then journaled in `journal`; an undecided test or a
 // failed flag commit logs "サイズチェックエラー (ID:{id}): {error}" and the pass goes on. No
 // status, no cancel test.
-std::vector<SampleTarget> select_generation_targets(UnitOfWork& uow);
+std::vector<SampleTarget> select_generation_targets(UnitOfWork& uow, CompletionJournal& journal);
 
 }  // namespace kestrava

@@ -6,8 +6,8 @@
 
 #include "store/database.h"
 #include "store/unit_of_work.h"
+#include "tasks/completed_sets.h"
 #include "tasks/task_frame.h"
-#include "thumbnailer/completed_sets.h"
 #include "thumbnailer/thumbnail_set.h"
 
 namespace kestrava {
@@ -35,8 +35,8 @@ Json get_incomplete_thumbs(const Context& ctx) {
   return Json::object({{"ids", Json::array(std::move(ids))}});
 }
 
-Json get_completed_thumbs(std::optional<std::int64_t> after) {
-  const CompletionJournal& journal = completed_sets();
+Json get_completed_thumbs(const Context& ctx, std::optional<std::int64_t> after) {
+  const CompletionJournal& journal = ctx.completed_sets;
   if (!after) return Json::object({{"ids", Json::array()}, {"next", Json(static_cast<long long>(journal.newest()))}});
   const CompletionJournal::Page page = journal.read_after(*after);
   std::vector<Json> ids;

@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "common/fs_check.h"
-#include "platform/path_text.h"
+#include "common/path_text.h"
 
 namespace kestrava {
 namespace {

@@ -14,8 +14,8 @@
 #include "store/database.h"
 #include "store/sqlite.h"
 #include "store/store_fault.h"
-#include "support/raw_sql.h"
 #include "support/log_wait.h"
+#include "support/raw_sql.h"
 #include "support/server_harness.h"
 
 namespace kestrava::testing {
@@ -49,7 +49,7 @@ class ImmutableFile {
 
 TEST(StoreFaultApi, AReadOnlyFileWarnsAtStartKeepsListingAndEditsNameTheCause) {
   ServerUnderTest s(ServerUnderTest::later);
-  { Database made(s.file("app.db")); }
+  { Database made(s.file("app.db"), system_clock()); }
   sql_exec(kOneVideo, s.file("app.db"));
   // A file of an earlier version, without the tables Kestrava now keeps beside the two: they
   // cannot be made on a read-only file, and the catalogue is served all the same.
@@ -87,7 +87,7 @@ TEST(StoreFaultApi, TheWarningOfAReadOnlyFileIntoABrokenPipeDoesNotEndTheProgram
   ServerOptions broken;
   broken.streams = ServerOptions::Streams::broken_pipe;
   ServerUnderTest s(ServerUnderTest::later, broken);
-  { Database made(s.file("app.db")); }
+  { Database made(s.file("app.db"), system_clock()); }
   ImmutableFile read_only(s.file("app.db"));
   if (!read_only.made()) GTEST_SKIP() << "chattr +i is not available on this file system or to this user";
   s.start();

@@ -108,7 +108,7 @@ TEST_F(Playback, CountersAreCommittedBeforeThePlayerStarts) {
   auto a = existing("a.mp4");
   auto b = existing("b.mp4");
   CountersAtOpen counters({a, b});
-  const Context ctx{wd.db(), counters, wd.clock, wd.tasks};
+  const Context ctx{wd.db(), counters, wd.clock, wd.tasks, wd.completed_sets, wd.places};
   play_video(ctx, a);
   play_multiple_videos(ctx, {{a, b}, "playlist"});
   play_multiple_videos(ctx, {{b, a}, "windows"});
@@ -141,7 +141,7 @@ TEST_F(Playback, APlaylistWaitingForItsPlayerHoldsNoLaterPlaylist) {
   auto a = existing("a.mp4");
   auto b = existing("b.mp4");
   HeldOpener opener;
-  const Context ctx{wd.db(), opener, wd.clock, wd.tasks};
+  const Context ctx{wd.db(), opener, wd.clock, wd.tasks, wd.completed_sets, wd.places};
   auto first = std::async(std::launch::async, [&] { return play_multiple_videos(ctx, {{a}, "playlist"}); });
   ASSERT_TRUE(opener.entered());
   auto second = std::async(std::launch::async, [&] { return play_multiple_videos(ctx, {{b}, "playlist"}); });

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Fails when a path is made from plain text, or read back as plain text, anywhere in src/ but
-# the one boundary (platform/path_text.h). On Windows such text is read in the ANSI code page,
+# the one boundary (common/path_text.h). On Windows such text is read in the ANSI code page,
 # so a Japanese name names a different, absent file.
 # Usage: tests/checks/path_boundary_check.sh <src dir>
 set -uo pipefail
 src="${1:?usage: path_boundary_check.sh <src dir>}"
-boundary="platform/path_text.h"
+boundary="common/path_text.h"
 status=0
 
 report() {  # <rule> <grep -n output lines>

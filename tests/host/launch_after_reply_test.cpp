@@ -1,6 +1,7 @@
 // The job of a launch reply starts once its reply has been written, and starts even when the
 // client has gone before that; a handler that throws never starts one: the host serving in
-// this process, with routes of the test's own and a task runner as its launcher.
+// this process, with routes of the test's own bound to a workspace's context, whose task
+// runner takes the jobs.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -18,8 +19,8 @@
 
 #include "host/http_host.h"
 #include "host/route.h"
+#include "support/test_env.h"
 #include "tasks/task_frame.h"
-#include "tasks/task_runner.h"
 
 namespace kestrava {
 namespace {
@@ -56,7 +57,6 @@ class ServingHost {
  public:
   explicit ServingHost(std::vector<RouteRow> routes) {
     host_.set_routes(std::move(routes));
-    host_.set_launcher([this](std::function<void()> job) { tasks_.submit(std::move(job)); });
     std::promise<void> listening;
     host_.set_startup_hook([&] { listening.set_value(); });
     thread_ = std::thread([this] { host_.run("127.0.0.1", 0); });
@@ -68,20 +68,19 @@ class ServingHost {
     thread_.join();
   }
   int port() const { return port_; }
-  TaskRunner& tasks() { return tasks_; }
 
  private:
-  TaskRunner tasks_;
   HttpHost host_;
   int port_ = 0;
   std::thread thread_;
 };
 
 TEST(LaunchAfterReply, TaskStartsOnceTheReplyHasBeenWritten) {
+  testing::TempWorkdir wd;
   std::atomic<int> client{-1};
   std::promise<bool> reply_was_there;
   // The job looks for the reply on the client's socket the moment it starts.
-  ServingHost host({{"GET", "/launch", route([&] {
+  ServingHost host({{"GET", "/launch", route(wd.ctx(), [&](const Context&) {
                        return LaunchReply{started_reply(), [&] {
                                             pollfd p{client.load(), POLLIN, 0};
                                             reply_was_there.set_value(::poll(&p, 1, 100) == 1);
@@ -99,12 +98,13 @@ TEST(LaunchAfterReply, TaskStartsOnceTheReplyHasBeenWritten) {
   EXPECT_TRUE(reply.ends_with("\r\n\r\n{\"message\":\"開始しました\"}")) << reply;
   EXPECT_NE(reply.find("Content-Length: 32\r\n"), std::string::npos) << reply;
   ::close(fd);
-  host.tasks().wait_idle();
+  wd.tasks.wait_idle();
 }
 
 TEST(LaunchAfterReply, TaskStartsWhenTheClientLeftBeforeTheReply) {
+  testing::TempWorkdir wd;
   std::promise<void> ran;
-  ServingHost host({{"GET", "/launch", route([&] {
+  ServingHost host({{"GET", "/launch", route(wd.ctx(), [&](const Context&) {
                        std::this_thread::sleep_for(200ms);  // the client is gone by now
                        return LaunchReply{started_reply(), [&] { ran.set_value(); }};
                      })}});
@@ -113,12 +113,13 @@ TEST(LaunchAfterReply, TaskStartsWhenTheClientLeftBeforeTheReply) {
   send_get(fd, "/launch", host.port());
   ::close(fd);
   ASSERT_EQ(ran.get_future().wait_for(5s), std::future_status::ready) << "the held task was lost";
-  host.tasks().wait_idle();  // and counted as ended
+  wd.tasks.wait_idle();  // and counted as ended
 }
 
 TEST(LaunchAfterReply, TheReplyOfALaunchIsByteForByteThatOfItsJson) {
+  testing::TempWorkdir wd;
   ServingHost host({{"GET", "/json", route([] { return started_reply(); })},
-                    {"GET", "/launch", route([] { return LaunchReply{started_reply(), [] {}}; })}});
+                    {"GET", "/launch", route(wd.ctx(), [](const Context&) { return LaunchReply{started_reply(), [] {}}; })}});
   auto fetch = [&](const std::string& path) {
     const int fd = connect_to(host.port());
     EXPECT_GE(fd, 0);
@@ -130,12 +131,13 @@ TEST(LaunchAfterReply, TheReplyOfALaunchIsByteForByteThatOfItsJson) {
   const std::string plain = fetch("/json");
   EXPECT_TRUE(plain.starts_with("HTTP/1.1 200")) << plain;
   EXPECT_EQ(fetch("/launch"), plain);
-  host.tasks().wait_idle();
+  wd.tasks.wait_idle();
 }
 
 TEST(LaunchAfterReply, AHandlerThatThrowsAfterBuildingItsLaunchStartsNothing) {
+  testing::TempWorkdir wd;
   std::atomic<bool> ran{false};
-  ServingHost host({{"GET", "/launch", route([&]() -> LaunchReply {
+  ServingHost host({{"GET", "/launch", route(wd.ctx(), [&](const Context&) -> LaunchReply {
                        LaunchReply launch{started_reply(), [&] { ran = true; }};
                        throw std::runtime_error("a failure after the launch was built");
                        return launch;
@@ -145,7 +147,7 @@ TEST(LaunchAfterReply, AHandlerThatThrowsAfterBuildingItsLaunchStartsNothing) {
   send_get(fd, "/launch", host.port());
   EXPECT_TRUE(read_all(fd).starts_with("HTTP/1.1 500")) << "the reply";
   ::close(fd);
-  host.tasks().wait_idle();
+  wd.tasks.wait_idle();
   EXPECT_FALSE(ran.load());
 }
 

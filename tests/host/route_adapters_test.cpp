@@ -1,10 +1,17 @@
 // The route adapters: path integers, query booleans, bodies and uploads are bound before
-// the handler runs, and a handler whose inputs don't fit is never called.
+// the handler runs, a handler whose inputs don't fit is never called, and a launch goes to the
+// task runner of the bound context.
 #include "host/route.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <thread>
+
 #include "support/test_env.h"
+#include "tasks/task_frame.h"
 
 namespace kestrava {
 namespace {
@@ -80,9 +87,10 @@ TEST(RouteAdapters, FormsOfEachRouteShape) {
 TEST(RouteAdapters, TheBoundContextReachesEveryForm) {
   testing::TempWorkdir wd;
   const Context& ctx = wd.ctx();
-  // The handler sees the very database, desktop, clock and runner that were bound.
+  // The handler sees the very database, desktop, clock, journal and places that were bound.
   auto same = [&](const Context& c) {
-    return &c.db == &ctx.db && &c.desktop == &ctx.desktop && &c.clock == &ctx.clock && &c.tasks == &ctx.tasks;
+    return &c.db == &ctx.db && &c.desktop == &ctx.desktop && &c.clock == &ctx.clock &&
+           &c.completed_sets == &ctx.completed_sets && &c.places == &ctx.places;
   };
   auto id_if_same = [&](const Context& c, std::int64_t id) { return Json(static_cast<long long>(same(c) ? id : -1)); };
   EXPECT_TRUE(result_of(route(ctx, [&](const Context& c) { return Json(same(c)); }), Request{}).as_bool());
@@ -104,6 +112,61 @@ TEST(RouteAdapters, TheBoundContextReachesEveryForm) {
   EXPECT_EQ(refusal(upload, r), "missing");
   r.uploads = {{"file", "tags.csv", "text/csv", "x"}};
   EXPECT_EQ(result_of(upload, r).as_string(), "tags.csv");
+}
+
+// What the host calls once a launch's reply is written (LaunchReply::job), for each form a
+// launch route takes: it runs the task on a thread of the bound context's runner, not on the
+// caller's thread, and calling the handler alone starts nothing.
+TEST(RouteAdapters, ALaunchRunsOnTheBoundContextsTaskRunner) {
+  testing::TempWorkdir wd;
+  // The runner's threads name themselves before they take a job.
+  std::mutex mu;
+  std::set<std::thread::id> runner_threads;  // guarded by mu
+  TaskRunner counted(4, [&](std::function<void()> body) {
+    return std::thread([&mu, &runner_threads, body = std::move(body)] {
+      {
+        std::lock_guard lock(mu);
+        runner_threads.insert(std::this_thread::get_id());
+      }
+      body();
+    });
+  });
+  const Context ctx{wd.db(), wd.desktop, wd.clock, counted, wd.completed_sets, wd.places};
+
+  std::atomic<int> runs{0};
+  std::thread::id ran_on;
+  auto launch = [&] {
+    return LaunchReply{started_reply(), [&] {
+                         ran_on = std::this_thread::get_id();
+                         ++runs;
+                       }};
+  };
+  Request with_body = request_with("", R"({"star_count":4})");
+  struct Case {
+    const char* form;
+    RouteHandler handler;
+    Request request;
+  } cases[] = {
+      {"route(ctx, f)", route(ctx, [&](const Context&) { return launch(); }), Request{}},
+      {"route(ctx, f(body))", route(ctx, [&](const Context&, const Stars&) { return launch(); }), with_body},
+      {"query_flag_route(ctx, ...)", query_flag_route(ctx, "keep", false, [&](const Context&, bool) { return launch(); }),
+       Request{}},
+  };
+  for (Case& c : cases) {
+    runs = 0;
+    Reply reply = c.handler.call(c.request);
+    ASSERT_TRUE(std::holds_alternative<LaunchReply>(reply)) << c.form;
+    LaunchReply& launched = std::get<LaunchReply>(reply);
+    EXPECT_EQ(to_reply_json(launched.body), R"({"message":"開始しました"})") << c.form;
+    counted.wait_idle();
+    EXPECT_EQ(runs.load(), 0) << c.form << ": the task started before the reply was written";
+
+    launched.job();  // as the host does once the reply is written
+    counted.wait_idle();
+    EXPECT_EQ(runs.load(), 1) << c.form;
+    std::lock_guard lock(mu);
+    EXPECT_TRUE(runner_threads.contains(ran_on)) << c.form << ": the task ran elsewhere than on the context's runner";
+  }
 }
 
 TEST(RouteAdapters, BooleanQueryFlag) {

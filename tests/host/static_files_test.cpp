@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/path_text.h"
+#include "common/path_text.h"
 #include "support/test_env.h"
 
 namespace kestrava {

@@ -75,10 +75,7 @@ TEST(Process, RestartHelperStartsTheStartPathAgainAfterAPause) {
                       "printf '%s\\n%s\\n' \"$0\" \"$(pwd)\" > started.tmp\nmv started.tmp started\n");
   ::chmod(wd.file("my app/run.sh").c_str(), 0755);
   const int held = ::open(wd.file("held").c_str(), O_WRONLY | O_CREAT, 0644);  // no close-on-exec
-  std::string previous = start_path();
-  set_start_path("./my app/run.sh");
-  start_restart_helper(wd.file("temp_restart.vbs"));
-  set_start_path(previous);
+  start_restart_helper(wd.file("temp_restart.vbs"), "./my app/run.sh");
   ::close(held);
   EXPECT_FALSE(std::filesystem::exists(wd.file("started")));  // it waits 3 s first
   for (int i = 0; i < 300 && !std::filesystem::exists(wd.file("started")); ++i)

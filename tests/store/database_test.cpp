@@ -70,7 +70,7 @@ TEST(DatabaseTest, TablesMadeByTheSqliteToolAreUsedUnchanged) {
   ASSERT_EQ(std::system(("sqlite3 " + dir.file("other.db") + " < " + dir.file("made.sql")).c_str()), 0);
   const std::string before = sql_text("SELECT sql FROM sqlite_master WHERE name = 'videos'", "other.db");
 
-  Database db("other.db");
+  Database db("other.db", dir.clock);
   EXPECT_EQ(sql_text("SELECT sql FROM sqlite_master WHERE name = 'videos'", "other.db"), before);
   EXPECT_EQ(sql_text("SELECT count(*) FROM sqlite_master WHERE tbl_name = 'videos'", "other.db"), "1");
   EXPECT_EQ(sql_text("SELECT count(*) FROM sqlite_master WHERE name = 'settings'", "other.db"), "1");
@@ -92,7 +92,7 @@ TEST(DatabaseTest, ATableLackingAColumnOpensAndFailsOnlyWhenQueried) {
   sql_exec("CREATE TABLE videos (id INTEGER NOT NULL, filename VARCHAR, file_path VARCHAR, "
            "PRIMARY KEY (id)); INSERT INTO videos VALUES (1, 'a', 'b');",
            "old.db");
-  Database db("old.db");
+  Database db("old.db", dir.clock);
   UnitOfWork uow(db);
   EXPECT_FALSE(uow.find_setting("VIDEO_DIR"));
   try {
@@ -105,7 +105,7 @@ TEST(DatabaseTest, ATableLackingAColumnOpensAndFailsOnlyWhenQueried) {
 
 TEST(DatabaseTest, AFileThatCannotBeOpenedThrows) {
   TempWorkdir dir;
-  EXPECT_THROW(Database("no-such-dir/app.db"), std::runtime_error);
+  EXPECT_THROW(Database("no-such-dir/app.db", dir.clock), std::runtime_error);
 }
 
 TEST(DatabaseTest, StoresTheDocumentedForms) {
@@ -253,7 +253,7 @@ struct Immutable {
 TEST(DatabaseTest, UnwritableAndLockedFilesRaiseTheirStoreFault) {
   TempWorkdir dir;
   std::filesystem::create_directory("sub");
-  { Database made("sub/lib.db"); }
+  { Database made("sub/lib.db", dir.clock); }
   struct Case {
     const char* what;
     const char* immutable;  // made immutable for the case
@@ -263,7 +263,7 @@ TEST(DatabaseTest, UnwritableAndLockedFilesRaiseTheirStoreFault) {
     Immutable unwritable(c.immutable);
     if (!unwritable.made) GTEST_SKIP() << "chattr +i is not available here, and root writes past permission bits";
     try {
-      Database db("sub/lib.db");
+      Database db("sub/lib.db", dir.clock);
       EXPECT_EQ(db.writable(), c.writable) << c.what;
       UnitOfWork uow(db);
       EXPECT_TRUE(uow.all_videos().empty()) << c.what;
@@ -286,7 +286,7 @@ TEST(DatabaseTest, UnwritableAndLockedFilesRaiseTheirStoreFault) {
     EXPECT_EQ(f.kind, StoreFault::Kind::locked);
     EXPECT_EQ(f.what(), locked_message("sub/lib.db"));
   }
-  EXPECT_NO_THROW(Database("sub/lib.db"));  // its tables exist: no write at start
+  EXPECT_NO_THROW(Database("sub/lib.db", dir.clock));  // its tables exist: no write at start
   holder.exec("ROLLBACK");
 }
 
@@ -302,6 +302,35 @@ TEST(DatabaseTest, TwoDatabasesOpenSideBySideKeepTheirOwnRecords) {
     insert_video(old_uow, "first again");
   }
   EXPECT_EQ(sql_text("SELECT count(*) FROM videos", first.file("app.db")), "2");
+}
+
+// The catalogue version is the open database's own: commits that touch `videos` count, others
+// do not, another database open beside it keeps its own count, and opening again starts a new run.
+TEST(DatabaseTest, EachOpenDatabaseVersionsItsOwnVideoCommits) {
+  TempWorkdir first;
+  TempWorkdir second;
+  auto run_of = [](Database& db) { const std::string v = db.version().text(); return v.substr(0, v.find('-')); };
+  auto count_of = [](Database& db) { const std::string v = db.version().text(); return v.substr(v.find('-') + 1); };
+  const std::string first_run = run_of(first.db());
+  EXPECT_NE(first_run, run_of(second.db()));
+  EXPECT_EQ(count_of(first.db()), "0");
+
+  {
+    UnitOfWork uow(first.db());
+    uow.add_setting("VIDEO_DIR", "C:\\Videos");
+    uow.commit();
+    EXPECT_EQ(count_of(first.db()), "0") << "a settings commit touched no video";
+    insert_video(uow, "a.mp4");
+    EXPECT_EQ(count_of(first.db()), "1");
+    uow.add_video().set_file_path("a.mp4");  // refused by the unique path index
+    EXPECT_THROW(uow.commit(), std::runtime_error);
+    EXPECT_EQ(count_of(first.db()), "1") << "a failed commit changed nothing";
+  }
+  EXPECT_EQ(count_of(second.db()), "0") << "the other database counted a commit it never had";
+
+  first.reopen_database();
+  EXPECT_NE(run_of(first.db()), first_run);
+  EXPECT_EQ(count_of(first.db()), "0");
 }
 
 }  // namespace

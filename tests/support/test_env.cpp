@@ -17,6 +17,7 @@ TempWorkdir* innermost = nullptr;
 }
 
 TempWorkdir::TempWorkdir() : previous_(std::filesystem::current_path()) {
+  places.start_path = "kestrava";
   std::random_device rd;
   for (int attempt = 0; attempt < 100; ++attempt) {
     auto candidate = std::filesystem::temp_directory_path() / ("kestrava-test-" + std::to_string(rd()));
@@ -28,6 +29,7 @@ TempWorkdir::TempWorkdir() : previous_(std::filesystem::current_path()) {
   if (dir_.empty()) throw std::runtime_error("cannot make a temporary directory");
   std::filesystem::current_path(dir_);
   std::filesystem::create_directory(dir_ / "thumbnails");
+  places.frontend_dir = (dir_ / "frontend").string();
   reopen_database();
   global_status().reset();
   app_logs().clear();
@@ -49,7 +51,7 @@ void TempWorkdir::reopen_database() {
   ctx_.reset();
   db_.reset();
   db_ = std::make_unique<Database>((dir_ / "app.db").string(), clock);
-  ctx_ = std::make_unique<Context>(Context{*db_, desktop, clock, tasks});
+  ctx_ = std::make_unique<Context>(Context{*db_, desktop, clock, tasks, completed_sets, places});
 }
 
 TempWorkdir& workdir() {

@@ -30,9 +30,13 @@ class TempWorkdir {
 
   TestClock clock;
   FakeDesktop desktop;
-  TaskRunner tasks;
+  // The program's places for the test: start path "kestrava", frontend/ of the workspace (not
+  // made); a test may change them before it uses the context.
+  ProgramPlaces places;
+  CompletionJournal completed_sets;
+  TaskRunner tasks;  // after what its tasks use: joined first
   Database& db() { return *db_; }
-  // The context over this workspace's database, desktop, clock and runner.
+  // The context over this workspace's database, desktop, clock, runner, journal and places.
   const Context& ctx() const { return *ctx_; }
 
  private:

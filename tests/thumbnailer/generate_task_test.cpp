@@ -25,9 +25,9 @@
 #include "support/logged_messages.h"
 #include "support/raw_sql.h"
 #include "support/test_env.h"
+#include "tasks/completed_sets.h"
 #include "tasks/task_status.h"
 #include "test_videos.h"
-#include "thumbnailer/completed_sets.h"
 #include "thumbnailer/thumbnail_routes.h"
 #include "thumbnailer/thumbnail_set.h"
 
@@ -229,10 +229,9 @@ TEST(GenerateTask, JournalsASetOnlyOnceItsRecordIsCommitted) {
     for (int n = 1; n <= 5; ++n) write_file(frame_image_path(id, n), std::string(n * 10, 'x'));
   testing::sql_exec("CREATE TRIGGER refuse BEFORE UPDATE OF has_thumbnail ON videos WHEN NEW.id IN (6, 7) "
                     "BEGIN SELECT RAISE(ABORT, 'refused'); END");
-  const std::int64_t before = completed_sets().newest();
   generate_thumbnails_task(wd.ctx());
   EXPECT_EQ(logged_messages().back(), "エラー: refused");
-  EXPECT_EQ(completed_sets().read_after(before).ids, (std::vector<std::int64_t>{2, 1, 5}));
+  EXPECT_EQ(wd.completed_sets.read_after(0).ids, (std::vector<std::int64_t>{2, 1, 5}));
   EXPECT_EQ(stored(7).has_thumbnail, false);
 }
 

@@ -13,10 +13,10 @@
 #include "support/logged_messages.h"
 #include "support/raw_sql.h"
 #include "support/test_env.h"
+#include "tasks/completed_sets.h"
 #include "tasks/task_frame.h"
 #include "tasks/task_status.h"
 #include "test_videos.h"
-#include "thumbnailer/completed_sets.h"
 #include "thumbnailer/thumbnail_routes.h"
 #include "thumbnailer/thumbnail_set.h"
 
@@ -113,10 +113,9 @@ TEST(RebuildTask, JournalsASetOnlyOnceItsRecordIsCommitted) {
   add_video(test_videos().mkv, 2.0);     // 3: its commit refused, which ends the task
   testing::sql_exec("CREATE TRIGGER refuse BEFORE UPDATE OF has_thumbnail ON videos WHEN NEW.id = 3 "
                     "BEGIN SELECT RAISE(ABORT, 'refused'); END");
-  const std::int64_t before = completed_sets().newest();
   rebuild_thumbnails_task(wd.ctx(), {3, 1, 2}, false);
   rebuild_thumbnails_task(wd.ctx(), {2}, true);  // random positions make a set all the same
-  EXPECT_EQ(completed_sets().read_after(before).ids, (std::vector<std::int64_t>{2, 2}));
+  EXPECT_EQ(wd.completed_sets.read_after(0).ids, (std::vector<std::int64_t>{2, 2}));
   EXPECT_EQ(stored(3).has_thumbnail, false);
 }
 

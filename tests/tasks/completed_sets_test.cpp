@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "thumbnailer/completed_sets.h"
+#include "tasks/completed_sets.h"
 
 namespace kestrava {
 namespace {

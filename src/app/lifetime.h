@@ -6,13 +6,17 @@
 #include <string>
 
 #include "common/json.h"
+#include "tasks/context.h"
 
 namespace kestrava {
 
 Json heartbeat();        // GET /api/heartbeat
 Json shutdown_server();  // GET /api/shutdown
-Json restart_server();   // GET /api/restart
+Json restart_server(const Context& ctx);  // GET /api/restart: starts ctx.places.start_path again
 
+// LAST_HEARTBEAT is process-wide: it measures the life of the process itself (the watchdog
+// ends the process, not a context), it is set before any context's routes serve, and the
+// heartbeat route answers ungated, from no state but this one atomic time.
 // Sets LAST_HEARTBEAT to now.
 void record_heartbeat();
 // Seconds since the last heartbeat, with fraction.
@@ -44,9 +48,9 @@ std::string restart_script_bytes(const std::string& text);
 // start path whose file name is anything else (a developer's launcher script such as
 // "run_dev.cmd", or a build of their own named "kestrava-debug.exe") is a development launch.
 bool is_development_launch(const std::string& start_path);
-// Writes temp_restart.vbs (as restart_script_bytes) for the current start path at its absolute path in the working
+// Writes temp_restart.vbs (as restart_script_bytes) for `start_path` at its absolute path in the working
 // directory, replacing any earlier one, and returns that path. Throws std::runtime_error
 // when the file cannot be written.
-std::string write_restart_script();
+std::string write_restart_script(const std::string& start_path);
 
 }  // namespace kestrava

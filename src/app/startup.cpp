@@ -1,13 +1,14 @@
-// Start-up helpers of the host: the resource directory, directories made on demand, and the
+// Start-up helpers of the program: the resource directory, directories made on demand, and the
 // browser opened on a timer.
+#include "app/startup.h"
+
 #include <chrono>
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
 
-#include "host/http_host.h"
+#include "common/path_text.h"
 #include "platform/desktop.h"
-#include "platform/path_text.h"
 #include "platform/process.h"
 
 namespace kestrava {
@@ -15,9 +16,9 @@ namespace {
 
 // The packaged forms: frontend/ beside the program (the Windows folder, /usr/lib/kestrava of
 // the Debian package), or {prefix}/bin/kestrava beside {prefix}/share/kestrava/frontend.
-std::filesystem::path resource_dir() {
+std::filesystem::path resource_dir(const std::string& start_path) {
   std::error_code ec;
-  const std::filesystem::path exe_dir = path_from_utf8(executable_dir()).lexically_normal();
+  const std::filesystem::path exe_dir = path_from_utf8(executable_dir(start_path)).lexically_normal();
   std::filesystem::path dir = exe_dir;
   if (dir.filename().empty()) dir = dir.parent_path();  // "…/bin/" -> "…/bin"
   if (std::filesystem::is_directory(dir / "frontend", ec)) return dir;
@@ -30,7 +31,9 @@ std::filesystem::path resource_dir() {
 
 }  // namespace
 
-std::string get_resource_path(const std::string& relative_path) { return utf8_from_path(resource_dir() / path_from_utf8(relative_path)); }
+std::string get_resource_path(const std::string& relative_path, const std::string& start_path) {
+  return utf8_from_path(resource_dir(start_path) / path_from_utf8(relative_path));
+}
 
 void ensure_directory(const std::string& dir) {
   std::error_code ec;

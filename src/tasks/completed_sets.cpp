@@ -1,5 +1,5 @@
 // The journal of completed thumbnail sets: a ring of the newest ids under one lock.
-#include "thumbnailer/completed_sets.h"
+#include "tasks/completed_sets.h"
 
 #include <algorithm>
 
@@ -36,11 +36,6 @@ CompletionJournal::Page CompletionJournal::read_after(std::int64_t after, std::s
 std::int64_t CompletionJournal::newest() const {
   std::lock_guard lock(mu_);
   return newest_;
-}
-
-CompletionJournal& completed_sets() {
-  static CompletionJournal journal;
-  return journal;
 }
 
 }  // namespace kestrava

@@ -1,6 +1,6 @@
 // Lifetime control: the heartbeat clock, the watchdog that ends the process once the page is
 // gone, and the shutdown and restart routes.
-#include "host/lifetime.h"
+#include "app/lifetime.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,9 +11,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include "common/path_text.h"
 #include "common/text_rules.h"
 #include "common/utf8.h"
-#include "platform/path_text.h"
 #include "platform/process.h"
 #include "tasks/activity_log.h"
 
@@ -105,10 +105,9 @@ std::string restart_script_bytes(const std::string& text) {
   return bytes;
 }
 
-std::string write_restart_script() {
+std::string write_restart_script(const std::string& start_path) {
   const std::string path = utf8_from_path(std::filesystem::absolute(path_from_utf8(kRestartScriptName)));
-  const std::string text =
-      restart_script_bytes(restart_script_text(start_path(), is_development_launch(start_path())));
+  const std::string text = restart_script_bytes(restart_script_text(start_path, is_development_launch(start_path)));
   std::ofstream out(path_from_utf8(path), std::ios::binary | std::ios::trunc);
   if (!out) throw std::runtime_error("cannot write " + path);
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -117,10 +116,10 @@ std::string write_restart_script() {
   return path;
 }
 
-Json restart_server() {
+Json restart_server(const Context& ctx) {
   // A script that cannot be written fails here: answered 500, nothing started, still running.
-  const std::string script = write_restart_script();
-  start_restart_helper(script);
+  const std::string script = write_restart_script(ctx.places.start_path);
+  start_restart_helper(script, ctx.places.start_path);
   terminate_self();
   return Json::object({{"message", "Restarting"}});  // only where the process outlived the signal
 }

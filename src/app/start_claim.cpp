@@ -1,5 +1,5 @@
 // The start's claim of its catalogue, or the hand-over to the program that serves it.
-#include "host/start_claim.h"
+#include "app/start_claim.h"
 
 #include <exception>
 

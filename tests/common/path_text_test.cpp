@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/fs_check.h"
-#include "platform/path_text.h"
+#include "common/path_text.h"
 #include "support/test_env.h"
 
 namespace kestrava {

@@ -2,10 +2,11 @@
 #pragma once
 
 #include "common/reply.h"
+#include "tasks/context.h"
 
 namespace kestrava {
 
-Reply serve_index();
-void set_frontend_dir(std::string dir);
+// index.html of ctx.places.frontend_dir; a missing page fails (answered 500).
+Reply serve_index(const Context& ctx);
 
 }  // namespace kestrava

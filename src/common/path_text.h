@@ -10,7 +10,8 @@
 // with the ANSI code page there: it is only given our relative ASCII names
 // ("thumbnails\1_1.jpg"), which open below a working directory of any name.
 //
-// Header-only, as the file-system check of common/ uses it as well.
+// Pure conversion, no call of the system: it lies in common/ so that every layer, common/'s
+// own file-system check included, reaches it from below.
 #pragma once
 
 #include <filesystem>

@@ -1,5 +1,5 @@
 // Lifetime control: the watchdog's limit and line, heartbeats, and the restart script.
-#include "host/lifetime.h"
+#include "app/lifetime.h"
 
 #include <gtest/gtest.h>
 
@@ -126,7 +126,6 @@ TEST(RestartScript, DevelopmentLaunchByTheStartPathsFileName) {
 // before, whatever the ANSI code page.
 TEST(RestartScript, EveryStartPathReadsBackAsWrittenAndAnAsciiScriptKeepsItsBytes) {
   testing::TempWorkdir w;
-  const std::string saved = start_path();
   const std::string head = "WScript.Sleep 3000\r\nSet ws = CreateObject(\"WScript.Shell\")\r\n";
   struct Case {
     const char* start_path;
@@ -139,8 +138,7 @@ TEST(RestartScript, EveryStartPathReadsBackAsWrittenAndAnAsciiScriptKeepsItsByte
       {"C:\\開発\\main.py", "ws.run \"cmd /c Kestrava.bat\", 0\r\n", false},  // the path is not in it
   };
   for (const auto& c : cases) {
-    set_start_path(c.start_path);
-    const std::string bytes = testing::read_file(write_restart_script());
+    const std::string bytes = testing::read_file(write_restart_script(c.start_path));
     std::string last = c.last_line;
     if (auto at = last.find("{}"); at != std::string::npos) last.replace(at, 2, c.start_path);
     EXPECT_EQ(bytes.starts_with("\xFF\xFE"), c.marked) << c.start_path;
@@ -149,19 +147,14 @@ TEST(RestartScript, EveryStartPathReadsBackAsWrittenAndAnAsciiScriptKeepsItsByte
       EXPECT_EQ(bytes, head + last) << c.start_path;
     }
   }
-  set_start_path(saved);
   // The emoji's surrogate pair as the file holds it (U+1F600: D83D DE00, little-endian).
   EXPECT_NE(restart_script_bytes("😀").find(std::string("\x3D\xD8\x00\xDE", 4)), std::string::npos);
 }
 
 TEST(RestartScript, WrittenInTheWorkingDirectoryAndReplacedByTheNext) {
   testing::TempWorkdir w;
-  const std::string saved = start_path();
-  set_start_path("/opt/my apps/bin/kestrava");
-  const std::string first = write_restart_script();
-  set_start_path("/home/u/dev/main.py");
-  const std::string second = write_restart_script();
-  set_start_path(saved);
+  const std::string first = write_restart_script("/opt/my apps/bin/kestrava");
+  const std::string second = write_restart_script("/home/u/dev/main.py");
   EXPECT_EQ(first, (w.path() / "temp_restart.vbs").string());
   EXPECT_EQ(second, first);
   EXPECT_EQ(testing::read_file(first),
@@ -170,7 +163,7 @@ TEST(RestartScript, WrittenInTheWorkingDirectoryAndReplacedByTheNext) {
   // A script that cannot be written is a failure (the host answers 500), nothing half-done.
   std::filesystem::remove(first);
   std::filesystem::create_directory(first);
-  EXPECT_THROW(write_restart_script(), std::runtime_error);
+  EXPECT_THROW(write_restart_script("kestrava"), std::runtime_error);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The journal of completed thumbnail sets: the ids of the videos whose set a thumbnail task
 // made complete and committed, each under a sequence number that only grows while the program
 // runs. The page follows it with a cursor while a task runs, so that covers appear as they are
-// made without testing every video's frame files on every poll.
+// made without testing every video's frame files on every poll. The program keeps one, which
+// the context names (tasks/context.h): the generation, rebuild and selection pass write it.
 #pragma once
 
 #include <cstddef>
@@ -44,8 +45,5 @@ class CompletionJournal {
   std::vector<std::int64_t> ring_;  // guarded by mu_; entry n at (n - 1) % capacity_
   std::int64_t newest_ = 0;         // guarded by mu_
 };
-
-// The program's one journal, which the generation, rebuild and selection pass write.
-CompletionJournal& completed_sets();
 
 }  // namespace kestrava
