@@ -6,8 +6,8 @@
 #include <fstream>
 #include <vector>
 
+#include "common/path_text.h"
 #include "platform/file_stat.h"
-#include "platform/path_text.h"
 
 namespace kestrava {
 
