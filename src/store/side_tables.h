@@ -1,7 +1,7 @@
 // The tables Kestrava keeps beside `videos` and `settings` for what it adds to the catalogue
-// (what the cleanup removed, frame hashes, media details,
-// content fingerprints, the devices of listed folders). Nothing the two main tables hold depends on them, and
-// another program that knows only those two never sees a difference.
+// (what the cleanup removed, frame hashes, media details, content fingerprints, the devices of
+// listed folders). Nothing the two main tables hold depends on them, and another program that
+// knows only those two never sees a difference.
 #pragma once
 
 namespace kestrava {
