@@ -3,7 +3,7 @@ BUILD ?= build
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test test-slow test-asan test-tsan bench install check-windows windows test-windows deb fuzz clean
+.PHONY: all deps build run test test-slow test-asan test-tsan bench install check-windows windows installer test-windows deb fuzz clean
 
 all: build
 
@@ -65,8 +65,13 @@ windows:
 	scripts/deps.sh windows
 	BUILD=$(BUILD) JOBS=$(JOBS) scripts/windows-build.sh
 
-## test-windows: the API tests and the Windows-only cases against kestrava.exe under Wine
-test-windows: windows
+## installer: dist/kestrava-setup-x64.exe, the per-user Windows installer (NSIS)
+installer: windows
+	BUILD=$(BUILD) scripts/windows-installer.sh
+
+## test-windows: the API tests and the Windows-only cases against kestrava.exe under Wine,
+## under code page 1252 and 932, and the installer's silent install and uninstall
+test-windows: installer
 	scripts/deps.sh test
 	@$(MAKE) --no-print-directory build
 	BUILD=$(BUILD) JOBS=$(JOBS) scripts/test-windows.sh

@@ -12,10 +12,12 @@ build_pkgs=(g++ cmake ninja-build pkg-config make
 test_pkgs=(libgtest-dev ffmpeg sqlite3 chromium fonts-noto-cjk nodejs npm clang curl dpkg-dev)
 bench_pkgs=(wrk ffmpegthumbnailer time linux-perf)
 # The cross build: MinGW-w64, zlib for MinGW, the tools Debian's source packages need to build
-# (the SQLite amalgamation needs tcl, libjpeg-turbo needs nasm), Wine to run the tests, zip,
-# and the tools that make the program's icon from its SVG (rsvg-convert, icotool).
+# (the SQLite amalgamation needs tcl, libjpeg-turbo and dav1d need nasm, dav1d meson), Wine to
+# run the tests, Python to pack the zip (its entry names flagged UTF-8), NSIS for the installer,
+# the tools that make the program's icon from its SVG (rsvg-convert, icotool), and the Japanese
+# locale for the tests under code page 932.
 windows_pkgs=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev
-  dpkg-dev tcl nasm zip wine wine64 libboost1.74-dev libgtest-dev ffmpeg
+  dpkg-dev tcl nasm meson python3 nsis locales wine wine64 libboost1.74-dev libgtest-dev ffmpeg
   librsvg2-bin icoutils)
 deb_pkgs=(dpkg-dev)
 
@@ -49,6 +51,13 @@ derived_deb_src() {
   done
 }
 
+# Wine takes its code page from the locale: the cp932 test run needs ja_JP.UTF-8 generated.
+needs_ja_locale() {
+  [ "$level" = windows ] || return 1
+  locale -a 2>/dev/null | grep -qiE '^ja_JP\.utf-?8$' && return 1
+  return 0
+}
+
 missing=()
 for p in "${wanted[@]}"; do
   # A tool that is already on PATH from elsewhere (node from another source, say) counts as present.
@@ -63,7 +72,9 @@ for p in "${wanted[@]}"; do
 done
 src_missing=0
 needs_deb_src && src_missing=1
-[ ${#missing[@]} -eq 0 ] && [ $src_missing -eq 0 ] && exit 0
+locale_missing=0
+needs_ja_locale && locale_missing=1
+[ ${#missing[@]} -eq 0 ] && [ $src_missing -eq 0 ] && [ $locale_missing -eq 0 ] && exit 0
 
 if [ "$(id -u)" -eq 0 ]; then
   sudo=()
@@ -78,8 +89,16 @@ export DEBIAN_FRONTEND=noninteractive
 if [ $src_missing -eq 1 ]; then
   echo "Adding deb-src entries (derived from the enabled deb entries) for the Windows libraries"
   derived_deb_src | "${sudo[@]}" tee /etc/apt/sources.list.d/kestrava-deb-src.sources >/dev/null
-  [ ${#missing[@]} -eq 0 ] && { "${sudo[@]}" apt-get update -qq; exit 0; }
+  [ ${#missing[@]} -eq 0 ] && "${sudo[@]}" apt-get update -qq
 fi
-echo "Installing: ${missing[*]}"
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  "${sudo[@]}" apt-get update -qq
+  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+if [ $locale_missing -eq 1 ]; then
+  echo "Generating the locale ja_JP.UTF-8"
+  "${sudo[@]}" sed -i 's/^# *\(ja_JP\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -q '^ja_JP\.UTF-8 UTF-8' /etc/locale.gen || echo 'ja_JP.UTF-8 UTF-8' | "${sudo[@]}" tee -a /etc/locale.gen >/dev/null
+  "${sudo[@]}" locale-gen >/dev/null
+fi

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Checks kestrava.exe's subsystem and resources, times its start, and runs Kestrava's API tests
-# and the Windows cases against it under Wine:
-# the Linux test programs start `wine kestrava.exe` (the harness's KESTRAVA_BINARY and
-# KESTRAVA_LAUNCHER), in a fresh Wine prefix under the build folder.
+# Checks kestrava.exe's subsystem and resources, then under Wine times its start, runs
+# Kestrava's API tests and the Windows cases against it (the Linux test programs start `wine
+# kestrava.exe`: the harness's KESTRAVA_BINARY and KESTRAVA_LAUNCHER), and installs and
+# uninstalls the installer silently. The Wine part runs twice, each time in a fresh Wine prefix
+# under the build folder: under the Western code page (1252) and under the Japanese one (932)
+# that Japanese Windows users have.
 # Cases that need what Wine lacks are skipped by name, each with its reason printed.
-# Usage: scripts/test-windows.sh     (after make windows and make build: make test-windows)
+# Usage: scripts/test-windows.sh     (after make installer and make build: make test-windows)
+#   TEST_WINDOWS_CODE_PAGES  the code pages to run under (default "1252 932")
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -17,23 +20,17 @@ rm -rf "$bin"
 mkdir -p "$bin"
 cp "$build/windows/stage/kestrava/kestrava.exe" "$build/windows/stage/kestrava/"*.dll "$bin/"
 
-export WINEPREFIX="$build/wine-prefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="   # no offer to install Mono or Gecko
 export WINEARCH=win64
-# UTF-8 file names on the Unix side; Wine's ANSI code page is then the Western one (1252), so
-# a Japanese name that goes through it is caught.
-export LANG=C.UTF-8 LC_ALL=
 unset DISPLAY WAYLAND_DISPLAY
-[ -d "$WINEPREFIX" ] && { wineserver -k >/dev/null 2>&1 || true; wineserver -w >/dev/null 2>&1 || true; }
-rm -rf "$WINEPREFIX"
-mkdir -p "$WINEPREFIX"
-started=$SECONDS
-# One Wine server for all tests, outside the tests' process groups (each test kills its own).
-wineserver -p >/dev/null 2>&1
-trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
-wineboot --init >/dev/null 2>&1
-echo "test-windows: Wine prefix ready in $((SECONDS - started)) s"
+export KESTRAVA_BINARY="$bin/kestrava.exe"
+export KESTRAVA_LAUNCHER="$(command -v wine)"
+# No message box for a start that fails on purpose (there is no display either).
+export KESTRAVA_NO_MESSAGE_BOX=1
+
+# A probe of the code page a program gets, built beside the test copy of the program.
+x86_64-w64-mingw32-gcc-posix -O2 -o "$bin/code_page_probe.exe" tests/windows/code_page_probe.c
 
 # name: reason
 skips=(
@@ -54,7 +51,7 @@ filter="${TEST_WINDOWS_FILTER:-$filter}"
 
 # The exe itself: a GUI program (no console window) with its icon, version information and
 # manifest in its resources.
-exe="$bin/kestrava.exe"
+exe="$KESTRAVA_BINARY"
 exe_fault() { echo "test-windows: FAILED kestrava.exe: $1"; status=1; }
 status=0
 headers="$(x86_64-w64-mingw32-objdump -p "$exe")"
@@ -92,21 +89,65 @@ first_line() { # <program> [args]: "{milliseconds} {first line}"
   rm -rf "$dir"
   echo "$(((t1 - t0) / 1000000)) ${line%$'\r'}"
 }
-linux="$(first_line "$build/kestrava")"
-wine="$(first_line wine "$exe")"
-for run in "$linux" "$wine"; do
-  [[ "${run#* }" =~ ^http://127\.0\.0\.1:[0-9]+$ ]] || exe_fault "the first line through a pipe is '${run#* }', not the address"
-done
-echo "test-windows: start to the address line: Linux ${linux%% *} ms, Wine ${wine%% *} ms" \
-  "(ratio $(awk -v w="${wine%% *}" -v l="${linux%% *}" 'BEGIN { if (l > 0) printf "%.1f", w / l; else print "-" }'))"
 
-export KESTRAVA_BINARY="$exe"
-export KESTRAVA_LAUNCHER="$(command -v wine)"
-# No message box for a start that fails on purpose (there is no display either).
-export KESTRAVA_NO_MESSAGE_BOX=1
-for program in test_api test_windows; do
-  echo "test-windows: $program against kestrava.exe"
-  "$build/tests/$program" --gtest_filter="$filter" --gtest_brief=1 || status=1
+# Wine takes its code pages from the locale of the Unix side: a UTF-8 locale whose language is
+# English gives 1252 (so a Japanese name that goes through the ANSI code page is caught), the
+# Japanese one gives 932.
+locale_of() {
+  case "$1" in
+    1252) echo C.UTF-8 ;;
+    932) echo ja_JP.UTF-8 ;;
+    *) echo "test-windows: no locale for code page $1" >&2; return 1 ;;
+  esac
+}
+
+run_under() {  # <code page>: one whole run in a fresh prefix; its status
+  local cp="$1" status=0 started=$SECONDS
+  export WINEPREFIX="$build/wine-prefix-$cp"
+  export LANG
+  LANG="$(locale_of "$cp")"
+  export LC_ALL=
+  [ -d "$WINEPREFIX" ] && { wineserver -k >/dev/null 2>&1 || true; wineserver -w >/dev/null 2>&1 || true; }
+  rm -rf "$WINEPREFIX"
+  mkdir -p "$WINEPREFIX"
+  # One Wine server for all tests, outside the tests' process groups (each test kills its own).
+  wineserver -p >/dev/null 2>&1
+  wineboot --init >/dev/null 2>&1
+  echo "test-windows[$cp]: Wine prefix ready in $((SECONDS - started)) s (LANG=$LANG)"
+
+  local probe
+  probe="$(wine "$bin/code_page_probe.exe" 2>/dev/null | tr -d '\r')"
+  if [ "${probe%% *}" = "acp=$cp" ]; then
+    echo "test-windows[$cp]: ok   GetACP = $cp ($probe)"
+  else
+    echo "test-windows[$cp]: FAIL GetACP: expected $cp, the program got '$probe'"
+    status=1
+  fi
+  local linux wine run
+  linux="$(first_line "$build/kestrava")"
+  wine="$(first_line wine "$exe")"
+  for run in "$linux" "$wine"; do
+    [[ "${run#* }" =~ ^http://127\.0\.0\.1:[0-9]+$ ]] ||
+      { echo "test-windows[$cp]: FAILED the first line through a pipe is '${run#* }', not the address"; status=1; }
+  done
+  echo "test-windows[$cp]: start to the address line: Linux ${linux%% *} ms, Wine ${wine%% *} ms" \
+    "(ratio $(awk -v w="${wine%% *}" -v l="${linux%% *}" 'BEGIN { if (l > 0) printf "%.1f", w / l; else print "-" }'))"
+  local program
+  for program in test_api test_windows; do
+    echo "test-windows[$cp]: $program against kestrava.exe"
+    "$build/tests/$program" --gtest_filter="$filter" --gtest_brief=1 || status=1
+  done
+  echo "test-windows[$cp]: the installer, silently"
+  tests/windows/installer_test.sh "$root/dist/kestrava-setup-x64.exe" || status=1
+  wineserver -k >/dev/null 2>&1 || true
+  echo "test-windows[$cp]: done in $((SECONDS - started)) s"
+  return $status
+}
+
+trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+started=$SECONDS
+for cp in ${TEST_WINDOWS_CODE_PAGES:-1252 932}; do
+  run_under "$cp" || status=1
 done
 echo "test-windows: done in $((SECONDS - started)) s"
 exit $status

@@ -43,6 +43,8 @@ sed 's/$/\r/' packaging/windows/readme-ja.txt >> "$stage/お読みください.t
 
 mkdir -p dist
 rm -f dist/kestrava-windows-x64.zip
-(cd "$build/stage" && zip -q -r -X "$root/dist/kestrava-windows-x64.zip" kestrava)
+# Python's zipfile marks every entry name that is not ASCII as UTF-8 (general purpose flag
+# bit 11), which Explorer needs to read the read-me's Japanese name; Info-ZIP's zip does not.
+python3 scripts/pack-zip.py "$build/stage" kestrava "$root/dist/kestrava-windows-x64.zip"
 echo "windows: dist/kestrava-windows-x64.zip ($(du -k dist/kestrava-windows-x64.zip | cut -f1) KiB;" \
   "kestrava.exe $(du -k "$stage/kestrava.exe" | cut -f1) KiB)"

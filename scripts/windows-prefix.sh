@@ -8,7 +8,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="${KESTRAVA_DEPS_JOBS:-8}"
-recipe=1   # raise when a step below changes what ends up in the prefix
+recipe=2   # raise when a step below changes what ends up in the prefix
 
 triple=x86_64-w64-mingw32
 cc="$triple-gcc-posix"
@@ -21,7 +21,7 @@ source_version() {
 }
 binary_version() { dpkg-query -W -f='${Version}' "$1"; }
 
-sources=(sqlite3 ffmpeg libjpeg-turbo opencv cpp-httplib)
+sources=(sqlite3 dav1d ffmpeg libjpeg-turbo opencv cpp-httplib)
 declare -A version
 key_text="recipe $recipe; $("$cxx" -dumpfullversion); zlib $(binary_version libz-mingw-w64-dev);"
 key_text+=" boost $(binary_version libboost1.74-dev); json $(binary_version nlohmann-json3-dev);"
@@ -100,19 +100,44 @@ Cflags: -I\${prefix}/include
 Libs: -L\${prefix}/lib -lsqlite3
 PC
 
+log "dav1d ${version[dav1d]}"
+src="$(fetch dav1d)"
+# AV1 is decoded by dav1d, as Debian's FFmpeg does: a static library linked into avcodec's DLL.
+cat > "$work/meson-cross.txt" <<CROSS
+[binaries]
+c = '$cc'
+ar = '$triple-ar'
+strip = '$triple-strip'
+windres = '$triple-windres'
+nasm = 'nasm'
+pkg-config = 'pkg-config'
+
+[host_machine]
+system = 'windows'
+cpu_family = 'x86_64'
+cpu = 'x86_64'
+endian = 'little'
+CROSS
+meson setup "$work/dav1d-build" "$src" --cross-file "$work/meson-cross.txt" --prefix="$prefix" \
+  --libdir=lib --buildtype=release --default-library=static -Denable_tools=false \
+  -Denable_tests=false -Denable_examples=false -Denable_docs=false >/dev/null
+ninja -C "$work/dav1d-build" -j "$jobs" >/dev/null
+ninja -C "$work/dav1d-build" install >/dev/null
+
 log "ffmpeg ${version[ffmpeg]}"
 src="$(fetch ffmpeg)"
 # Decoders, parsers and demuxers for the video suffixes a library holds (mp4 mkv avi wmv mpg ts
-# flv m4v and bare streams). Software AV1 would need dav1d as well and is left out.
-decoders=h264,hevc,mpeg4,mpeg1video,mpeg2video,vp8,vp9,mjpeg,wmv1,wmv2,wmv3,vc1,msmpeg4v1,msmpeg4v2,msmpeg4v3,h263,flv,theora,png
-demuxers=mov,matroska,avi,asf,mpegts,mpegps,mpegvideo,flv,m4v,h264,hevc,mjpeg,ogg
-parsers=h264,hevc,mpeg4video,mpegvideo,vp8,vp9,mjpeg,vc1,h263,png
+# flv m4v and bare streams); AV1 through libdav1d.
+decoders=h264,hevc,mpeg4,mpeg1video,mpeg2video,vp8,vp9,mjpeg,wmv1,wmv2,wmv3,vc1,msmpeg4v1,msmpeg4v2,msmpeg4v3,h263,flv,theora,png,libdav1d
+demuxers=mov,matroska,avi,asf,mpegts,mpegps,mpegvideo,flv,m4v,h264,hevc,mjpeg,ogg,obu
+parsers=h264,hevc,mpeg4video,mpegvideo,vp8,vp9,mjpeg,vc1,h263,png,av1
 bsfs=h264_mp4toannexb,hevc_mp4toannexb,mpeg4_unpack_bframes,vp9_superframe_split,null
 mkdir -p "$work/ffmpeg-build"
-(cd "$work/ffmpeg-build" && "$src/configure" --prefix="$prefix" \
+(cd "$work/ffmpeg-build" && PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_PATH="" \
+  "$src/configure" --prefix="$prefix" \
   --target-os=mingw32 --arch=x86_64 --cross-prefix="$triple-" --cc="$cc" --cxx="$cxx" \
   --pkg-config=pkg-config --enable-shared --disable-static --disable-autodetect --enable-w32threads \
-  --enable-zlib --extra-ldflags=-static --disable-programs --disable-doc --disable-avdevice \
+  --enable-zlib --enable-libdav1d --extra-ldflags=-static --disable-programs --disable-doc --disable-avdevice \
   --disable-avfilter --disable-postproc --disable-swresample --disable-network --disable-everything \
   --enable-decoder="$decoders" --enable-demuxer="$demuxers" --enable-parser="$parsers" \
   --enable-bsf="$bsfs" --enable-protocol=file >/dev/null &&

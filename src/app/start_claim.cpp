@@ -12,7 +12,9 @@ namespace kestrava {
 StartClaim claim_or_hand_over(Desktop& desktop, const std::string& lock_path, const std::string& db_file) {
   StartClaim start;
   try {
-    start.claim.emplace(claim_catalogue(lock_path));
+    ClaimWaiting waiting;
+    waiting.answers = [catalogue = catalogue_file_path(db_file)](int port) { return serves_catalogue(port, catalogue); };
+    start.claim.emplace(claim_catalogue(lock_path, waiting));
   } catch (const std::exception& e) {
     write_stderr_line("警告: " + lock_path + " を作れないため、二つ目の起動を止められません: " + e.what());
     return start;

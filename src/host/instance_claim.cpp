@@ -2,8 +2,10 @@
 // address.
 #include "host/instance_claim.h"
 
+#include <exception>
 #include <thread>
 
+#include "common/json.h"
 #include "common/text_rules.h"
 #include "host/asio.h"
 
@@ -36,13 +38,37 @@ std::string lock_text(const LockText& t) {
   return text;
 }
 
-bool port_answers(int port) {
+bool serves_catalogue(int port, const std::string& catalogue_path) {
   asio::io_context io;
-  asio::ip::tcp::socket socket(io);
-  beast::error_code ec;
-  socket.connect(asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), static_cast<unsigned short>(port)), ec);
-  socket.close(ec);
-  return !ec;
+  beast::tcp_stream stream(io);
+  // One deadline for the whole exchange: a program that accepts and never answers is no
+  // Kestrava, and a start must not wait on it.
+  stream.expires_after(std::chrono::seconds(1));
+  http::request<http::empty_body> request{http::verb::get, "/api/catalogue-location", 11};
+  request.set(http::field::host, "127.0.0.1:" + std::to_string(port));
+  beast::flat_buffer buffer;
+  http::response_parser<http::string_body> parser;
+  parser.body_limit(64 * 1024);
+  bool answered = false;
+  stream.async_connect(asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), static_cast<unsigned short>(port)),
+                       [&](beast::error_code ec) {
+                         if (ec) return;
+                         http::async_write(stream, request, [&](beast::error_code ec, std::size_t) {
+                           if (ec) return;
+                           http::async_read(stream, buffer, parser, [&](beast::error_code ec, std::size_t) {
+                             answered = !ec && parser.get().result() == http::status::ok;
+                           });
+                         });
+                       });
+  io.run();
+  if (!answered) return false;
+  try {
+    const Json reply = parse_json(parser.get().body());
+    const Json* path = reply.find("path");
+    return path && path->is_string() && path->as_string() == catalogue_path;
+  } catch (const std::exception&) {
+    return false;  // not the reply of ours
+  }
 }
 
 InstanceClaim claim_catalogue(const std::string& lock_path, const ClaimWaiting& waiting) {
@@ -54,7 +80,7 @@ InstanceClaim claim_catalogue(const std::string& lock_path, const ClaimWaiting& 
       return InstanceClaim{std::move(lock), before.last_port, {}};
     }
     const int port = parse_lock_text(read_lock_text(lock_path)).serving_port;
-    if (port > 0 && waiting.answers(port)) return InstanceClaim{std::nullopt, 0, url_of(port)};
+    if (port > 0 && waiting.answers && waiting.answers(port)) return InstanceClaim{std::nullopt, 0, url_of(port)};
     if (std::chrono::steady_clock::now() >= deadline) return InstanceClaim{};
     if (waiting.pause)
       waiting.pause();

@@ -26,8 +26,11 @@ struct LockText {
 LockText parse_lock_text(std::string_view text);
 std::string lock_text(const LockText& t);
 
-// True when something accepts a connection on 127.0.0.1:`port`.
-bool port_answers(int port);
+// True when the program on 127.0.0.1:`port` answers GET /api/catalogue-location within a
+// second with `catalogue_path` as its catalogue: Kestrava serving this very catalogue, not
+// whatever program took a port that a lock file still names (a lock that a killed program's
+// system has not released yet, say).
+bool serves_catalogue(int port, const std::string& catalogue_path);
 
 struct InstanceClaim {
   // Ours: the catalogue may be opened. Its file then says that we do not serve yet.
@@ -42,7 +45,9 @@ struct ClaimWaiting {
   std::chrono::milliseconds patience{1500};
   // Called between two looks at a holder that does not answer yet (a short sleep).
   std::function<void()> pause;
-  std::function<bool(int)> answers = port_answers;
+  // Whether the holder's port is the program to hand over to (serves_catalogue of the start's
+  // catalogue); without it, no port is.
+  std::function<bool(int)> answers;
 };
 
 // Takes the lock at `lock_path`, or else looks at the holder's port until it answers or the

@@ -86,8 +86,11 @@ class FolderScan {
       }
       log_msg("📁 検索中: " + folder);
       const FolderProbe probe = probe_folder(folder);
-      const bool walked = walk_folder_tree(folder, cancelled_,
-                                           [this](const std::string& dir, const std::string& name) { visit(dir, name); });
+      const bool walked = walk_folder_tree(
+          folder, cancelled_, [this](const std::string& dir, const std::string& name) { visit(dir, name); },
+          [](const std::string& dir, const std::string& reason) {
+            log_msg("  フォルダを読めません: " + dir + ": " + reason);
+          });
       if (walked) keep_device(folder, probe);
       if (cancelled_()) break;
     }

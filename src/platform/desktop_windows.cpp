@@ -7,6 +7,7 @@
 #include <shellapi.h>
 #include <shobjidl.h>
 
+#include "common/path_text.h"
 #include "platform/desktop.h"
 #include "platform/paths.h"
 #include "platform/win_text.h"
@@ -42,9 +43,24 @@ FolderChoice failed(std::string error) {
   return c;
 }
 
-OsError shell_open(const std::string& target) {
+// The shell and the programs it starts (Explorer, players) take paths of MAX_PATH at most: a
+// longer path is handed over in its short (8.3) form where the volume keeps short names, and
+// as it is otherwise.
+std::wstring shell_path(const std::string& path) {
+  std::wstring wide = win::widen(path);
+  if (wide.size() < MAX_PATH) return wide;
+  const std::wstring extended = path_from_utf8(path).native();
+  std::wstring out(extended.size() + 1, L'\0');
+  const DWORD n = GetShortPathNameW(extended.c_str(), out.data(), static_cast<DWORD>(out.size()));
+  if (n == 0 || n >= out.size()) return wide;
+  out.resize(n);
+  out = path_text_detail::without_extended_prefix(std::move(out));
+  return out.size() < MAX_PATH ? out : wide;
+}
+
+OsError shell_open(const std::string& target, bool is_path) {
   ComScope com;
-  std::wstring wide = win::widen(target);
+  std::wstring wide = is_path ? shell_path(target) : win::widen(target);
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;
   info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
@@ -57,13 +73,13 @@ OsError shell_open(const std::string& target) {
 
 class WindowsDesktop : public Desktop {
  public:
-  OsError open_path(const std::string& path) override { return shell_open(path); }
+  OsError open_path(const std::string& path) override { return shell_open(path, true); }
 
-  void open_url(const std::string& url) override { shell_open(url); }
+  void open_url(const std::string& url) override { shell_open(url, false); }
 
   OsError reveal(const std::string& file_path) override {
     // One command line to the process start, no shell in between.
-    std::wstring command = L"explorer /select,\"" + win::widen(file_path) + L"\"";
+    std::wstring command = L"explorer /select,\"" + shell_path(file_path) + L"\"";
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "common/path_text.h"
+#include "platform/folder_listing.h"
 
 namespace kestrava {
 
@@ -13,16 +14,13 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path to_path(const std::string& utf8) { return path_from_utf8(utf8); }
-std::string to_text(const fs::path& p) { return utf8_from_path(p); }
 
 }  // namespace
 
 std::vector<std::string> list_names(const std::string& dir) {
   std::vector<std::string> names;
   std::error_code ec;
-  for (fs::directory_iterator it(to_path(dir), ec), end; !ec && it != end; it.increment(ec)) {
-    names.push_back(to_text(it->path().filename()));
-  }
+  for (FolderEntry& e : list_folder(dir, ec)) names.push_back(std::move(e.name));
   return names;
 }
 

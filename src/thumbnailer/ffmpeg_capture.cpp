@@ -63,6 +63,19 @@ int decoder_threads() {
   return n == 0 ? 1 : static_cast<int>(n);
 }
 
+// An open's failure in the user's words where its cause is a common one, FFmpeg's text
+// otherwise.
+std::string open_failure_text(int err) {
+  if (err == AVERROR(ENOENT)) return "見つかりません";
+  if (err == AVERROR(EACCES) || err == AVERROR(EPERM)) return "アクセスが拒否されました";
+  if (err == AVERROR_INVALIDDATA) return "動画として読めない内容です";
+  if (err == AVERROR_DECODER_NOT_FOUND) return "この形式の映像を読めません";
+  if (err == AVERROR(ENOMEM)) return "メモリが足りません";
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(err, text, sizeof text);
+  return text;
+}
+
 }  // namespace
 
 struct FfmpegCapture::State {
@@ -72,6 +85,7 @@ struct FfmpegCapture::State {
   bool timed_out = false;
   bool stopped = false;
   std::chrono::steady_clock::time_point deadline;
+  std::string open_error;  // why open() failed
 
   AVFormatContext* ic = nullptr;
   AVCodecContext* context = nullptr;
@@ -156,7 +170,7 @@ struct FfmpegCapture::State {
   bool open(const std::string& path) {
     quiet_ffmpeg_log();
     ic = avformat_alloc_context();
-    if (!ic) return false;
+    if (!ic) return failed(AVERROR(ENOMEM));
     ic->interrupt_callback.callback = &State::interrupt_cb;
     ic->interrupt_callback.opaque = this;
     arm(guard.open_timeout);
@@ -165,25 +179,32 @@ struct FfmpegCapture::State {
     return ok;
   }
 
+  // Why the open failed, in words for the activity log.
+  bool failed(std::string why) {
+    open_error = timed_out ? "応答がありません" : std::move(why);
+    return false;
+  }
+  bool failed(int err) { return failed(open_failure_text(err)); }
+
   bool open_streams(const std::string& path) {
     AVDictionary* dict = nullptr;
     av_dict_set(&dict, "rtsp_flags", "prefer_tcp", 0);
     int err = avformat_open_input(&ic, path.c_str(), nullptr, &dict);
     av_dict_free(&dict);
-    if (err < 0) return false;  // ic is freed by a failed open
-    if (avformat_find_stream_info(ic, nullptr) < 0) return false;
+    if (err < 0) return failed(err);  // ic is freed by a failed open
+    if ((err = avformat_find_stream_info(ic, nullptr)) < 0) return failed(err);
     for (unsigned i = 0; i < ic->nb_streams; ++i) {
       AVCodecParameters* par = ic->streams[i]->codecpar;
       if (par->codec_type != AVMEDIA_TYPE_VIDEO) continue;
       // The first video stream only: OpenCV gives up when its decoder is missing.
       const int enc_width = par->width, enc_height = par->height;
       const AVCodec* codec = avcodec_find_decoder(par->codec_id);
-      if (!codec) return false;
+      if (!codec) return failed(std::string("この形式の映像を読めません (") + avcodec_get_name(par->codec_id) + ")");
       context = avcodec_alloc_context3(codec);
-      if (!context) return false;
+      if (!context) return failed(AVERROR(ENOMEM));
       context->thread_count = decoder_threads();
       avcodec_parameters_to_context(context, par);
-      if (avcodec_open2(context, codec, nullptr) < 0) return false;
+      if ((err = avcodec_open2(context, codec, nullptr)) < 0) return failed(err);
       if (enc_width && context->width != enc_width) context->width = enc_width;
       if (enc_height && context->height != enc_height) context->height = enc_height;
       video_stream = static_cast<int>(i);
@@ -191,7 +212,7 @@ struct FfmpegCapture::State {
       picture = av_frame_alloc();
       rgb_picture = av_frame_alloc();
       packet = av_packet_alloc();
-      if (!picture || !rgb_picture || !packet) return false;
+      if (!picture || !rgb_picture || !packet) return failed(AVERROR(ENOMEM));
       frame_width = context->width;
       frame_height = context->height;
       const std::uint8_t* matrix = av_stream_get_side_data(video_st, AV_PKT_DATA_DISPLAYMATRIX, nullptr);
@@ -201,7 +222,7 @@ struct FfmpegCapture::State {
       }
       return true;
     }
-    return false;
+    return failed("映像がありません");
   }
 
   double duration_sec() const {
@@ -590,8 +611,14 @@ struct FfmpegCapture::State {
 
 FfmpegCapture::FfmpegCapture(const std::string& path, ReadGuard guard) : s_(std::make_unique<State>()) {
   s_->guard = std::move(guard);
-  if (!s_->open(path)) s_.reset();
+  if (!s_->open(path)) {
+    // A stop asked for is no failure of the file.
+    if (!s_->stopped) open_error_ = s_->open_error.empty() ? "開けません" : s_->open_error;
+    s_.reset();
+  }
 }
+
+const std::string& FfmpegCapture::open_error() const { return open_error_; }
 
 FfmpegCapture::~FfmpegCapture() = default;
 

@@ -57,6 +57,9 @@ class FfmpegCapture {
   FfmpegCapture& operator=(const FfmpegCapture&) = delete;
 
   bool is_open() const;
+  // Why the file did not open, in words for the activity log (Japanese where the cause is a
+  // common one, FFmpeg's text otherwise); empty when it opened or a stop ended the open.
+  const std::string& open_error() const;
   double frame_count() const;  // as OpenCV's CAP_PROP_FRAME_COUNT
   double fps() const;          // as OpenCV's CAP_PROP_FPS
   MediaInfo media() const;
@@ -75,6 +78,7 @@ class FfmpegCapture {
 
  private:
   std::unique_ptr<State> s_;
+  std::string open_error_;
 };
 
 }  // namespace kestrava

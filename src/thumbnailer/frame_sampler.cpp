@@ -80,11 +80,18 @@ VideoFrames read_video_frames(const std::string& path,
                               const std::function<FramePositions(double frame_count)>& positions_for,
                               const std::function<bool()>& stop) {
   VideoFrames video;
-  if (!stat_file(path).regular) return video;
+  const FileStat stat = stat_file(path);
+  if (!stat.regular) {
+    video.open_error = stat.ok ? "通常のファイルではありません" : stat.error;
+    return video;
+  }
   ReadGuard guard;
   guard.stop = stop;
   FfmpegCapture capture(path, guard);
-  if (!capture.is_open()) return video;
+  if (!capture.is_open()) {
+    video.open_error = capture.open_error();
+    return video;
+  }
   video.frame_count = capture.frame_count();
   video.fps = capture.fps();
   video.media = capture.media();
@@ -97,6 +104,7 @@ VideoFrames read_video_frames(const std::string& path,
 SampleResult write_video_frames(const VideoFrames& video, std::int64_t id, std::int64_t width,
                                 const SampleHooks& hooks) {
   SampleResult result;
+  result.open_error = video.open_error;
   if (!video.read) return result;
   result.frame_count = video.frame_count;
   result.fps = video.fps;

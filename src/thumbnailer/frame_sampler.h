@@ -41,6 +41,7 @@ void write_frame_set(const std::array<cv::Mat, 5>& frames, std::int64_t id, std:
 // The five frames of a video file, read but not yet written.
 struct VideoFrames {
   bool read = false;  // false: the file is no regular file, did not open, or the read was stopped
+  std::string open_error;  // why the file could not be opened; empty when it was, or when stopped
   double frame_count = 0;
   double fps = 0;
   MediaInfo media;
@@ -57,6 +58,7 @@ VideoFrames read_video_frames(const std::string& path,
 
 struct SampleResult {
   bool written = false;  // false: as VideoFrames::read
+  std::string open_error;  // as VideoFrames::open_error
   double frame_count = 0;
   double fps = 0;
 };

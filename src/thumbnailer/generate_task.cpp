@@ -26,12 +26,16 @@ namespace {
 constexpr const char* kTaskName = "サムネイル生成";
 
 // One target, committed before the next one starts. False when the video did not open (or
-// is no regular file) or its reading was cancelled: then nothing changes.
+// is no regular file) or its reading was cancelled: then nothing changes, and a file that did
+// not open is told in the activity log with its reason (every run tries it again).
 bool sample_target(UnitOfWork& uow, SampleTarget& target, std::int64_t width, const VideoFrames& video,
                    CompletionJournal& journal) {
   SetFacts facts;
   const SampleResult sampled = write_video_frames(video, target.id, width, facts.hooks());
-  if (!sampled.written) return false;
+  if (!sampled.written) {
+    if (!sampled.open_error.empty()) log_msg("  開けません: " + target.file_path + ": " + sampled.open_error);
+    return false;
+  }
   const std::optional<double> duration = duration_from(sampled.frame_count, sampled.fps);
   if (duration) target.video.set_duration(*duration);
   target.video.set_has_thumbnail(true);

@@ -35,7 +35,8 @@ std::vector<SampleTarget> load_targets(UnitOfWork& uow, const IdList& ids) {
 }
 
 // One record, committed before the next one starts. False when its file is missing, the
-// video did not open (or is no regular file) or its reading was cancelled: then nothing changes.
+// video did not open (or is no regular file) or its reading was cancelled: then nothing
+// changes, and a file that did not open is told in the activity log with its reason.
 bool sample_target(UnitOfWork& uow, SampleTarget& target, std::int64_t width, bool is_random, std::mt19937_64& rng,
                    CompletionJournal& journal) {
   if (!path_exists(target.file_path)) return false;
@@ -44,7 +45,10 @@ bool sample_target(UnitOfWork& uow, SampleTarget& target, std::int64_t width, bo
   };
   SetFacts facts;
   const SampleResult sampled = sample_video(target.file_path, target.id, width, positions_for, cancel_requested, facts.hooks());
-  if (!sampled.written) return false;
+  if (!sampled.written) {
+    if (!sampled.open_error.empty()) log_msg("  開けません: " + target.file_path + ": " + sampled.open_error);
+    return false;
+  }
   target.video.set_has_thumbnail(true);
   // Frames at random positions are no fingerprint of the video: the duplicate finder compares
   // the frames of the fixed positions, so only those replace the stored hashes.

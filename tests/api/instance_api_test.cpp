@@ -22,6 +22,7 @@
 
 #include "host/instance_claim.h"
 #include "platform/instance_lock.h"
+#include "support/fixed_reply_server.h"
 #include "support/server_harness.h"
 #include "support/test_env.h"
 
@@ -133,8 +134,11 @@ TEST(Instance, AHolderIsWaitedForBrieflyAndTheCatalogueIsNeverOpenedMeanwhile) {
   EXPECT_TRUE(WIFEXITED(*refused) && WEXITSTATUS(*refused) == 1);
   EXPECT_NE(first.errors().find("別の Kestrava が開いていますが、応答がありません"), std::string::npos) << first.errors();
 
-  PortHolder answering(0);
-  ASSERT_TRUE(answering.held());
+  // What answers now is a program serving this catalogue (a stand-in of the test's own).
+  const nlohmann::json location{{"path", program_path(first.workdir() / "app.db")},
+                                {"folder", program_path(first.workdir())}};
+  FixedReplyServer answering(location.dump());
+  ASSERT_NE(answering.port(), 0);
   ASSERT_TRUE(announce_port(*held, answering.port()));
   ServerUnderTest second(ServerUnderTest::later, in_folder_of(first));
   second.start();

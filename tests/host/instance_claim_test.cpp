@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fixed_reply_server.h"
 #include "support/test_env.h"
 
 namespace kestrava {
@@ -70,6 +71,27 @@ TEST(InstanceClaim, AHolderStillStartingIsWaitedForUntilItsPortAnswers) {
   // A holder that ends while it is waited for leaves the lock to the waiting start.
   ClaimWaiting ending{1h, [&] { holder.lock.reset(); }, [](int) { return false; }};
   EXPECT_TRUE(claim_catalogue(kInstanceLockName, ending).lock);
+}
+
+// What a lock file names is handed over to only when it is Kestrava with this very catalogue:
+// a port left behind by a killed program may belong to anything by now.
+TEST(InstanceClaim, OnlyAProgramServingThisCatalogueIsTheOneToHandOverTo) {
+  const std::string ours = R"({"path": "/v/ユーザー/app.db", "folder": "/v/ユーザー"})";
+  testing::FixedReplyServer same(ours);
+  testing::FixedReplyServer other(R"({"path": "/elsewhere/app.db", "folder": "/elsewhere"})");
+  testing::FixedReplyServer not_json("<html>a page of another program</html>");
+  testing::FixedReplyServer silent("", /*silent=*/true);
+  int gone = 0;
+  {
+    testing::FixedReplyServer closed(ours);
+    gone = closed.port();
+  }
+  for (const auto* s : {&same, &other, &not_json, &silent}) ASSERT_NE(s->port(), 0);
+  EXPECT_TRUE(serves_catalogue(same.port(), "/v/ユーザー/app.db"));
+  EXPECT_FALSE(serves_catalogue(other.port(), "/v/ユーザー/app.db"));
+  EXPECT_FALSE(serves_catalogue(not_json.port(), "/v/ユーザー/app.db"));
+  EXPECT_FALSE(serves_catalogue(silent.port(), "/v/ユーザー/app.db"));  // given up after its second
+  EXPECT_FALSE(serves_catalogue(gone, "/v/ユーザー/app.db"));
 }
 
 }  // namespace

@@ -94,9 +94,30 @@ TEST(FolderWalk, FolderWithoutReadAccessIsSkippedWithEverythingBelow) {
   write_file(wd.path() / "R" / "locked" / "b", "");
   write_file(wd.path() / "R" / "locked" / "below" / "c", "");
   fs::permissions(wd.path() / "R" / "locked", fs::perms::none);
-  const Visits visits = walk("R");
+  Visits visits, unreadable;
+  walk_folder_tree(
+      "R", [] { return false; }, [&](const std::string& f, const std::string& n) { visits.emplace_back(f, n); },
+      [&](const std::string& f, const std::string& reason) { unreadable.emplace_back(f, reason); });
   fs::permissions(wd.path() / "R" / "locked", fs::perms::owner_all);
   EXPECT_EQ(visits, (Visits{{"R", "a"}}));
+  EXPECT_EQ(unreadable, (Visits{{"R/locked", "アクセスが拒否されました"}}));
+}
+
+TEST(FolderWalk, OnlyAFolderThatCannotBeReadIsReported) {
+  TempWorkdir wd;
+  write_file(wd.path() / "plain.mp4", "");
+  write_file(wd.path() / "R" / "a", "");
+  struct Case {
+    std::string root;
+    Visits reported;
+  };
+  for (const Case& c : {Case{"R", {}}, Case{"plain.mp4", {}}, Case{"absent", {{"absent", "見つかりません"}}}}) {
+    Visits reported;
+    walk_folder_tree(
+        c.root, [] { return false; }, [](const std::string&, const std::string&) {},
+        [&](const std::string& f, const std::string& reason) { reported.emplace_back(f, reason); });
+    EXPECT_EQ(reported, c.reported) << c.root;
+  }
 }
 
 TEST(FolderWalk, StopIsAskedOnReachingEachFolderBeforeItsFiles) {

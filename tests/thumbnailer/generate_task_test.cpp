@@ -105,10 +105,12 @@ TEST(GenerateTask, SamplesIncompleteSetsFlagsCompleteOnesAndPassesOverTheRest) {
   generate_thumbnails_task(wd.ctx());
 
   const std::vector<std::string> lines = logged_messages();
-  ASSERT_EQ(lines.size(), 3u) << ::testing::PrintToString(lines);
+  ASSERT_EQ(lines.size(), 4u) << ::testing::PrintToString(lines);
   EXPECT_EQ(lines[0], kStart);
   EXPECT_EQ(lines[1].rfind("サイズチェックエラー (ID:6): ", 0), 0u) << lines[1];
-  EXPECT_EQ(lines[2], kEnd);  // no progress line: the 4th and last target did not open
+  // The 4th and last target did not open: it is told, and it has no progress line.
+  EXPECT_EQ(lines[2], "  開けません: " + tv.not_video + ": 動画として読めない内容です");
+  EXPECT_EQ(lines[3], kEnd);
 
   const TaskStatus st = global_status().snapshot();
   EXPECT_FALSE(st.is_running);
@@ -159,7 +161,10 @@ TEST(GenerateTask, ProgressLinesEveryTenthAndAtTheLastThatOpened) {
   set_thumb_size("32");
   generate_thumbnails_task(wd.ctx());
   EXPECT_EQ(logged_messages(), (std::vector<std::string>{kStart, "  ... サムネ生成中 (10 / 25 件完了)",
-                                                          "  ... サムネ生成中 (20 / 25 件完了)", kEnd}));
+                                                          "  ... サムネ生成中 (20 / 25 件完了)",
+                                                          "  開けません: " + test_videos().not_video +
+                                                              ": 動画として読めない内容です",
+                                                          kEnd}));
   EXPECT_EQ(global_status().snapshot().percent, 96);
   EXPECT_EQ(cv::imread(frame_image_path(24, 1)).cols, 32);
 }
@@ -254,7 +259,9 @@ TEST(GenerateTask, AFifoUnderAVideoNameIsNotOpenedAndTheTaskGoesOn) {
     const int fd = open("pipe.mp4", O_WRONLY | O_NONBLOCK);
     if (fd >= 0) close(fd);
   });
-  EXPECT_EQ(logged_messages(), (std::vector<std::string>{kStart, "  ... サムネ生成中 (2 / 2 件完了)", kEnd}));
+  EXPECT_EQ(logged_messages(),
+            (std::vector<std::string>{kStart, "  開けません: " + fs::absolute("pipe.mp4").string() + ": 通常のファイルではありません",
+                                      "  ... サムネ生成中 (2 / 2 件完了)", kEnd}));
   EXPECT_EQ(stored(1).has_thumbnail, false);
   EXPECT_EQ(stored(2).has_thumbnail, true);
 }

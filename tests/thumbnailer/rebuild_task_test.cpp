@@ -1,6 +1,9 @@
 // The rebuild task and the routes that launch both tasks.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -27,6 +30,7 @@ using testing::logged_messages;
 using testing::read_file;
 using testing::TempWorkdir;
 using testing::test_videos;
+using testing::write_file;
 namespace fs = std::filesystem;
 
 void add_video(const std::string& path, double duration) {
@@ -86,6 +90,37 @@ TEST(RebuildTask, ResamplesNamedRecordsOnceEachAndLeavesMissingFilesAlone) {
   EXPECT_TRUE(read_file(cover_image_path(2)) == read_file(frame_image_path(2, 3)));
   EXPECT_EQ(stored(3).has_thumbnail, false);
   EXPECT_FALSE(fs::exists(frame_image_path(3, 1)));
+}
+
+TEST(RebuildTask, EachFileThatDoesNotOpenIsToldWithItsReasonAndLeftAsItWas) {
+  TempWorkdir wd;
+  // A damaged mp4: its first bytes overwritten, so that no container is recognised.
+  std::string damaged = read_file(test_videos().mp4);
+  damaged.replace(0, 64, std::string(64, '\x5a'));
+  write_file("damaged.mp4", damaged);
+  ::mkfifo("pipe.mkv", 0600);
+  ASSERT_EQ(std::system("ffmpeg -nostdin -v error -y -f lavfi -i sine=duration=1 -c:a aac sound.mp4"), 0);
+  const std::string damaged_path = fs::absolute("damaged.mp4").string();
+  const std::string pipe_path = fs::absolute("pipe.mkv").string();
+  const std::string sound_path = fs::absolute("sound.mp4").string();
+  add_video(damaged_path, 1.0);              // 1
+  add_video(test_videos().not_video, 2.0);   // 2
+  add_video(pipe_path, 3.0);                 // 3: never opened, so nothing blocks on it
+  add_video(sound_path, 4.0);                // 4: sound only
+  add_video(test_videos().mp4, 5.0);         // 5: opens
+  rebuild_thumbnails_task(wd.ctx(), {1, 2, 3, 4, 5}, false);
+  EXPECT_EQ(logged_messages(),
+            (std::vector<std::string>{"▶ 5件のサムネイル再生成を開始します...",
+                                      "  開けません: " + damaged_path + ": 動画として読めない内容です",
+                                      "  開けません: " + test_videos().not_video + ": 動画として読めない内容です",
+                                      "  開けません: " + pipe_path + ": 通常のファイルではありません",
+                                      "  開けません: " + sound_path + ": 映像がありません",
+                                      "  ... サムネ再生成中 (5 / 5 件完了)", kEnd}));
+  for (std::int64_t id : {1, 2, 3, 4}) {
+    EXPECT_EQ(stored(id).has_thumbnail, false) << id;
+    EXPECT_FALSE(fs::exists(frame_image_path(id, 1))) << id;
+  }
+  EXPECT_EQ(stored(5).has_thumbnail, true);
 }
 
 TEST(RebuildTask, RandomPositionsOverAnEmptyRangeEndTheTask) {
