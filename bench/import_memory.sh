@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The memory of a 236 MiB CSV import over a 100,000-record catalogue, each id named ~26
-# times: peak resident memory (/usr/bin/time -v) of the import handler run three times in one
-# process, and what the process keeps after each run, beside the upload and the catalogue.
-# Then the same three imports through the real program (curl uploads; VmHWM and VmRSS read
-# from /proc), which also counts the host's copies of the upload.
+# times, saved as UTF-8, and of a ~250 MiB one saved as Shift_JIS (as a spreadsheet saves it):
+# peak resident memory (/usr/bin/time -v) of the import handler run three times in one process, and what the process keeps after each run, beside
+# the upload and the catalogue. Then the same three imports through the real program (curl
+# uploads; VmHWM and VmRSS read from /proc), which also counts the host's copies of the upload.
 # Goal: peak within 3x (upload + catalogue file), memory given back after each commit.
 # Usage: bench/import_memory.sh BUILD_DIR [EARLIER_BUILD_DIR]   (the second for a side-by-side figure)
 set -euo pipefail
@@ -14,14 +14,22 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
 "${builds[0]}/bench/make_catalogue_bench" "$work/catalogue.db" 100000 >/dev/null
-"${builds[0]}/bench/import_memory_bench" csv "$work/catalogue.db" "$work/import.csv" "$mib"
-upload=$(stat -c %s "$work/import.csv")
+"${builds[0]}/bench/import_memory_bench" csv "$work/catalogue.db" "$work/import-utf8.csv" "$mib"
+# Records of the same kind in Shift_JIS, without the byte order mark: made from a longer UTF-8
+# file, as the Japanese text takes 2 bytes a character there instead of 3, to be ~250 MiB.
+"${builds[0]}/bench/import_memory_bench" csv "$work/catalogue.db" "$work/longer.csv" 273
+tail -c +4 "$work/longer.csv" | iconv -f UTF-8 -t SHIFT_JIS >"$work/import-sjis.csv"
+rm "$work/longer.csv"
 catalogue=$(stat -c %s "$work/catalogue.db")
-printf 'upload %.1f MiB, catalogue file %.1f MiB\n' "$(awk -v b="$upload" 'BEGIN { print b / 1048576 }')" \
+
+for encoding in utf8 sjis; do
+import="$work/import-$encoding.csv"
+upload=$(stat -c %s "$import")
+printf '\n### %s: upload %.1f MiB, catalogue file %.1f MiB\n' "$encoding" "$(awk -v b="$upload" 'BEGIN { print b / 1048576 }')" \
   "$(awk -v b="$catalogue" 'BEGIN { print b / 1048576 }')"
 
 for build in "${builds[@]}"; do
-  out="$(/usr/bin/time -v "$build/bench/import_memory_bench" run "$work/catalogue.db" "$work/import.csv" 3 "$work/run" 2>"$work/time.txt")"
+  out="$(/usr/bin/time -v "$build/bench/import_memory_bench" run "$work/catalogue.db" "$import" 3 "$work/run" 2>"$work/time.txt")"
   peak_kb=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt")
   baseline_kb=$(printf '%s\n' "$out" | sed -n 's/^baseline_kb=//p')
   kept=$(printf '%s\n' "$out" | sed -n 's/^rss_after_kb=//p' |
@@ -45,7 +53,7 @@ through_program() {
   local idle kept=""
   idle=$(kb VmRSS)
   for _ in 1 2 3; do
-    curl -s -o /dev/null -H "Origin: $url" -F "file=@$work/import.csv;type=text/csv" "$url/api/import-csv"
+    curl -s -o /dev/null -H "Origin: $url" -F "file=@$import;type=text/csv" "$url/api/import-csv"
     kept="$kept $(( ($(kb VmRSS) - idle) / 1024 ))"
   done
   echo "== $build/kestrava"
@@ -55,3 +63,4 @@ through_program() {
   kill -9 "$pid"; wait "$pid" 2>/dev/null || true
 }
 for build in "${builds[@]}"; do through_program "$build"; done
+done

@@ -17,6 +17,7 @@
 #include "catalogue/playback_routes.h"
 #include "catalogue/rating_routes.h"
 #include "catalogue/tag_routes.h"
+#include "catalogue/health_route.h"
 #include "catalogue/version_route.h"
 #include "common/clock.h"
 #include "common/path_text.h"
@@ -34,7 +35,9 @@
 #include "settings/catalogue_location.h"
 #include "settings/settings_routes.h"
 #include "store/database.h"
+#include "store/online_copy.h"
 #include "store/store_fault.h"
+#include "store/unreadable_cells.h"
 #include "tasks/completed_sets.h"
 #include "tasks/context.h"
 #include "tasks/task_routes.h"
@@ -58,6 +61,8 @@ std::vector<RouteRow> route_table(const Context& ctx) {
       {"GET", "/api/backup-db", route(ctx, backup_db)},
       {"GET", "/api/export-csv", route(ctx, export_csv)},
       {"POST", "/api/import-csv", exclusive(upload_route(ctx, "file", import_csv))},
+      {"POST", "/api/import-csv/preview", upload_route(ctx, "file", preview_import_csv)},
+      {"POST", "/api/import-csv/undo", exclusive(route(ctx, undo_import_csv))},
       {"GET", "/api/ui-settings", route(ctx, get_ui_settings)},
       {"POST", "/api/ui-settings", route(ctx, update_ui_settings)},
       {"GET", "/api/settings", route(ctx, get_settings)},
@@ -96,6 +101,7 @@ std::vector<RouteRow> route_table(const Context& ctx) {
       {"GET", "/api/catalogue-version", route(ctx, get_catalogue_version)},
       {"GET", "/api/catalogue-location", route(ctx, get_catalogue_location)},
       {"POST", "/api/open-catalogue-folder", route(ctx, open_catalogue_folder)},
+      {"GET", "/api/catalogue-health", ungated(route(ctx, catalogue_health))},
   };
 }
 
@@ -126,16 +132,31 @@ int start_and_serve(const std::string& start_path) {
   // rolled back first. A file that is no database is left as it is, and so is every copy:
   // the user chooses which one to put back. Its units of work stamp inserts by the program's
   // one clock, which the context names too.
+  if (const auto emptied = emptied_catalogue_line("app.db", "backups")) {
+    report_startup_failure(*emptied);
+    return 1;
+  }
   const Clock& clock = system_clock();
   std::optional<Database> opened;
   try {
     opened.emplace("app.db", clock);
   } catch (const std::exception& e) {
     if (!stat_file("app.db").ok) throw;
-    report_startup_failure(unreadable_catalogue_line("app.db", e.what(), "backups"));
+    const auto* fault = dynamic_cast<const StoreFault*>(&e);
+    const std::string reason = fault && !fault->detail.empty() ? fault->detail : e.what();
+    report_startup_failure(unreadable_catalogue_line("app.db", reason, "backups"));
     return 1;
   }
   Database& db = *opened;
+  set_unreadable_cells_writer(write_stderr_line);
+  // A file damaged inside still opens: it is checked before serving (a 100,000-record
+  // catalogue takes well under a second), told on standard error and on the page, and never
+  // written while served.
+  if (const std::optional<std::string> damage = damage_found(db.path())) {
+    const std::string line = damaged_catalogue_line(db.path(), *damage, "backups");
+    write_stderr_line(line);
+    db.health().mark_damaged(line);
+  }
   // Thumbnails are written below the working directory and the page is served from the
   // resource directory.
   const std::string thumbnail_dir = "thumbnails";
@@ -149,8 +170,15 @@ int start_and_serve(const std::string& start_path) {
 
   if (!db.writable()) write_stderr_line("警告: " + read_only_message(db.path()));
   // The automatic backups: one now when the catalogue changed since the newest copy, then daily.
-  BackupLoop backups([&ctx] { back_up_catalogue_now(BackupPlace{}, [&ctx] { return ctx.clock.now(); }); },
-                     std::chrono::hours(24));
+  BackupLoop backups(
+      [&ctx](const std::function<bool()>& stopping) {
+        BackupPlace place;
+        place.pace.stop_requested = stopping;
+        back_up_catalogue_now(place, [&ctx] { return ctx.clock.now(); });
+      },
+      std::chrono::hours(24));
+  // Ending the program stops a copy in progress and removes its unfinished file.
+  set_ending_step([&backups] { backups.stop(); });
 
   HttpHost host;
   // Once the port is bound: the address line (a client that reads it can connect at once),
@@ -180,6 +208,7 @@ int start_and_serve(const std::string& start_path) {
   // bound once and read back; the hook above starts the browser timer; then serving on
   // 127.0.0.1 until the process ends.
   const bool served = host.run("127.0.0.1", claim ? claim->preferred_port : 0, 0);
+  set_ending_step(nullptr);  // the backups it stops end with this scope
   if (!served) report_startup_failure("Kestrava を起動できません: 127.0.0.1 で接続を待ち受けられません");
   if (browser_timer.joinable()) browser_timer.join();
   return served ? 0 : 1;

@@ -170,23 +170,53 @@ async function removeFromView(ids, word, call, doneText, failText, undo = () => 
   }
 }
 
-/** Brings hidden videos back into the library in view, and makes their covers again. */
-async function undoHide(ids, kept) {
-  const done = await guarded(async () => { await api.restore(ids); return true; });
-  if (!done) return;
-  if (!state.showIgnored) {
-    const named = new Set(ids);
-    addRecords(kept.filter((r) => named.has(r.id)).map((r) => ({ ...r, comment3: '', has_thumbnail: false })));
+/**
+ * Hides not yet sent: hiding deletes a video's frames on the server, so the page only takes the
+ * cards away at first and sends the hide once its toast is gone without the undo (or as the
+ * page is left). Each entry sends itself at most once.
+ */
+const unsentHides = new Set();
+window.addEventListener('pagehide', () => { for (const send of [...unsentHides]) send({ keepalive: true }); });
+
+/** Sends a hide held back; the cards of the videos it could not hide come back, with an error toast. */
+async function sendHide(ids, kept, options) {
+  if (options?.keepalive) {             // the page is going: no time to read the log after it
+    api.hide(ids, options).catch(() => {});
+    return;
   }
-  toast(`${countText(ids)}を元に戻しました。サムネイルを作り直します`, 'info');
-  await rebuildThumbnails(ids, false);
+  let result;
+  try {
+    result = await listOperation(ids, '除外エラー', (part) => api.hide(part));
+  } catch (error) {
+    if (!state.showIgnored) addRecords(kept);
+    toastError(error);
+    return;
+  }
+  if (result.failed.length > 0) {
+    const failed = new Set(result.failed);
+    if (!state.showIgnored) addRecords(kept.filter((r) => failed.has(r.id)));
+    toast(`${formatCount(result.failed.length)} 件は非表示にできませんでした。ログを確認してください。`, 'error');
+  }
 }
 
 export function hide(ids) {
   const kept = records(ids);
-  return removeFromView(ids, '除外エラー', (part) => api.hide(part),
-    (done) => `${countText(done)}を非表示にしました。サムネイルは削除されます（非表示リストから戻すときに作り直せます）`, '非表示に',
-    (done) => ({ label: '元に戻す', run: () => undoHide(done, kept) }));
+  if (kept.length === 0) return;
+  const hidden = kept.map((r) => r.id);
+  const named = new Set(hidden);
+  const first = state.visible.findIndex((r) => named.has(r.id));
+  const index = first >= 0 ? first : Math.max(0, focusedIndex());
+  removeRecords(hidden);
+  focusAfterRemoval(index);
+  const send = (options) => { if (unsentHides.delete(send)) sendHide(hidden, kept, options); };
+  unsentHides.add(send);
+  const undo = () => {
+    if (!unsentHides.delete(send)) return;
+    addRecords(kept);                  // as they were: nothing was sent, so their frames are there
+    toast(`${countText(hidden)}を元に戻しました`, 'info');
+  };
+  toast(`${countText(hidden)}を非表示にしました。サムネイルは削除されます（非表示リストから戻すときに作り直せます）`, 'success',
+    { label: '元に戻す', run: undo }, { onClose: () => send() });
 }
 
 export function restore(ids) {

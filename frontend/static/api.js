@@ -71,6 +71,13 @@ async function postJson(path, body = {}, { keepalive = false } = {}) {
   return failIfError(await readJson(response));
 }
 
+/** The file as the part "file" of a multipart form. */
+async function postFile(path, file) {
+  const form = new FormData();
+  form.append('file', file, file.name || 'tags.csv');
+  return failIfError(await readJson(await send(path, { method: 'POST', body: form })));
+}
+
 const videoPath = (id, rest) => `/api/videos/${encodeURIComponent(String(Math.trunc(id)))}/${rest}`;
 
 /** The file name of a Content-Disposition header, or the fallback. */
@@ -103,6 +110,7 @@ async function fireAndForget(path) {
 
 export const api = {
   heartbeat: () => getJson('/api/heartbeat'),
+  catalogueHealth: () => getJson('/api/catalogue-health'),
   videos: (showIgnored) => getJson(`/api/videos?show_ignored=${showIgnored ? 'true' : 'false'}`),
   /**
    * The listing as { records, bytes }: bytes (a promise of a Blob of the reply) is what the
@@ -158,7 +166,8 @@ export const api = {
   setTagsBatch: (changes) => postJson('/api/videos/tags_batch', { changes }),
 
   deleteFiles: (ids) => postJson('/api/videos/delete', { video_ids: ids }),
-  hide: (ids) => postJson('/api/videos/remove_from_db', { video_ids: ids }),
+  /** options.keepalive: sent as the page is left. */
+  hide: (ids, options) => postJson('/api/videos/remove_from_db', { video_ids: ids }, options),
   restore: (ids) => postJson('/api/videos/restore_from_db', { video_ids: ids }),
   unregister: (ids) => postJson('/api/videos/reset_registration', { video_ids: ids }),
 
@@ -170,11 +179,10 @@ export const api = {
   saveUiSettings: (uiState, options) => postJson('/api/ui-settings', { ui_state: uiState }, options),
   selectFolder: () => getJson('/api/select-folder'),
 
-  importCsv: async (file) => {
-    const form = new FormData();
-    form.append('file', file, file.name || 'tags.csv');
-    return failIfError(await readJson(await send('/api/import-csv', { method: 'POST', body: form })));
-  },
+  importCsv: (file) => postFile('/api/import-csv', file),
+  /** What importCsv(file) would change: { rows, changes, unchanged, unknown, sample }. */
+  previewImportCsv: (file) => postFile('/api/import-csv/preview', file),
+  undoImportCsv: () => postJson('/api/import-csv/undo'),
   exportCsv: () => download('/api/export-csv', 'Kestrava_Tags.csv'),
   backupDb: () => download('/api/backup-db', 'Kestrava_backup.db'),
 

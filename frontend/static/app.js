@@ -1,6 +1,7 @@
 // Kestrava's page: starts every part, loads the preferences, then the listing.
 import { openDuplicates } from './duplicates_view.js';
 import { initFind } from './find.js';
+import { initHealthBanner } from './health_banner.js';
 import { initKeyboard, showHelp } from './keyboard.js';
 import { initListingKeeper, openListing, reloadListing } from './listing.js';
 import { onMediaChanged, reloadMedia } from './media_info.js';
@@ -16,6 +17,7 @@ import { onRecovered, startHeartbeat } from './heartbeat.js';
 
 async function start() {
   startHeartbeat();
+  initHealthBanner();
   await loadPrefs();
   initToolbar({
     'open-settings': () => openSettings(),

@@ -4,7 +4,7 @@ import { api } from './api.js';
 import { confirmDialog, fieldMessage, openDialog } from './dialogs.js';
 import { el } from './dom.js';
 import { stopServerState } from './heartbeat.js';
-import { reloadListing } from './listing.js';
+import { importCsvFile, undoLastImport } from './import_csv.js';
 import { setDisplay, state } from './state.js';
 import { guarded, toast, toastError } from './toast.js';
 
@@ -114,10 +114,7 @@ export async function openSettings() {
     const file = importInput.files?.[0];
     importInput.value = '';
     if (!file) return;
-    const reply = await guarded(() => api.importCsv(file));
-    if (!reply) return;
-    toast(reply.message ?? '読み込みました', 'success');
-    reloadListing();
+    await importCsvFile(file);
   });
 
   const foldersError = el('p', { class: 'field-error', id: 'settings-folders-error', role: 'alert', hidden: true });
@@ -145,9 +142,10 @@ export async function openSettings() {
       el('div', { class: 'button-row' },
         el('button', { type: 'button', dataset: { action: 'export-csv' } }, 'タグと評価を CSV に書き出す'),
         el('button', { type: 'button', dataset: { action: 'import-csv' } }, 'CSV から読み込む…'),
+        el('button', { type: 'button', dataset: { action: 'undo-import' } }, '直前の CSV 読み込みを元に戻す'),
         el('button', { type: 'button', dataset: { action: 'backup-db' } }, 'データベースをバックアップ'),
         importInput),
-      el('p', { class: 'field-hint' }, 'CSV の読み込みは ID で動画を照合し、タグと評価を上書きします。')),
+      el('p', { class: 'field-hint' }, 'CSV の読み込みは ID で動画を照合し、変わる内容を確かめてからタグと評価を上書きします。次に読み込むまでは元に戻せます。')),
     ...catalogueSection(location),
     section('Kestrava の終了と再起動',
       el('div', { class: 'button-row' },
@@ -199,6 +197,7 @@ export async function openSettings() {
     if (action === 'export-csv') { const file = await guarded(() => api.exportCsv()); if (file) saveBlob(file); }
     else if (action === 'backup-db') { const file = await guarded(() => api.backupDb()); if (file) saveBlob(file); }
     else if (action === 'import-csv') importInput.click();
+    else if (action === 'undo-import') await undoLastImport();
     else if (action === 'open-catalogue-folder') await guarded(() => api.openCatalogueFolder());
     else if (action === 'shutdown' || action === 'restart') {
       const closed = await lifecycle(action);

@@ -13,6 +13,7 @@
 #include "store/database.h"
 #include "store/record_traits.h"
 #include "store/records.h"
+#include "store/store_fault.h"
 #include "store/unit_of_work.h"
 
 namespace kestrava {
@@ -97,6 +98,8 @@ void append_video_json(std::string& out, const VideoRow& r) {
 
 StreamReply stream_videos(const Context& ctx, bool show_ignored) {
   return {"application/json", [&db = ctx.db, show_ignored](const std::function<void(std::string_view)>& write) {
+            // A catalogue found damaged is told before the first byte, never listed in part.
+            if (auto damage = db.health().damage()) throw StoreFault::told(StoreFault::Kind::corrupt, *damage);
             UnitOfWork uow(db);
             std::string piece;
             piece.reserve(kPieceBytes + 4096);

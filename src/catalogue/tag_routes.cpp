@@ -127,14 +127,14 @@ Json clear_all_tags(const Context& ctx, const DeleteRequest& body) {
 }
 
 // Each text exactly as received, as the single route keeps it; unknown ids are passed over,
-// as bulk stars pass them over. One statement writes the column for the whole batch, so a
-// failure fails the request and no text changes.
+// as bulk stars pass them over. The whole batch is written in one commit, so a failure fails
+// the request and no text changes.
 Json set_tags_batch(const Context& ctx, const TagsBatch& body) {
   std::vector<std::pair<std::int64_t, std::string>> texts;
   texts.reserve(body.changes.size());
   for (const TagsChange& change : body.changes) texts.emplace_back(change.video_id, change.tags);
   UnitOfWork uow(ctx.db);
-  uow.set_tags_of(texts);
+  uow.set_tags_of(std::move(texts));
   uow.commit();
   return success_reply();
 }

@@ -40,9 +40,11 @@ std::pair<std::size_t, std::size_t> trimmed_range(std::string_view text) {
 
 }  // namespace
 
-std::string trim(std::string_view text) {
+std::string trim(std::string_view text) { return std::string(trim_view(text)); }
+
+std::string_view trim_view(std::string_view text) {
   const auto [begin, end] = trimmed_range(text);
-  return std::string(text.substr(begin, end - begin));
+  return text.substr(begin, end - begin);
 }
 
 ParsedInt parse_int(std::string_view text) {

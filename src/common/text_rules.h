@@ -14,6 +14,8 @@ bool is_unicode_space(char32_t c);
 // Removes every Unicode white-space character at both ends of UTF-8 text. Bytes that are
 // not valid UTF-8 are kept as they are (they are never white space).
 std::string trim(std::string_view text);
+// The same trimmed text as a view into `text`, for readers that must not copy each field.
+std::string_view trim_view(std::string_view text);
 
 enum class IntParseStatus { ok, invalid, out_of_range };
 struct ParsedInt {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
+#include <string_view>
 
 #include "platform/file_ops.h"
 #include "platform/file_stat.h"
@@ -38,6 +39,14 @@ bool changed_since_newest(const BackupPlace& place) {
   return !source || !copy || *source > *copy;
 }
 
+bool is_unfinished_name(const std::string& n) {
+  for (const char* suffix : {".part", ".part-journal"}) {
+    const std::string_view end(suffix);
+    if (n.ends_with(end) && is_backup_name(n.substr(0, n.size() - end.size()))) return true;
+  }
+  return false;
+}
+
 void prune(const BackupPlace& place) {
   std::vector<std::string> copies = backup_copies(place.dir);
   for (std::size_t i = 0; i + place.keep < copies.size(); ++i) remove_file(place.dir + "/" + copies[i]);
@@ -67,7 +76,16 @@ std::optional<std::string> newest_backup(const std::string& dir) {
   return dir + "/" + copies.back();
 }
 
+std::size_t remove_unfinished_copies(const std::string& dir) {
+  std::size_t removed = 0;
+  for (const std::string& n : list_names(dir)) {
+    if (is_unfinished_name(n) && remove_file(dir + "/" + n)) ++removed;
+  }
+  return removed;
+}
+
 std::optional<std::string> back_up_if_changed(const BackupPlace& place, const LocalDateTime& now) {
+  remove_unfinished_copies(place.dir);
   if (!stat_file(place.db).ok) return std::nullopt;
   if (!changed_since_newest(place) || !holds_user_rows(place.db)) return std::nullopt;
   if (!make_directories(place.dir)) throw std::runtime_error("cannot make the folder " + place.dir);
@@ -86,6 +104,7 @@ std::optional<std::string> back_up_if_changed(const BackupPlace& place, const Lo
     if (check != "ok") throw std::runtime_error("the copy failed its check: " + check);
   } catch (...) {
     remove_file(part);
+    remove_file(part + "-journal");
     throw;
   }
   if (std::string error = rename_file(part, target); !error.empty()) {
@@ -100,11 +119,12 @@ void back_up_catalogue_now(const BackupPlace& place, const std::function<LocalDa
   try {
     back_up_if_changed(place, clock());
   } catch (const std::exception& e) {
+    if (place.pace.stop_requested && place.pace.stop_requested()) return;  // the program is ending
     write_stderr_line(std::string("自動バックアップに失敗しました: ") + e.what());
   }
 }
 
-BackupLoop::BackupLoop(std::function<void()> attempt, std::chrono::milliseconds period)
+BackupLoop::BackupLoop(Attempt attempt, std::chrono::milliseconds period)
     : attempt_(std::move(attempt)), period_(period), thread_([this] { run(); }) {}
 
 BackupLoop::~BackupLoop() { stop(); }
@@ -122,9 +142,9 @@ void BackupLoop::run() {
   std::unique_lock lock(mu_);
   while (!stopping_) {
     lock.unlock();
-    attempt_();
+    attempt_([this] { return stopping_.load(); });
     lock.lock();
-    wake_.wait_for(lock, period_, [this] { return stopping_; });
+    wake_.wait_for(lock, period_, [this] { return stopping_.load(); });
   }
 }
 
@@ -137,6 +157,31 @@ std::string unreadable_catalogue_line(const std::string& db, const std::string& 
   return db + " をデータベースとして開けません (" + reason + ")。" +
          (newest ? "最新のバックアップ: " + *newest + " (" + db + " と置き換えてから起動してください)"
                  : std::string("バックアップはありません。"));
+}
+
+}  // namespace kestrava
+
+namespace kestrava {
+
+std::string damaged_catalogue_line(const std::string& db, const std::string& check, const std::string& dir) {
+  std::optional<std::string> good;
+  const std::vector<std::string> copies = backup_copies(dir);
+  for (auto it = copies.rbegin(); it != copies.rend() && !good; ++it) {
+    if (quick_check(dir + "/" + *it) == "ok") good = dir + "/" + *it;
+  }
+  std::string complaint = check;  // SQLite's report spans lines; the line is one
+  for (char& c : complaint) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  return "データベースが壊れています: " + db + " の検査で問題が見つかりました (" + complaint + ")。変更は保存されません。" +
+         (good ? "最新の正常なバックアップ: " + *good + " (プログラムを終了し、" + db + " と置き換えてから起動してください)"
+               : std::string("正常なバックアップはありません。"));
+}
+
+std::optional<std::string> emptied_catalogue_line(const std::string& db, const std::string& dir) {
+  const FileStat st = stat_file(db);
+  if (!st.ok || !st.regular || st.size != 0 || !newest_backup(dir)) return std::nullopt;
+  return unreadable_catalogue_line(db, "0 バイトの空のファイルです", dir);
 }
 
 }  // namespace kestrava

@@ -3,6 +3,7 @@
 // copies are kept, and a copy is checked before older ones are removed.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -32,36 +33,43 @@ std::vector<std::string> backup_copies(const std::string& dir);
 // "{dir}/{newest name}", or nullopt when there is no copy.
 std::optional<std::string> newest_backup(const std::string& dir);
 
+// Removes the unfinished copies in `dir` ("app-YYYYMMDD-HHMMSS.db.part" and its
+// ".part-journal") that a run ended during its copy left behind. Returns how many.
+std::size_t remove_unfinished_copies(const std::string& dir);
+
 // Makes a copy named after `now` when the catalogue holds something and has changed since
 // the newest copy (its file is younger than that copy, or there is none), then removes the
-// oldest copies beyond `keep`. Returns the new copy's path, or nullopt when none was needed.
+// oldest copies beyond `keep`. Unfinished copies of an earlier run are removed first. Returns the new copy's path, or nullopt when none was needed.
 // Throws std::runtime_error when the copy fails or fails its check (a torn or damaged
 // source): the unfinished copy is removed and the older copies stay as they are.
 std::optional<std::string> back_up_if_changed(const BackupPlace& place, const LocalDateTime& now);
 
 // A thread of the program's own that runs `attempt` at once and then every `period` until
-// stop() (or destruction). `attempt` reports its own failures.
+// stop() (or destruction). `attempt` reports its own failures; it is given the loop's stop
+// test, true once stop() was called, so that a copy in progress can end early.
 class BackupLoop {
  public:
-  BackupLoop(std::function<void()> attempt, std::chrono::milliseconds period);
+  using Attempt = std::function<void(const std::function<bool()>& stopping)>;
+  BackupLoop(Attempt attempt, std::chrono::milliseconds period);
   ~BackupLoop();
   BackupLoop(const BackupLoop&) = delete;
   BackupLoop& operator=(const BackupLoop&) = delete;
-  // Ends the loop and waits for a running attempt to finish.
+  // Ends the loop and waits for a running attempt to finish: a copy in progress stops at
+  // its next step and its unfinished file is removed.
   void stop();
 
  private:
   void run();
-  std::function<void()> attempt_;
+  Attempt attempt_;
   std::chrono::milliseconds period_;
   std::mutex mu_;
   std::condition_variable wake_;
-  bool stopping_ = false;  // guarded by mu_
+  std::atomic<bool> stopping_{false};  // set under mu_, so that the wait below cannot miss it
   std::thread thread_;
 };
 
 // The attempt the program runs: back_up_if_changed on app.db with the local clock, a
-// failure written as one line on standard error.
+// failure written as one line on standard error (a stopped copy is no failure to tell).
 void back_up_catalogue_now(const BackupPlace& place, const std::function<LocalDateTime()>& clock);
 
 }  // namespace kestrava
@@ -72,5 +80,16 @@ namespace kestrava {
 // SQLite's message), naming the newest copy in `dir` (or that there is none). Opening such a
 // file changes nothing in it: SQLite refuses it on reading its header.
 std::string unreadable_catalogue_line(const std::string& db, const std::string& reason, const std::string& dir);
+
+// The one line that says the catalogue `db` failed its check at start (`check`: the check's
+// first complaint), naming the newest copy in `dir` that passes the same check (or that there
+// is none). It begins "データベースが壊れています: " as every damaged-file sentence does; the
+// page shows it in its banner and every change is refused with it.
+std::string damaged_catalogue_line(const std::string& db, const std::string& check, const std::string& dir);
+
+// The same line for a catalogue file of zero bytes when `dir` holds a copy: such a file opens
+// as a new, empty catalogue, and serving it would hide the copy's records from the user.
+// Nullopt for any other file, or when there is no copy (a new catalogue, as ever).
+std::optional<std::string> emptied_catalogue_line(const std::string& db, const std::string& dir);
 
 }  // namespace kestrava

@@ -47,13 +47,64 @@ namespace {
 }  // namespace
 
 bool CsvReader::next(std::vector<std::string>& fields) {
-  std::size_t used = 0;
-  const bool got = read_record(fields, used);
-  fields.resize(used);
+  const bool got = next_views(views_);
+  fields.resize(views_.size());
+  for (std::size_t i = 0; i < views_.size(); ++i) fields[i].assign(views_[i]);
   return got;
 }
 
-bool CsvReader::read_record(std::vector<std::string>& fields, std::size_t& used) {
+bool CsvReader::next_views(std::vector<std::string_view>& fields) {
+  fields.clear();
+  assembled_used_ = 0;
+  return read_record(fields);
+}
+
+std::string_view CsvReader::read_quoted() {
+  const std::size_t n = text_.size();
+  const std::size_t begin = ++pos_;  // past the opening quote
+  std::string* field = nullptr;      // once the field cannot be a view into the text
+  std::size_t piece = begin;         // the start of the text not yet appended to *field
+  std::size_t quoted_end = n;        // where the quoted part ends (its closing quote)
+  while (true) {
+    const std::size_t close = text_.find('"', pos_);
+    const std::size_t stop = close == std::string_view::npos ? n : close;
+    for (std::size_t i = pos_; i < stop; ++i) {
+      if (text_[i] == '\n') ++line_;
+    }
+    if (close == std::string_view::npos) {  // open at the end of the text
+      pos_ = quoted_end = n;
+      break;
+    }
+    pos_ = close + 1;
+    quoted_end = close;
+    if (pos_ < n && text_[pos_] == '"') {  // "" stands for one quote: keep the first of them
+      if (!field) {
+        if (assembled_used_ == assembled_.size()) assembled_.emplace_back();
+        field = &assembled_[assembled_used_++];
+        field->clear();
+      }
+      field->append(text_, piece, pos_ - piece);
+      piece = ++pos_;
+      continue;
+    }
+    break;
+  }
+  // What follows the closing quote up to a comma or the record's end belongs to the field.
+  std::size_t end = pos_;
+  while (end < n && text_[end] != ',' && text_[end] != '\r' && text_[end] != '\n') ++end;
+  if (!field && end == pos_) return text_.substr(begin, quoted_end - begin);
+  if (!field) {
+    if (assembled_used_ == assembled_.size()) assembled_.emplace_back();
+    field = &assembled_[assembled_used_++];
+    field->clear();
+  }
+  field->append(text_, piece, quoted_end - piece);
+  field->append(text_, pos_, end - pos_);
+  pos_ = end;
+  return *field;
+}
+
+bool CsvReader::read_record(std::vector<std::string_view>& fields) {
   const std::size_t n = text_.size();
   if (pos_ >= n) return false;
   record_line_ = line_;
@@ -80,37 +131,14 @@ bool CsvReader::read_record(std::vector<std::string>& fields, std::size_t& used)
   if (at_record_end()) return true;  // an empty line: no fields
 
   while (true) {
-    // The strings of the previous record are reused: their buffers already fit most fields.
-    if (used == fields.size()) fields.emplace_back();
-    std::string& field = fields[used++];
-    field.clear();
     if (pos_ < n && text_[pos_] == '"') {
-      ++pos_;
-      while (true) {
-        const std::size_t close = text_.find('"', pos_);
-        const std::size_t stop = close == std::string_view::npos ? n : close;
-        for (std::size_t i = pos_; i < stop; ++i) {
-          if (text_[i] == '\n') ++line_;
-        }
-        field.append(text_, pos_, stop - pos_);
-        if (close == std::string_view::npos) {  // open at the end of the text
-          pos_ = n;
-          return true;
-        }
-        pos_ = close + 1;
-        if (pos_ < n && text_[pos_] == '"') {
-          field.push_back('"');
-          ++pos_;
-          continue;
-        }
-        break;
-      }
+      fields.push_back(read_quoted());
+    } else {
+      std::size_t end = pos_;
+      while (end < n && text_[end] != ',' && text_[end] != '\r' && text_[end] != '\n') ++end;
+      fields.push_back(text_.substr(pos_, end - pos_));
+      pos_ = end;
     }
-    // Unquoted text, or what follows a closing quote, up to a comma or the record's end.
-    std::size_t end = pos_;
-    while (end < n && text_[end] != ',' && text_[end] != '\r' && text_[end] != '\n') ++end;
-    field.append(text_, pos_, end - pos_);
-    pos_ = end;
     if (pos_ == n) return true;
     if (text_[pos_] == ',') {
       ++pos_;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
@@ -41,13 +42,27 @@ class CsvReader {
   // False at the end of the text.
   bool next(std::vector<std::string>& fields);
 
+  // The same, without copying: each field is a view into the text where it stands there
+  // whole (unquoted, or quoted with nothing to undo), else into the reader's own buffer,
+  // valid until the next call. in_text() tells the two apart.
+  bool next_views(std::vector<std::string_view>& fields);
+  bool in_text(std::string_view field) const {
+    return field.data() >= text_.data() && field.data() + field.size() <= text_.data() + text_.size();
+  }
+
   // The line (from 1) on which the record last returned by next() began.
   std::size_t record_line() const { return record_line_; }
 
  private:
-  // The record's fields into fields[0, used); the entries beyond are left to the caller.
-  bool read_record(std::vector<std::string>& fields, std::size_t& used);
+  bool read_record(std::vector<std::string_view>& fields);
+  // A quoted field starting at pos_ (on its opening quote), up to where it ends.
+  std::string_view read_quoted();
   std::string_view text_;
+  // The fields of this record that had to be put together; a deque, so that the views of
+  // earlier fields stay valid as it grows.
+  std::deque<std::string> assembled_;
+  std::size_t assembled_used_ = 0;
+  std::vector<std::string_view> views_;  // next()'s record before it is copied out
   std::size_t pos_ = 0;
   std::size_t line_ = 1;  // the line at pos_
   std::size_t record_line_ = 0;

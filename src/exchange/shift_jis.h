@@ -15,6 +15,15 @@ namespace kestrava {
 // at the end.
 std::optional<std::string> decode_shift_jis(std::string_view bytes);
 
+// The same decoding appended to `out` (its buffer reused); false, with `out` holding part of
+// the text, for a sequence that decode_shift_jis refuses.
+bool decode_shift_jis_into(std::string_view bytes, std::string& out);
+
+// True when decode_shift_jis would decode `bytes`; nothing is decoded. In such text the bytes
+// 0x00-0x3F stand only for themselves (no trail byte is below 0x40), so text made of ASCII
+// marks (commas, quotes, line ends) can be read before any of it is decoded.
+bool is_shift_jis(std::string_view bytes);
+
 // The code point of one two-byte code (lead << 8 | trail), or 0 when it has none.
 char32_t shift_jis_pair(unsigned lead, unsigned trail);
 

@@ -8,6 +8,7 @@
 
 #include "common/path_text.h"
 #include "host/replies.h"
+#include "host/store_fault_reply.h"
 #include "platform/output.h"
 
 namespace kestrava {
@@ -73,6 +74,7 @@ struct ProducedBody {
 struct ProduceResult {
   bool failed_before_sending = false;
   std::string failure;
+  std::exception_ptr caught;  // the failure itself, for a reply that tells its cause
 };
 
 }  // namespace
@@ -88,18 +90,20 @@ asio::awaitable<bool> write_reply(tcp_stream& stream, Serving& serving, WireRepl
       try {
         produce([&](std::string_view piece) { body->write(piece); });
       } catch (const std::exception& e) {
-        if (!body->head_sent) return {true, e.what()};
+        if (!body->head_sent) return {true, e.what(), std::current_exception()};
         body->broken = true;
       } catch (...) {
-        if (!body->head_sent) return {true, "unknown failure"};
+        if (!body->head_sent) return {true, "unknown failure", std::current_exception()};
         body->broken = true;
       }
       return {};
     };
     ProduceResult result = co_await run_on(serving.workers, std::move(job));
     if (result.failed_before_sending) {
-      write_stderr_line("Kestrava: producing a reply failed: " + result.failure);
-      WireReply failed = status_reply(500);
+      // A database fault found before the first byte is answered in words, as from a route.
+      const std::optional<Json> told = result.caught ? store_fault_reply(result.caught) : std::nullopt;
+      if (!told) write_stderr_line("Kestrava: producing a reply failed: " + result.failure);
+      WireReply failed = told ? json_reply(200, *told) : status_reply(500);
       framing.chunked = false;
       framing.content_length = failed.body.size();
       const std::string bytes = format_head(failed, framing) + failed.body;

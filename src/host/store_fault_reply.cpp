@@ -7,4 +7,14 @@ namespace kestrava {
 
 Json store_fault_reply(const StoreFault& fault) { return error_reply(fault.what()); }
 
+std::optional<Json> store_fault_reply(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const StoreFault& fault) {
+    return store_fault_reply(fault);
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace kestrava

@@ -36,6 +36,7 @@ std::string executable_dir(const std::string& start_path) {
 }
 
 void terminate_self() {
+  run_ending_step();
   ::signal(SIGTERM, SIG_DFL);
   sigset_t term;
   sigemptyset(&term);

@@ -38,6 +38,7 @@ std::string executable_dir(const std::string& start_path) {
 }
 
 void terminate_self() {
+  run_ending_step();
   remove_tray_icon();  // a process ended at once leaves its icon up until the pointer passes over it
   TerminateProcess(GetCurrentProcess(), 15);
   ExitProcess(15);

@@ -7,6 +7,7 @@
 #include "store/row_codec.h"
 #include "store/sqlite.h"
 #include "store/side_tables.h"
+#include "store/store_fault.h"
 
 namespace kestrava {
 
@@ -34,7 +35,7 @@ void create_missing_tables(Connection& conn) {
 }  // namespace
 
 Database::Database(std::string path, const Clock& clock) : path_(std::move(path)), clock_(clock) {
-  auto first = std::make_unique<Connection>(path_);
+  auto first = open_connection();
   create_missing_tables(*first);
   create_missing_side_tables(*first);
   idle_.push_back(std::move(first));
@@ -66,7 +67,13 @@ Database::Lease Database::acquire() {
       return Lease(this, c);
     }
   }
-  return Lease(this, new Connection(path_));
+  return Lease(this, open_connection().release());
+}
+
+std::unique_ptr<Connection> Database::open_connection() {
+  auto conn = std::make_unique<Connection>(path_);
+  conn->on_damage([this](const StoreFault& fault) { health_.mark_damaged(fault.what()); });
+  return conn;
 }
 
 void Database::give_back(Connection* c) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/clock.h"
+#include "store/catalogue_health.h"
 #include "store/catalogue_version.h"
 
 struct sqlite3;
@@ -35,6 +36,9 @@ class Database {
   const Clock& clock() const { return clock_; }
   // The version of this catalogue while it is open here; its units of work note their commits.
   CatalogueVersion& version() { return version_; }
+  // The file's damage once found (by the start-up check or any connection of the pool):
+  // every unit of work then refuses to commit.
+  CatalogueHealth& health() { return health_; }
 
   // A connection of the pool, returned to the pool when the handle is destroyed.
   // Each has a busy timeout of 5 s.
@@ -53,9 +57,11 @@ class Database {
 
  private:
   void give_back(Connection* c);
+  std::unique_ptr<Connection> open_connection();
   std::string path_;
   const Clock& clock_;
   CatalogueVersion version_;
+  CatalogueHealth health_;
   std::mutex mu_;
   std::vector<std::unique_ptr<Connection>> idle_;  // guarded by mu_
 };

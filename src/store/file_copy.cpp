@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "common/path_text.h"
+#include "store/sqlite.h"
 
 namespace kestrava {
 
@@ -28,12 +29,13 @@ std::string read_whole_file(const std::string& path) {
 class ReadLock {
  public:
   explicit ReadLock(const std::string& path) : path_(path) {
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) fail();
+    if (const int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr); rc != SQLITE_OK) fail(rc);
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-    if (sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) fail();
-    // BEGIN is deferred: the first read takes the shared lock.
+    if (const int rc = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr); rc != SQLITE_OK) fail(rc);
+    // BEGIN is deferred: the first read takes the shared lock. A damaged file is copied all
+    // the same: the copy is what the user keeps of it, and what they may mend elsewhere.
     const int rc = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK && rc != SQLITE_NOTADB) fail();
+    if (rc != SQLITE_OK && rc != SQLITE_NOTADB && rc != SQLITE_CORRUPT) fail(rc);
   }
   ~ReadLock() {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -43,10 +45,12 @@ class ReadLock {
   ReadLock& operator=(const ReadLock&) = delete;
 
  private:
-  [[noreturn]] void fail() {
+  // A lock held by another program is told as such; any other failure with SQLite's words.
+  [[noreturn]] void fail(int rc) {
     std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
     sqlite3_close_v2(db_);
     db_ = nullptr;
+    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) throw_store_failure(rc, false, path_, message);
     throw std::runtime_error("cannot lock " + path_ + ": " + message);
   }
   std::string path_;

@@ -3,6 +3,7 @@
 
 #include <sqlite3.h>
 
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -40,6 +41,10 @@ void copy_database_online(const std::string& source, const std::string& target, 
   // the finished copy is one moment of the source, never a mixture.
   while ((rc = sqlite3_backup_step(b, pace.pages_per_step)) == SQLITE_OK || rc == SQLITE_BUSY ||
          rc == SQLITE_LOCKED) {
+    if (pace.stop_requested && pace.stop_requested()) {
+      sqlite3_backup_finish(b);
+      throw std::runtime_error("the copy was stopped");
+    }
     if (std::chrono::steady_clock::now() > deadline) {
       sqlite3_backup_finish(b);
       throw std::runtime_error("the database did not rest long enough to be copied");
@@ -53,28 +58,50 @@ void copy_database_online(const std::string& source, const std::string& target, 
   }
 }
 
-std::string quick_check(const std::string& path) {
+namespace {
+
+struct CheckResult {
+  int rc = SQLITE_OK;  // SQLite's code when the check could not run to its answer
+  std::string text;    // "ok", the first complaint, or the failure's message
+};
+
+CheckResult run_quick_check(const std::string& path) {
   try {
     Handle h(path, SQLITE_OPEN_READONLY);
     sqlite3_stmt* q = nullptr;
-    if (sqlite3_prepare_v2(h.db, "PRAGMA quick_check(1)", -1, &q, nullptr) != SQLITE_OK) {
+    if (const int rc = sqlite3_prepare_v2(h.db, "PRAGMA quick_check(1)", -1, &q, nullptr); rc != SQLITE_OK) {
       const std::string message = sqlite3_errmsg(h.db);
       sqlite3_finalize(q);
-      return message;
+      return {rc, message};
     }
-    std::string result;
+    CheckResult result;
     const int rc = sqlite3_step(q);
     if (rc == SQLITE_ROW) {
       const unsigned char* t = sqlite3_column_text(q, 0);
-      result = t ? reinterpret_cast<const char*>(t) : "";
+      result.text = t ? reinterpret_cast<const char*>(t) : "";
     } else {
-      result = sqlite3_errmsg(h.db);
+      result = {rc, sqlite3_errmsg(h.db)};
     }
     sqlite3_finalize(q);
     return result;
   } catch (const std::exception& e) {
-    return e.what();
+    return {SQLITE_CANTOPEN, e.what()};
   }
+}
+
+}  // namespace
+
+std::string quick_check(const std::string& path) { return run_quick_check(path).text; }
+
+std::optional<std::string> damage_found(const std::string& path) {
+  const CheckResult result = run_quick_check(path);
+  const int primary = result.rc & 0xff;
+  if (primary == SQLITE_OK) {
+    if (result.text == "ok") return std::nullopt;
+    return result.text;
+  }
+  if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) return result.text;
+  return std::nullopt;  // a lock or a read that failed for want of access tells nothing of the file
 }
 
 }  // namespace kestrava

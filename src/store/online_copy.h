@@ -3,6 +3,8 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace kestrava {
@@ -11,16 +13,24 @@ struct CopyPace {
   int pages_per_step = 64;                     // a step holds the read lock this long only
   std::chrono::milliseconds pause{2};          // between steps, so writers get their turn
   std::chrono::milliseconds give_up{120'000};  // a source written without rest never settles
+  // Asked between steps (when set): true ends the copy at once, as a failure.
+  std::function<bool()> stop_requested;
 };
 
 // Copies the database at `source` into `target` (created or overwritten), in steps; the copy
 // is the state of the source at one moment. Opens the source read-only. Throws
-// std::runtime_error with SQLite's message on failure (the target may then be partial).
+// std::runtime_error with SQLite's message on failure, or when `pace.stop_requested` says so
+// (the target may then be partial).
 void copy_database_online(const std::string& source, const std::string& target, const CopyPace& pace = {});
 
 // "ok" when PRAGMA quick_check passes on the file at `path`; otherwise its first complaint or
 // the failure to open it.
 std::string quick_check(const std::string& path);
+
+// The first complaint of that check when the file is damaged (the check found a fault, or
+// SQLite met a damaged page); nullopt when the check passed or could not be run for another
+// reason (a lock held by another program, a file it may not read): those are no damage.
+std::optional<std::string> damage_found(const std::string& path);
 
 
 }  // namespace kestrava

@@ -3,16 +3,21 @@
 // the insert defaults. Internal to store/.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "common/local_time.h"
 #include "common/saturate.h"
 #include "store/record_traits.h"
 #include "store/sqlite.h"
+#include "store/unreadable_cells.h"
 
 namespace kestrava {
 
@@ -101,60 +106,102 @@ std::string update_sql(std::uint32_t dirty) {
   return sql;
 }
 
-// ---- reading: INTEGER and REAL both accepted for numbers, NULL as nullopt.
+// ---- reading: INTEGER and REAL both accepted for numbers, NULL as nullopt. A stored value
+// that does not parse as the field's kind (another program wrote it) is read as nullopt too:
+// read_value then returns false, and the row's reader tells it (store/unreadable_cells.h).
 
-inline void read_value(const Statement& q, int c, std::optional<std::string>& out) {
+// A number another program stored as text: accepted when the whole text is one number.
+inline std::optional<double> number_in_text(std::string_view text) {
+  std::string held(text);
+  char* end = nullptr;
+  const double v = std::strtod(held.c_str(), &end);
+  if (held.empty() || end != held.c_str() + held.size()) return std::nullopt;
+  return v;
+}
+
+// The cell's number, or nullopt when it holds none (text that is no number, a blob).
+inline std::optional<double> number_of(const Statement& q, int c) {
+  switch (q.column_type(c)) {
+    case ValueType::integer:
+    case ValueType::real:
+      return q.column_double(c);
+    case ValueType::text:
+      return number_in_text(q.column_text(c));
+    default:
+      return std::nullopt;
+  }
+}
+
+// The same, a value that is not finite included in what it cannot hold: the listing's JSON
+// and the CSV have no form for infinity. (An integer field saturates instead.)
+inline std::optional<double> finite_number_of(const Statement& q, int c) {
+  const std::optional<double> v = number_of(q, c);
+  if (v && !std::isfinite(*v)) return std::nullopt;
+  return v;
+}
+
+inline bool read_value(const Statement& q, int c, std::optional<std::string>& out) {
   if (q.is_null(c)) {
     out.reset();
   } else {
     out.emplace(q.column_text(c));
   }
+  return true;
 }
 
-inline void read_value(const Statement& q, int c, std::optional<std::int64_t>& out) {
+inline bool read_value(const Statement& q, int c, std::optional<std::int64_t>& out) {
   switch (q.column_type(c)) {
     case ValueType::null:
       out.reset();
-      break;
-    case ValueType::real:  // another program may have stored any double here
-      out = truncate_to_int64(q.column_double(c));
-      break;
-    default:
+      return true;
+    case ValueType::integer:
       out = q.column_int64(c);
+      return true;
+    default: {  // another program may have stored any double here, or a text
+      const std::optional<double> v = number_of(q, c);
+      if (v) out = truncate_to_int64(*v); else out.reset();
+      return v.has_value();
+    }
   }
 }
 
-inline void read_value(const Statement& q, int c, std::optional<double>& out) {
+inline bool read_value(const Statement& q, int c, std::optional<double>& out) {
   if (q.is_null(c)) {
     out.reset();
-  } else {
-    out = q.column_double(c);
+    return true;
   }
+  out = finite_number_of(q, c);
+  return out.has_value();
 }
 
-inline void read_value(const Statement& q, int c, std::optional<bool>& out) {
+inline bool read_value(const Statement& q, int c, std::optional<bool>& out) {
   if (q.is_null(c)) {
     out.reset();
-  } else {
-    out = q.column_double(c) != 0.0;
+    return true;
   }
+  const std::optional<double> v = finite_number_of(q, c);
+  if (v) out = *v != 0.0; else out.reset();
+  return v.has_value();
 }
 
-inline void read_value(const Statement& q, int c, std::optional<LocalDateTime>& out) {
+inline bool read_value(const Statement& q, int c, std::optional<LocalDateTime>& out) {
   if (q.is_null(c)) {
     out.reset();
-    return;
+    return true;
   }
-  const std::string_view text = q.column_text(c);
-  out = parse_db_time(text);
-  if (!out) throw std::runtime_error("Couldn't parse datetime string: '" + std::string(text) + "'");
+  out = parse_db_time(q.column_text(c));
+  return out.has_value();
 }
 
 // The current row of `q`, selected by select_sql<Row>(): id in column 0, field n in column n.
 template <class Row>
 void read_row(const Statement& q, Row& r) {
   r.id = q.column_int64(0);
-  for_each_column<Row>([&](int field, const auto& col) { read_value(q, field, r.*col.member); });
+  std::vector<UnreadableCell> unreadable;
+  for_each_column<Row>([&](int field, const auto& col) {
+    if (!read_value(q, field, r.*col.member)) unreadable.push_back({col.name, std::string(q.column_text(field))});
+  });
+  if (!unreadable.empty()) note_unreadable_cells(RecordTraits<Row>::table, r.id, unreadable);
 }
 
 // The current row of `q`, selected by select_fields_sql<Row>(fields, ...): id in column 0, then
@@ -163,9 +210,13 @@ template <class Row>
 void read_fields(const Statement& q, Row& r, std::uint32_t fields) {
   r.id = q.column_int64(0);
   int c = 0;
+  std::vector<UnreadableCell> unreadable;
   for_each_column<Row>([&](int field, const auto& col) {
-    if (fields & field_bit(field)) read_value(q, ++c, r.*col.member);
+    if (!(fields & field_bit(field))) return;
+    ++c;
+    if (!read_value(q, c, r.*col.member)) unreadable.push_back({col.name, std::string(q.column_text(c))});
   });
+  if (!unreadable.empty()) note_unreadable_cells(RecordTraits<Row>::table, r.id, unreadable);
 }
 
 // ---- binding

@@ -181,6 +181,7 @@ class SideTable final : public DeclaredTable {
     create_ = "CREATE TABLE " + table + " (" + decl + ");" + shape_.indexes;
     save_ = "INSERT OR REPLACE INTO " + table + " (" + names + ") VALUES (" + marks + ")";
     erase_ = "DELETE FROM " + table + " WHERE " + key + " = ?";
+    clear_ = "DELETE FROM " + table;
     select_ = "SELECT " + own + " FROM " + table + " t ";
     order_ = " ORDER BY t." + key;
     if (!shape_.join.column) return;
@@ -225,6 +226,11 @@ class SideTable final : public DeclaredTable {
       side_detail::bind_side(*q, 1, key);
       q->run();
     });
+  }
+
+  // Deletes every row, at the next commit of `uow`.
+  void clear(UnitOfWork& uow) const {
+    uow.add_commit_step([this](Connection& c) { c.exec(clear_.c_str()); });
   }
 
   // Deletes the rows whose video is gone, at the next commit of `uow`.
@@ -279,7 +285,7 @@ class SideTable final : public DeclaredTable {
   }
 
   SideTableShape<Row> shape_;
-  std::string create_, save_, erase_, erase_orphans_, select_, select_joined_, without_row_, order_;
+  std::string create_, save_, erase_, clear_, erase_orphans_, select_, select_joined_, without_row_, order_;
 };
 
 // The SQL name of a videos column as the conditions of load_joined and videos_without_row see

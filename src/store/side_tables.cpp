@@ -3,6 +3,7 @@
 
 #include "store/content_fingerprints.h"
 #include "store/folder_devices.h"
+#include "store/import_undo.h"
 #include "store/removed_videos.h"
 #include "store/side_table.h"
 #include "store/sqlite.h"
@@ -14,9 +15,10 @@ namespace kestrava {
 namespace {
 
 // Each table's own file describes it; a new table adds its line here.
-constexpr const DeclaredTable& (*kSideTables[])() = {removed_videos_table,         video_hashes_table,
-                                                     video_media_table,            video_fingerprints_table,
-                                                     removed_fingerprints_table,   folder_devices_table};
+constexpr const DeclaredTable& (*kSideTables[])() = {removed_videos_table,       video_hashes_table,
+                                                     video_media_table,          import_undo_table,
+                                                     video_fingerprints_table,   removed_fingerprints_table,
+                                                     folder_devices_table};
 
 bool all_present(Connection& conn) {
   for (auto table : kSideTables)

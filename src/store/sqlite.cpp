@@ -26,18 +26,17 @@ std::optional<StoreFault::Kind> fault_kind(int rc, bool writing) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
       return StoreFault::Kind::locked;
+    case SQLITE_FULL:
+      return StoreFault::Kind::full;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+      return StoreFault::Kind::corrupt;
     case SQLITE_CANTOPEN:
       if (writing) return StoreFault::Kind::read_only;
       return std::nullopt;
     default:
       return std::nullopt;
   }
-}
-
-// Throws StoreFault for a fault the user can act on, else std::runtime_error with `message`.
-[[noreturn]] void fail_with(int rc, bool writing, const std::string& file, const std::string& message) {
-  if (auto kind = fault_kind(rc, writing)) throw StoreFault(*kind, file);
-  throw std::runtime_error(message);
 }
 
 }  // namespace
@@ -49,7 +48,7 @@ Statement::Statement(Connection& conn, std::string_view sql) : conn_(&conn) {
     sqlite3_finalize(stmt_);
     stmt_ = nullptr;
     // Preparing reads the schema, which waits for another program's lock like any read.
-    fail_with(rc, false, conn.path(), sqlite3_errmsg(conn.handle()));
+    conn.fail_with(rc, false, sqlite3_errmsg(conn.handle()));
   }
 }
 
@@ -85,7 +84,7 @@ bool Statement::step() {
   std::string message = sqlite3_errmsg(conn_->handle());
   const bool writing = !sqlite3_stmt_readonly(stmt_);
   sqlite3_reset(stmt_);
-  fail_with(rc, writing, conn_->path(), message);
+  conn_->fail_with(rc, writing, message);
 }
 
 void Statement::run() {
@@ -143,7 +142,7 @@ void Connection::exec(const char* sql) {
   if (rc != SQLITE_OK) {
     std::string message = err ? err : sqlite3_errmsg(db_);
     sqlite3_free(err);
-    fail_with(rc, true, path_, message);
+    fail_with(rc, true, message);
   }
 }
 
@@ -167,5 +166,20 @@ bool Connection::table_exists(std::string_view name) {
 std::string Connection::error_message() const { return sqlite3_errmsg(db_); }
 
 bool Connection::read_only() const { return sqlite3_db_readonly(db_, "main") == 1; }
+
+void Connection::on_damage(std::function<void(const StoreFault&)> listener) { on_damage_ = std::move(listener); }
+
+void Connection::fail_with(int rc, bool writing, const std::string& message) {
+  const std::optional<StoreFault::Kind> kind = fault_kind(rc, writing);
+  if (!kind) throw std::runtime_error(message);
+  StoreFault fault(*kind, path_, message);
+  if (*kind == StoreFault::Kind::corrupt && on_damage_) on_damage_(fault);
+  throw fault;
+}
+
+[[noreturn]] void throw_store_failure(int rc, bool writing, const std::string& file, const std::string& message) {
+  if (auto kind = fault_kind(rc, writing)) throw StoreFault(*kind, file, message);
+  throw std::runtime_error(message);
+}
 
 }  // namespace kestrava

@@ -1,11 +1,13 @@
 // A thin RAII layer over the SQLite C API: a connection, prepared statements and the
 // statement cache of a connection. Every failure throws std::runtime_error carrying
 // SQLite's own message ("UNIQUE constraint failed: videos.file_path"), except the faults the
-// user can act on: a file that cannot be written, or a lock held by another program past the
-// busy timeout, throw StoreFault (store/store_fault.h) naming the file.
+// user can act on: a file that cannot be written, a lock held by another program past the
+// busy timeout, a full disk or a damaged file throw StoreFault (store/store_fault.h) naming
+// the file.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +20,7 @@ struct sqlite3_stmt;
 namespace kestrava {
 
 class Connection;
+struct StoreFault;
 
 // The storage class of one value of a result row.
 enum class ValueType { integer, real, text, blob, null };
@@ -101,13 +104,22 @@ class Connection {
   bool read_only() const;
   // The file as given when opening.
   const std::string& path() const { return path_; }
+  // Called with every damaged-file fault this connection meets, before it is thrown.
+  void on_damage(std::function<void(const StoreFault&)> listener);
+  // Throws the StoreFault of SQLite's result code `rc` when it is one the user can act on
+  // (`writing`: the failed statement writes), else std::runtime_error with `message`.
+  [[noreturn]] void fail_with(int rc, bool writing, const std::string& message);
 
   sqlite3* handle() const { return db_; }
 
  private:
+  std::function<void(const StoreFault&)> on_damage_;
   std::string path_;
   sqlite3* db_ = nullptr;
   std::unordered_map<std::string, std::unique_ptr<Statement>> cache_;
 };
+
+// The same for a handle of the store's own beside the connections (a copy, a check).
+[[noreturn]] void throw_store_failure(int rc, bool writing, const std::string& file, const std::string& message);
 
 }  // namespace kestrava

@@ -18,6 +18,7 @@
 #include "store/record_traits.h"
 #include "store/row_codec.h"
 #include "store/sqlite.h"
+#include "store/store_fault.h"
 
 namespace kestrava {
 
@@ -195,6 +196,9 @@ struct UnitOfWorkImpl {
       ++core->generation;
       return;
     }
+    // A damaged file is never written: a change could land on a good page and be reported
+    // as saved while the pages around it are lost.
+    if (auto damage = db->health().damage()) throw StoreFault::told(StoreFault::Kind::corrupt, *damage);
     Connection& c = conn();
     const bool touches_videos = videos.has_pending() || !video_writes.empty();
     try {
@@ -535,39 +539,52 @@ void UnitOfWork::set_star_count_of(const std::vector<std::int64_t>& ids, std::in
   });
 }
 
-void UnitOfWork::set_tags_of(const std::vector<std::pair<std::int64_t, std::string>>& texts) {
+void UnitOfWork::set_tags_of(std::vector<std::pair<std::int64_t, std::string>> texts) {
   UnitOfWorkImpl& u = open_impl();
   if (texts.empty()) return;
   // The last text of an id wins: settled here, as the statement would take any of them.
   std::unordered_map<std::int64_t, std::size_t> last;
   last.reserve(texts.size());
   for (std::size_t i = 0; i < texts.size(); ++i) last[texts[i].first] = i;
-  std::string list;
-  list.reserve(texts.size() * 32 + 2);
-  list += '[';
-  char buf[24];
+  std::vector<std::pair<std::int64_t, std::string>> kept;
+  kept.reserve(last.size());
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (last[texts[i].first] != i) continue;
-    if (list.size() > 1) list += ',';
-    list += '[';
-    auto res = std::to_chars(buf, buf + sizeof buf, texts[i].first);
-    list.append(buf, res.ptr);
-    list += ',';
-    append_json_string(list, texts[i].second, false);
-    list += ']';
+    if (last[texts[i].first] == i) kept.push_back(std::move(texts[i]));
   }
-  list += ']';
-  u.video_writes.push_back([list = std::move(list)](Connection& c) {
+  // One prepared UPDATE bound per text inside the commit: a bound text is stored whole,
+  // U+0000 included, where a text taken out of a JSON document would end at its first NUL.
+  u.video_writes.push_back([kept = std::move(kept)](Connection& c) {
+    static const std::string sql = std::string("UPDATE ") + RecordTraits<VideoRow>::table + " SET " +
+                                   column_name<&VideoRow::tags> + " = ? WHERE " + kIdColumn + " = ?";
+    Statement& update = c.cached(sql);
+    for (const auto& [id, text] : kept) {
+      StatementUse q(update);
+      q->bind(1, std::string_view(text));
+      q->bind(2, id);
+      q->run();
+    }
+  });
+}
+
+void UnitOfWork::set_fields_of(std::vector<FieldEdit> edits) {
+  UnitOfWorkImpl& u = open_impl();
+  if (edits.empty()) return;
+  u.video_writes.push_back([edits = std::move(edits)](Connection& c) {
     static const std::string sql = [] {
-      const std::string table = RecordTraits<VideoRow>::table;
-      const std::string id = kIdColumn, tags = column_name<&VideoRow::tags>;
-      return "UPDATE " + table + " SET " + tags + " = batch." + tags + " FROM (SELECT json_extract(value, '$[0]') AS " +
-             id + ", json_extract(value, '$[1]') AS " + tags + " FROM json_each(?)) AS batch WHERE " + table + "." + id +
-             " = batch." + id;
+      const std::string tags = column_name<&VideoRow::tags>, stars = column_name<&VideoRow::star_count>;
+      return std::string("UPDATE ") + RecordTraits<VideoRow>::table + " SET " + tags + " = CASE WHEN ?1 THEN ?2 ELSE " +
+             tags + " END, " + stars + " = CASE WHEN ?3 THEN ?4 ELSE " + stars + " END WHERE " + kIdColumn + " = ?5";
     }();
-    StatementUse q(c.cached(sql));
-    q->bind(1, std::string_view(list));
-    q->run();
+    Statement& update = c.cached(sql);
+    for (const FieldEdit& e : edits) {
+      StatementUse q(update);
+      q->bind(1, std::int64_t{e.sets_tags});
+      if (e.tags) q->bind(2, *e.tags); else q->bind_null(2);
+      q->bind(3, std::int64_t{e.sets_star_count});
+      if (e.star_count) q->bind(4, *e.star_count); else q->bind_null(4);
+      q->bind(5, e.id);
+      q->run();
+    }
   });
 }
 

@@ -79,9 +79,25 @@ class UnitOfWork {
   // otherwise be read whole only to change one column). Ids without a row are passed over.
   void set_star_count_of(const std::vector<std::int64_t>& ids, std::int64_t star_count);
   // Sets the tags text of each named video to the text given with it, exactly, at the next
-  // commit, in the same way: one statement, no record loaded, ids without a row passed over.
-  // An id named twice takes its last text.
-  void set_tags_of(const std::vector<std::pair<std::int64_t, std::string>>& texts);
+  // commit, in the same way: no record loaded, ids without a row passed over, every text
+  // stored whole (U+0000 included). An id named twice takes its last text.
+  void set_tags_of(std::vector<std::pair<std::int64_t, std::string>> texts);
+
+  // What set_fields_of writes to one video: each field whose flag is set, to the value given
+  // (absent: NULL); the other fields stay as they are.
+  struct FieldEdit {
+    std::int64_t id = 0;
+    bool sets_tags = false;
+    std::optional<std::string_view> tags;  // viewed, not copied: see set_fields_of
+    bool sets_star_count = false;
+    std::optional<std::int64_t> star_count;
+  };
+  // Writes each edit at the next commit, after the changes of loaded records, with one
+  // prepared statement bound per edit (texts with their length, U+0000 included) and no record
+  // loaded; ids without a row are passed over. The texts are not copied: what they view must
+  // stay alive until the commit or close. For writes of many records whose fields each differ
+  // (an import), where the identity map would hold every record whole.
+  void set_fields_of(std::vector<FieldEdit> edits);
 
   void commit();
   // Discards what is pending and gives the connection back; a second close does nothing.

@@ -113,5 +113,46 @@ TEST(ExchangeApi, AnExportResavedInCodePage932KeepsItsTagsExactly) {
             (std::vector<SqlRow>{{"実写～, 第１話－前編", "1"}, {"A∥B, ￠￡￢", "2"}, {"波〜 新", "3"}}));
 }
 
+TEST(ExchangeApi, PreviewThenImportThenUndo) {
+  ServerUnderTest s;
+  add_two_videos(s);
+  const std::string file = "ID,Tags,Star Count\r\n1,new,3\r\n2,\"x, y\",5\r\n9,nobody,1\r\n";
+  const auto tags_and_stars = [&] { return sql_rows("SELECT tags, star_count FROM videos ORDER BY id", s.file("app.db")); };
+  const std::vector<SqlRow> before = tags_and_stars();
+
+  auto nothing = s.post("/api/import-csv/undo", "", "application/json");
+  ASSERT_TRUE(nothing);
+  EXPECT_EQ(nothing->body, R"({"error":"元に戻せる読み込みはありません。"})");
+
+  // The preview takes the same upload behind the same gate: no "file" part is refused.
+  httplib::MultipartFormDataItems other = {{"upload", file, "t.csv", "text/csv"}};
+  auto refused = s.client().Post("/api/import-csv/preview", other);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 422);
+  auto bad = s.post_file("/api/import-csv/preview", "file", "t.csv", "Tags\r\nx\r\n");
+  ASSERT_TRUE(bad);
+  EXPECT_EQ(bad->body, R"({"error":"CSVフォーマットが不正です。出力したCSVをそのまま使用してください。"})");
+
+  auto preview = s.post_file("/api/import-csv/preview", "file", "t.csv", file);
+  ASSERT_TRUE(preview);
+  EXPECT_EQ(preview->status, 200);
+  EXPECT_EQ(preview->get_header_value("Content-Type"), "application/json");
+  EXPECT_EQ(preview->body,
+            R"({"rows":3,"changes":1,"unchanged":1,"unknown":1,)"
+            R"("sample":[{"id":1,"filename":"a.mp4","tags":["old","new"],"star_count":[1,3]}]})");
+  EXPECT_EQ(tags_and_stars(), before);
+
+  auto imported = s.post_file("/api/import-csv", "file", "t.csv", file);
+  ASSERT_TRUE(imported);
+  EXPECT_EQ(imported->body, R"({"status":"success","message":"2 件の動画情報を一括更新しました！"})");
+  EXPECT_EQ(tags_and_stars(), (std::vector<SqlRow>{{"new", "3"}, {"x, y", "5"}}));
+
+  auto undone = s.post("/api/import-csv/undo", "", "application/json");
+  ASSERT_TRUE(undone);
+  EXPECT_EQ(undone->status, 200);
+  EXPECT_EQ(undone->body, R"({"status":"success","message":"1 件を元に戻しました"})");
+  EXPECT_EQ(tags_and_stars(), before);
+}
+
 }  // namespace
 }  // namespace kestrava::testing

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -60,10 +61,19 @@ ServerOptions in_folder_of(const ServerUnderTest& first) {
 
 bool exited_zero(std::optional<int> status) { return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0; }
 
+// Whether a socket of the test's own could listen on 127.0.0.1:`port` now.
+bool port_free(int port);
+
+// Kills the program and waits until its port is free again: under Wine the Wine server holds a
+// program's sockets and file locks and lets them go a moment after the process has died.
 void kill_hard(ServerUnderTest& s) {
+  const int port = s.port();
   ::kill(-s.pid(), SIGKILL);
   ::kill(s.pid(), SIGKILL);
   ASSERT_TRUE(s.wait_for_exit(20s).has_value());
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (!port_free(port) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(port_free(port)) << "port " << port << " stayed busy after the kill";
 }
 
 // A listening socket of the test's own on 127.0.0.1:`port` (0: any free one), closed at the
@@ -93,9 +103,16 @@ class PortHolder {
   bool held_ = false;
 };
 
+bool port_free(int port) {
+  PortHolder probe(port);
+  return probe.held();
+}
+
 TEST(Instance, ASecondStartInTheSameFolderHandsOverToTheFirstAndNeverOpensTheCatalogue) {
   ServerUnderTest first;
   const std::string catalogue_line = "カタログ: " + program_path(first.workdir() / "app.db");
+  // The start is over once the address has come; the line after it may still be on its way.
+  ASSERT_TRUE(first.wait_for_output(catalogue_line, 20s)) << first.output();
   EXPECT_EQ(output_lines(first), (std::vector<std::string>{first.url(), catalogue_line}));
   // The first keeps its open catalogue; the file's name is gone, so that a second start that
   // opened the catalogue would make a new one.
@@ -147,12 +164,19 @@ TEST(Instance, AHolderIsWaitedForBrieflyAndTheCatalogueIsNeverOpenedMeanwhile) {
   for (const char* made : {"app.db", "thumbnails", "backups"}) EXPECT_FALSE(fs::exists(first.workdir() / made)) << made;
 }
 
-TEST(Instance, AKilledProgramLeavesNothingStaleAndItsPortIsTakenAgainUnlessBusy) {
+TEST(Instance, AKilledProgramLeavesNothingStale) {
+  ServerUnderTest first;
+  kill_hard(first);
+  // kill -9: the lock went with the process; the next start serves.
+  ServerUnderTest again(in_folder_of(first));
+  EXPECT_EQ(again.get("/api/heartbeat")->status, 200);
+  EXPECT_NE(again.output().find(again.url()), std::string::npos);
+}
+
+TEST(Instance, ThePortOfTheLastRunIsTakenAgainUnlessBusy) {
   ServerUnderTest first;
   const int port = first.port();
   kill_hard(first);
-
-  // kill -9: the lock went with the process; the next start serves, on the same port.
   ServerUnderTest again(in_folder_of(first));
   EXPECT_EQ(again.port(), port);
   EXPECT_EQ(again.get("/api/heartbeat")->status, 200);

@@ -14,6 +14,7 @@
 #include "store/database.h"
 #include "store/sqlite.h"
 #include "store/store_fault.h"
+#include "support/file_faults.h"
 #include "support/log_wait.h"
 #include "support/raw_sql.h"
 #include "support/server_harness.h"
@@ -29,23 +30,6 @@ using namespace std::chrono_literals;
 std::string stars_error(const std::string& file) {
   return R"({"error":")" + (file == "read-only" ? read_only_message("app.db") : locked_message("app.db")) + R"("})";
 }
-
-// Marks a file immutable for the scope: the way to make a file unwritable even for root,
-// whom the permission bits do not stop (the tests run as root).
-class ImmutableFile {
- public:
-  explicit ImmutableFile(std::string path) : path_(std::move(path)) {
-    made_ = std::system(("chattr +i '" + path_ + "' 2>/dev/null").c_str()) == 0;
-  }
-  ~ImmutableFile() {
-    if (made_) (void)std::system(("chattr -i '" + path_ + "'").c_str());
-  }
-  bool made() const { return made_; }
-
- private:
-  std::string path_;
-  bool made_ = false;
-};
 
 TEST(StoreFaultApi, AReadOnlyFileWarnsAtStartKeepsListingAndEditsNameTheCause) {
   ServerUnderTest s(ServerUnderTest::later);

@@ -67,6 +67,13 @@ TEST(TagsBatchApi, WritesEachTextExactlyInOneCommitAndPassesOverUnknownIds) {
     EXPECT_EQ(commits_of(s) - before, c.commits) << c.body;
   }
   EXPECT_EQ(s.get("/api/logs")->body, R"({"logs":[]})");
+
+  // U+0000 is a character like any other, kept whole as /tags and bulk_tags keep it.
+  auto nul = s.post_json(kRoute, R"({"changes":[{"video_id":1,"tags":"a\u0000b"},{"video_id":2,"tags":"\u0000"}]})");
+  ASSERT_TRUE(nul);
+  EXPECT_EQ(nul->body, R"({"status":"success"})");
+  EXPECT_EQ(sql_text("SELECT hex(tags) FROM videos WHERE id = 1", s.file("app.db")), "610062");
+  EXPECT_EQ(sql_text("SELECT hex(tags) FROM videos WHERE id = 2", s.file("app.db")), "00");
 }
 
 TEST(TagsBatchApi, AHundredThousandChangesWithTextsBeyondTheCommonJsonCapFitOneRequest) {

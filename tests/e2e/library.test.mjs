@@ -451,20 +451,26 @@ test('while thumbnails are made, a card gets its cover once its set is complete,
   }
 });
 
-test('hiding says the frame images go, and its undo brings the video back and makes them again', async () => {
+test('hiding says the frame images go, and its undo brings the video back as it was, with nothing sent', async () => {
   // The card is named by its id: covers arriving from the earlier test may still redraw the
   // first row, and a click must land on the video whose id was read.
   const id = Number(await page.locator('.grid-row[data-row="0"] > .card').first().getAttribute('data-id'));
+  const before = (await getJson('/api/videos')).find((r) => r.id === id);
+  const sent = [];
+  const note = (request) => { if (/\/api\/videos\/(remove_from_db|rebuild_thumbnails)$/.test(request.url())) sent.push(request.url()); };
+  page.on('request', note);
   await page.locator(`.card[data-id="${id}"] .card-name`).click();
   await page.keyboard.press('h');
   const toastItem = page.locator('.toast', { hasText: 'サムネイルは削除されます' });
   await toastItem.waitFor();
   await eventually(async () => assert.equal(await page.locator(`.card[data-id="${id}"]`).count(), 0));
-  const rebuild = page.waitForRequest((r) => r.url().endsWith('/api/videos/rebuild_thumbnails'));
   await toastItem.locator('.toast-action', { hasText: '元に戻す' }).click();
-  assert.deepEqual(JSON.parse((await rebuild).postData()).video_ids, [id]);
   await eventually(async () => assert.equal(await page.locator(`.card[data-id="${id}"]`).count(), 1));
-  assert.equal((await getJson('/api/videos')).find((r) => r.id === id).comment3, '');
+  await page.locator('.toast', { hasText: '元に戻しました' }).waitFor();
+  page.off('request', note);
+  assert.deepEqual(sent, []);
+  const after = (await getJson('/api/videos')).find((r) => r.id === id);
+  assert.deepEqual([after.comment3, after.has_thumbnail], [before.comment3, before.has_thumbnail]);
 });
 
 test('a tag added to a selection is taken off again by the toast\'s undo, only where it was added', async () => {

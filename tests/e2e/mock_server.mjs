@@ -148,11 +148,14 @@ export function mediaOfRecord(id) {
 export function createMockServer({ count = 0, seed = 7, workdir = process.cwd(), scanDelayMs = 0, frontend = FRONTEND } = {}) {
   const FRONTEND_DIR = resolve(frontend);
   let records = generateCatalogue(count, seed);
+  let importUndo = [];  // what the last import replaced
   const jpegs = makeJpegFrames();
   let listingCache = new Map();
   const settings = new Map();
   const logs = [];
   const status = { is_running: false, task_name: '', progress_str: '', percent: 0, cancel_requested: false };
+  // The damage the catalogue-health route tells (empty: a sound catalogue); set by a test.
+  let damage = '';
 
   // The catalogue version: drawn at start, counted up at every change of the records.
   const run = Math.random().toString(16).slice(2, 10);
@@ -339,6 +342,7 @@ export function createMockServer({ count = 0, seed = 7, workdir = process.cwd(),
     if (method === 'GET') {
       switch (path) {
         case '/api/heartbeat': return { status: 'ok' };
+        case '/api/catalogue-health': return { ok: !damage, message: damage };
         case '/api/status': return { ...status };
         case '/api/logs': return { logs: logs.slice() };
         case '/api/cancel':
@@ -393,20 +397,39 @@ export function createMockServer({ count = 0, seed = 7, workdir = process.cwd(),
       return 404;
     }
     if (method !== 'POST') return 405;
-    if (path === '/api/import-csv') {
+    if (path === '/api/import-csv' || path === '/api/import-csv/preview') {
+      // The import's rules in brief: fields split at commas, last row wins, stars clamped.
       const raw = (await body(req)).toString('utf8');
-      const text = raw.split(/\r?\n/).filter((l) => /^\d+,/.test(l));
-      let n = 0;
-      for (const line of text) {
+      const wanted = new Map();
+      let rows = 0;
+      for (const line of raw.split(/\r?\n/).filter((l) => /^\d+,/.test(l))) {
         const [id, , , tags, stars] = line.split(',');
-        const r = records.find((x) => x.id === Number(id));
-        if (!r) continue;
-        r.tags = (tags ?? '').trim();
-        if (stars !== undefined && /^\s*-?\d+\s*$/.test(stars)) r.star_count = Math.max(0, Math.min(5, Number(stars)));
-        n += 1;
+        const w = wanted.get(Number(id)) ?? { records: 0 };
+        w.records += 1; w.tags = (tags ?? '').trim();
+        if (stars !== undefined && /^\s*-?\d+\s*$/.test(stars)) w.stars = Math.max(0, Math.min(5, Number(stars)));
+        wanted.set(Number(id), w);
+        rows += 1;
       }
+      const known = records.filter((r) => wanted.has(r.id)).sort((a, b) => a.id - b.id);
+      const changes = known.filter((r) => { const w = wanted.get(r.id); return r.tags !== w.tags || (w.stars !== undefined && r.star_count !== w.stars); });
+      if (path.endsWith('/preview')) {
+        return {
+          rows, changes: changes.length, unchanged: known.length - changes.length, unknown: wanted.size - known.length,
+          sample: changes.slice(0, 50).map((r) => { const w = wanted.get(r.id); return { id: r.id, filename: r.filename, tags: [r.tags, w.tags], star_count: [r.star_count, w.stars ?? r.star_count] }; }),
+        };
+      }
+      importUndo = changes.map((r) => ({ id: r.id, tags: r.tags, star_count: r.star_count }));
+      for (const r of changes) { const w = wanted.get(r.id); r.tags = w.tags; if (w.stars !== undefined) r.star_count = w.stars; }
       changed();
-      return { status: 'success', message: `${n} 件の動画情報を一括更新しました！` };
+      return { status: 'success', message: `${known.reduce((n, r) => n + wanted.get(r.id).records, 0)} 件の動画情報を一括更新しました！` };
+    }
+    if (path === '/api/import-csv/undo') {
+      const back = importUndo.filter((u) => records.some((r) => r.id === u.id));
+      importUndo = [];
+      if (back.length === 0) return { error: '元に戻せる読み込みはありません。' };
+      for (const u of back) Object.assign(records.find((r) => r.id === u.id), { tags: u.tags, star_count: u.star_count });
+      changed();
+      return { status: 'success', message: `${back.length} 件を元に戻しました` };
     }
     if (!(req.headers['content-type'] ?? '').startsWith('application/json')) return 415;
     const b = await json();
@@ -532,6 +555,7 @@ export function createMockServer({ count = 0, seed = 7, workdir = process.cwd(),
       return new Promise((ok) => server.listen(port, '127.0.0.1', () => ok(`http://127.0.0.1:${server.address().port}`)));
     },
     close: () => new Promise((ok) => { server.closeAllConnections?.(); server.close(() => ok()); }),
+    setDamage: (text) => { damage = text; },
   };
 }
 

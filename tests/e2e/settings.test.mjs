@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { card, eventually, useKestrava } from './harness.mjs';
+import { card, ensureOutput, eventually, OUTPUT, useKestrava } from './harness.mjs';
 
 let server;
 let page;
@@ -82,18 +82,42 @@ test('preferences survive a reload', async () => {
   await done;
 });
 
-test("a CSV import shows the reply's message and its tags reach the cards", async () => {
+test('a CSV import is previewed and asked about, its tags reach the cards, and its toast takes it back', async () => {
   const target = listing.find((r) => r.filename === '夏の海.mp4');
+  const before = (await server.get('/api/videos')).find((r) => r.id === target.id);
   const dialog = await openSettings();
   await dialog.locator('#settings-import-file').setInputFiles({
     name: 'tags.csv',
     mimeType: 'text/csv',
-    buffer: Buffer.from(`\ufeffID,Filename,File Path,Tags,Star Count\r\n${target.id},x,y,取り込み,3\r\n`, 'utf8'),
+    buffer: Buffer.from(`\ufeffID,Filename,File Path,Tags,Star Count\r\n${target.id},x,y,取り込み,3\r\n999999,x,y,z,1\r\n`, 'utf8'),
   });
-  await page.locator('.toast', { hasText: '1 件の動画情報を一括更新しました！' }).waitFor();
+  const confirm = page.locator('dialog[open]:not(.modal-settings)', { hasText: 'CSV の読み込み' });
+  await confirm.waitFor();
+  assert.match(await confirm.textContent(), /1 件の動画のタグと評価を書き換えます（2 行）/);
+  assert.match(await confirm.textContent(), /見つからない ID 1 件/);
+  assert.match(await confirm.locator('.import-sample li').textContent(), /夏の海\.mp4: タグ .* → 取り込み、評価 .* → ★3/);
+  assert.deepEqual((await server.get('/api/videos')).find((r) => r.id === target.id).tags, before.tags);  // nothing yet
+  await ensureOutput();
+  await page.screenshot({ path: join(OUTPUT, 'import-preview.png') });
+  await confirm.locator('button', { hasText: '1 件を書き換える' }).click();
+
+  const done = page.locator('.toast', { hasText: '1 件の動画情報を一括更新しました！' });
+  await done.waitFor();
   await dialog.locator('.dialog-actions button', { hasText: 'キャンセル' }).click();
   await eventually(async () => assert.deepEqual(await card(page, '夏の海.mp4').locator('.chip').allTextContents(), ['取り込み']));
   assert.equal(await card(page, '夏の海.mp4').locator('.stars').textContent(), '★★★☆☆');
+
+  await done.locator('.toast-action', { hasText: '元に戻す' }).click();
+  await page.locator('.toast', { hasText: '1 件を元に戻しました' }).waitFor();
+  const after = (await server.get('/api/videos')).find((r) => r.id === target.id);
+  assert.deepEqual([after.tags, after.star_count], [before.tags, before.star_count]);
+  await eventually(async () => assert.equal((await card(page, '夏の海.mp4').locator('.chip').allTextContents()).includes('取り込み'), false));
+
+  // Once taken back, the settings dialog's entry says there is nothing left to undo.
+  const again = await openSettings();
+  await again.locator('button[data-action="undo-import"]').click();
+  await page.locator('.toast', { hasText: '元に戻せる読み込みはありません。' }).waitFor();
+  await again.locator('.dialog-actions button', { hasText: 'キャンセル' }).click();
 });
 
 test('shutdown ends the server, and the page says it has ended', async () => {

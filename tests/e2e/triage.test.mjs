@@ -10,6 +10,13 @@ let server;
 let page;
 
 const record = async (name, hidden = false) => (await server.get(`/api/videos?show_ignored=${hidden}`)).find((r) => r.filename === name);
+/** The hide requests the page sends from now on, until stop(). */
+function hideRequests() {
+  const list = [];
+  const note = (request) => { if (new URL(request.url()).pathname === '/api/videos/remove_from_db') list.push(request.postData()); };
+  page.on('request', note);
+  return { list, stop: () => page.off('request', note) };
+}
 const focusedName = () => page.locator('.card.focused .card-name').textContent();
 
 useKestrava({}, (s) => ({ server, page } = s));
@@ -27,11 +34,18 @@ test('number keys set the stars of the focused video', async () => {
 test('H hides the video, the focus moves on, and the hidden list shows it with a placeholder', async () => {
   const before = await cardNames(page);
   const first = before[0];
+  const sent = hideRequests();
   await card(page, first).locator('.card-name').click();
   await page.keyboard.press('h');
   await eventually(async () => assert.deepEqual(await cardNames(page), before.slice(1)));
   assert.equal(await focusedName(), before[1]);
-  assert.equal((await record(first, true)).comment3, 'ignored');
+  // Held back while the undo is offered; closing the toast sends it, once.
+  assert.deepEqual(sent.list, []);
+  assert.equal((await record(first)).comment3, '');
+  await page.locator('.toast', { hasText: '非表示にしました' }).locator('[data-action="close-toast"]').click();
+  await eventually(async () => assert.equal((await record(first, true))?.comment3, 'ignored'));
+  sent.stop();
+  assert.equal(sent.list.length, 1);
 
   await page.locator('[data-action="show-hidden"]').click();
   await eventually(async () => assert.deepEqual(await cardNames(page), [first]));
@@ -46,6 +60,40 @@ test('H hides the video, the focus moves on, and the hidden list shows it with a
   await eventually(async () => assert.equal(await page.locator('#results-state').getAttribute('data-state'), 'empty-hidden'));
   await page.locator('[data-action="show-library"]').first().click();
   await eventually(async () => assert.equal((await cardNames(page)).length, CLIPS.length));
+});
+
+test('a hide taken back in its toast never reaches the server: the video keeps its frames', async () => {
+  const before = await cardNames(page);
+  const name = (await server.get('/api/videos')).find((r) => r.has_thumbnail && before.includes(r.filename)).filename;
+  const sent = hideRequests();
+  await card(page, name).locator('.card-name').click();
+  await page.keyboard.press('h');
+  await eventually(async () => assert.deepEqual(await cardNames(page), before.filter((n) => n !== name)));
+  await page.locator('.toast', { hasText: '非表示にしました' }).locator('.toast-action', { hasText: '元に戻す' }).click();
+  await eventually(async () => assert.deepEqual((await cardNames(page)).sort(), [...before].sort()));
+  await page.locator('.toast', { hasText: '元に戻しました' }).waitFor();
+  // Another request after the undo: had the hide gone out, it would be in before this one.
+  assert.equal((await record(name)).has_thumbnail, true);
+  await page.evaluate(() => fetch('/api/heartbeat'));
+  sent.stop();
+  assert.deepEqual(sent.list, []);
+  assert.equal((await record(name)).comment3, '');
+});
+
+test('a hide still held back goes out as the page is left', async () => {
+  const name = (await cardNames(page))[0];
+  await card(page, name).locator('.card-name').click();
+  await page.keyboard.press('h');
+  await page.locator('.toast', { hasText: '非表示にしました' }).waitFor();
+  assert.equal((await record(name)).comment3, '');
+  await page.reload();
+  await eventually(async () => assert.equal((await record(name, true))?.comment3, 'ignored'));
+  await page.locator('[data-action="show-hidden"]').click();
+  await eventually(async () => assert.ok((await cardNames(page)).includes(name)));
+  await card(page, name).locator('.card-name').click();
+  await page.keyboard.press('h');                 // restores from the hidden list, as before
+  await page.locator('[data-action="show-library"]').first().click();
+  await eventually(async () => assert.ok((await cardNames(page)).includes(name)));
 });
 
 test('playing the selection writes the playlist and hands it to the system player', async () => {

@@ -1,8 +1,16 @@
 // The backup loop's schedule and the copy rules, with a short period and a fixed clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <functional>
+#include <filesystem>
+#include <string>
+#include <vector>
+#include <mutex>
 #include <thread>
 
 #include "exchange/auto_backup.h"
@@ -18,7 +26,7 @@ namespace fs = std::filesystem;
 TEST(BackupLoop, RunsAtOnceThenEveryPeriodAndStopsPromptly) {
   std::atomic<int> runs{0};
   {
-    BackupLoop loop([&] { ++runs; }, 30ms);
+    BackupLoop loop([&](const std::function<bool()>&) { ++runs; }, 30ms);
     for (auto until = std::chrono::steady_clock::now() + 5s; runs < 3 && std::chrono::steady_clock::now() < until;)
       std::this_thread::sleep_for(5ms);
     EXPECT_GE(runs.load(), 3);
@@ -31,7 +39,7 @@ TEST(BackupLoop, RunsAtOnceThenEveryPeriodAndStopsPromptly) {
   EXPECT_EQ(runs.load(), after_stop);
 
   // A long period: stop does not wait for it.
-  BackupLoop slow([] {}, std::chrono::hours(24));
+  BackupLoop slow([](const std::function<bool()>&) {}, std::chrono::hours(24));
   const auto before = std::chrono::steady_clock::now();
   slow.stop();
   EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
@@ -62,6 +70,66 @@ TEST(AutoBackup, CopiesOnlyWhatChangedKeepsTheNewestAndNamesByTheClock) {
             (std::vector<std::string>{"app-20261218-090512.db", "app-20261218-090513.db", "app-20261218-090514.db"}));
   EXPECT_EQ(newest_backup("backups"), "backups/app-20261218-090514.db");
   EXPECT_EQ(sql_text("SELECT value FROM settings", "backups/app-20261218-090514.db"), "V3");
+}
+
+// The names in `dir` ending in ".part" or ".part-journal".
+std::vector<std::string> unfinished_in(const std::string& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string n = e.path().filename().string();
+    if (n.ends_with(".part") || n.ends_with(".part-journal")) out.push_back(n);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST(AutoBackup, UnfinishedCopiesOfAnEarlierRunAreRemovedAndOnlyThose) {
+  TempWorkdir wd;
+  fs::create_directories("backups");
+  for (const char* n : {"app-20261201-010101.db.part", "app-20261201-010101.db.part-journal",
+                        "app-20261202-020202.db.part", "notes.part", "app-20261203-030303.db"}) {
+    std::ofstream(n == std::string("notes.part") ? std::string("backups/notes.part") : std::string("backups/") + n) << "x";
+  }
+  const BackupPlace place{"app.db", "backups", 7, {}};
+  // The empty catalogue needs no copy, and the leftovers go all the same.
+  EXPECT_EQ(back_up_if_changed(place, LocalDateTime{2026, 12, 18, 9, 0, 0, 0}), std::nullopt);
+  EXPECT_EQ(unfinished_in("backups"), std::vector<std::string>{"notes.part"});
+  EXPECT_TRUE(fs::exists("backups/app-20261203-030303.db"));
+}
+
+// The loop is stopped while its copy is held between two steps (the program ending during a
+// backup): the copy ends there, its unfinished file and journal are removed, no copy is named.
+TEST(AutoBackup, StoppingDuringACopyRemovesItsUnfinishedFile) {
+  TempWorkdir wd;
+  sql_exec("INSERT INTO settings (\"key\", value) VALUES ('VIDEO_DIR', 'V')");
+  std::mutex mu;
+  std::condition_variable changed;
+  bool held = false;
+  BackupLoop loop(
+      [&](const std::function<bool()>& stopping) {
+        BackupPlace place{"app.db", "backups", 7, {}};
+        place.pace.pages_per_step = 1;  // a step per page: the copy has a between
+        place.pace.stop_requested = [&] {
+          {
+            std::lock_guard lock(mu);
+            held = true;
+          }
+          changed.notify_all();
+          while (!stopping()) std::this_thread::yield();  // held until the loop is stopped
+          return true;
+        };
+        back_up_catalogue_now(place, [] { return LocalDateTime{2026, 12, 18, 9, 0, 0, 0}; });
+      },
+      std::chrono::hours(24));
+  {
+    std::unique_lock lock(mu);
+    changed.wait(lock, [&] { return held; });
+  }
+  EXPECT_EQ(unfinished_in("backups"),
+            (std::vector<std::string>{"app-20261218-090000.db.part", "app-20261218-090000.db.part-journal"}));
+  loop.stop();
+  EXPECT_TRUE(unfinished_in("backups").empty());
+  EXPECT_FALSE(fs::exists("backups/app-20261218-090000.db"));
 }
 
 }  // namespace

@@ -103,6 +103,27 @@ TEST(CsvReader, RecordsBeforeTheFaultAreReadAndLinesCounted) {
   EXPECT_THROW(reader.next(f), CsvError);
 }
 
+TEST(CsvReader, ViewsPointIntoTheTextWhereTheFieldStandsWhole) {
+  // Fields that must be put together (a doubled quote, text after the closing quote) are
+  // many and short in one record, so that the reader's buffer grows under the earlier views.
+  std::string text = "plain,\"a, b\",\"\",,\"open";
+  std::string row;
+  for (int i = 0; i < 40; ++i) row += (i ? "," : "") + std::string("\"q\"\"") + std::to_string(i) + "\"x";
+  text = row + "\n" + text;
+  CsvReader reader(text);
+  std::vector<std::string_view> fields;
+  ASSERT_TRUE(reader.next_views(fields));
+  ASSERT_EQ(fields.size(), 40u);
+  for (int i = 0; i < 40; ++i) {
+    EXPECT_EQ(fields[i], "q\"" + std::to_string(i) + "x");
+    EXPECT_FALSE(reader.in_text(fields[i]));
+  }
+  ASSERT_TRUE(reader.next_views(fields));
+  EXPECT_EQ(fields, (std::vector<std::string_view>{"plain", "a, b", "", "", "open"}));
+  for (std::string_view f : fields) EXPECT_TRUE(reader.in_text(f)) << f;
+  EXPECT_FALSE(reader.next_views(fields));
+}
+
 TEST(Csv, WrittenRowsReadBack) {
   const std::vector<std::string> row = {"1", "", " x ", "a, \"b\"", "l1\r\nl2\rl3\n", "\"", ","};
   std::string out;

@@ -154,6 +154,16 @@ TEST_F(Import, Encodings) {
   // A quoted field keeps its comma, so the second field holds both parts.
   EXPECT_EQ(import("ID,Tags\r\n" + id + ",\"\x93\xFA\x96\x7B\x8C\xEA,\xB6\xC5\\\"\r\n"), updated(1));
   EXPECT_EQ(stored(ids[0]).tags, "日本語,ｶﾅ\\");
+  // Read before it is decoded: a full-width id (４), a doubled quote and text after the closing
+  // quote, a star in full-width digits (３), and an id beyond 64 bits named in decoded form.
+  const std::int64_t four[] = {add_video("/v/b.mp4", "", 0), add_video("/v/c.mp4", "", 0), add_video("/v/d.mp4", "", 0)};
+  ASSERT_EQ(four[2], 4);
+  EXPECT_EQ(import("ID,Tags,Star Count\r\n\x82\x53,\"\x83\x5E\"\"\x83\x4F\"\xB6,\x82\x52\r\n"), updated(1));
+  EXPECT_EQ(stored(4).tags, "タ\"グｶ");
+  EXPECT_EQ(stored(4).star_count, 3);
+  EXPECT_EQ(import("ID,Tags\r\n\x82\x58\x82\x58\x82\x58\x82\x58\x82\x58\x82\x58\x82\x58\x82\x58\x82\x58\x82\x58"
+                   "\x82\x58\x82\x58\x82\x58\x82\x58\x82\x58\x82\x58\x82\x58\x82\x58\x82\x58\x82\x58,\xB6\r\n"),
+            error_reply("エラーが発生しました: ID out of the 64-bit integer range at line 2: ９９９９９９９９９９９９９９９９９９９９"));
   // UTF-8 with its byte order mark.
   EXPECT_EQ(import("\xEF\xBB\xBFID,Tags\n" + id + ",ユニ\n"), updated(1));
   EXPECT_EQ(stored(ids[0]).tags, "ユニ");

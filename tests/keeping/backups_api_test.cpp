@@ -98,22 +98,37 @@ TEST(AutoBackups, ADamagedSourceIsNeverCopiedAndTheOlderCopyStays) {
   EXPECT_EQ(read_file(s.file("backups/app-20200101-120000.db")), old_copy);
 }
 
-TEST(AutoBackups, AFileThatIsNoDatabaseStopsTheStartNamingTheNewestCopy) {
+// A zero-length file would open as a new, empty catalogue: with a copy beside it, it stops the
+// start as a damaged file does.
+TEST(AutoBackups, AFileThatIsNoDatabaseOrEmptiedStopsTheStartNamingTheNewestCopy) {
+  for (const std::string& content : {std::string(8192, 'z'), std::string()}) {
+    SCOPED_TRACE(content.size());
+    ServerUnderTest s(ServerUnderTest::later);
+    s.write_file("app.db", content);
+    s.write_file("backups/app-20200101-120000.db", "older");
+    s.write_file("backups/app-20200102-120000.db", "newest");
+    s.options().streams = ServerOptions::Streams::captured;
+    EXPECT_THROW(s.start(), std::runtime_error);  // no address comes
+    const auto status = s.wait_for_exit(5s);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status;
+    const std::string errors = s.errors();
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_NE(errors.find("app.db をデータベースとして開けません"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("backups/app-20200102-120000.db"), std::string::npos) << errors;
+    EXPECT_EQ(read_file(s.file("app.db")), content);
+    EXPECT_EQ(read_file(s.file("backups/app-20200102-120000.db")), "newest");
+    EXPECT_FALSE(fs::exists(s.file("app.db-journal")));
+  }
+}
+
+TEST(AutoBackups, AnEmptiedFileWithoutACopyIsANewCatalogue) {
   ServerUnderTest s(ServerUnderTest::later);
-  s.write_file("app.db", std::string(8192, 'z'));
-  s.write_file("backups/app-20200101-120000.db", "older");
-  s.write_file("backups/app-20200102-120000.db", "newest");
-  s.options().streams = ServerOptions::Streams::captured;
-  EXPECT_THROW(s.start(), std::runtime_error);  // no address comes
-  const auto status = s.wait_for_exit(5s);
-  ASSERT_TRUE(status);
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status;
-  const std::string errors = s.errors();
-  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
-  EXPECT_NE(errors.find("backups/app-20200102-120000.db"), std::string::npos) << errors;
-  EXPECT_EQ(read_file(s.file("app.db")), std::string(8192, 'z'));
-  EXPECT_EQ(read_file(s.file("backups/app-20200102-120000.db")), "newest");
-  EXPECT_FALSE(fs::exists(s.file("app.db-journal")));
+  s.write_file("app.db", "");
+  s.start();
+  auto listing = s.get("/api/videos");
+  ASSERT_TRUE(listing);
+  EXPECT_EQ(listing->body, "[]");
 }
 
 }  // namespace

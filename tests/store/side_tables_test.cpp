@@ -138,6 +138,9 @@ TEST(SideTables, AreCreatedWithTheirDeclarationsAndIndexes) {
   std::vector<SqlRow> expected = {
       {"table", "folder_devices",
        "CREATE TABLE folder_devices (folder VARCHAR NOT NULL PRIMARY KEY, device INTEGER NOT NULL)"},
+      {"table", "import_undo",
+       "CREATE TABLE import_undo (video_id INTEGER NOT NULL, tags VARCHAR, star_count INTEGER, "
+       "imported_tags VARCHAR, imported_star_count INTEGER, PRIMARY KEY (video_id))"},
       {"index", "ix_removed_videos_size_time",
        "CREATE INDEX ix_removed_videos_size_time ON removed_videos (file_size, file_mtime)"},
       {"table", "removed_fingerprints",
