@@ -63,7 +63,7 @@ check-windows:
 ## windows: cross-build dist/kestrava-windows-x64.zip (the libraries built once into the user's cache)
 windows:
 	scripts/deps.sh windows
-	BUILD=$(BUILD) JOBS=$(JOBS) scripts/windows-build.sh
+	BUILD=$(BUILD) JOBS=$(JOBS) KESTRAVA_DEPS_JOBS=$(JOBS) scripts/windows-build.sh
 
 ## installer: dist/kestrava-setup-x64.exe, the per-user Windows installer (NSIS)
 installer: windows
@@ -74,12 +74,7 @@ installer: windows
 test-windows: installer
 	scripts/deps.sh test
 	@$(MAKE) --no-print-directory build
-	BUILD=$(BUILD) JOBS=$(JOBS) scripts/test-windows.sh
-
-## deb: dist/kestrava_<version>_amd64.deb, the Linux package
-deb: build
-	scripts/deps.sh deb
-	BUILD=$(BUILD) scripts/make-deb.sh
+	BUILD=$(BUILD) JOBS=$(JOBS) KESTRAVA_DEPS_JOBS=$(JOBS) scripts/test-windows.sh
 
 ## deb: dist/kestrava_<version>_amd64.deb, the Linux package (tested in make test)
 deb: build

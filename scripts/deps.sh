@@ -58,6 +58,11 @@ needs_ja_locale() {
   return 0
 }
 
+# The check comes first and is quiet: one read of dpkg's status (dpkg-query takes no lock),
+# and nothing is printed or called when every package is there, so that `make build` never
+# waits on apt or dpkg.
+installed=" $(dpkg-query -W -f='${Package} ${Status}\n' "${wanted[@]}" 2>/dev/null |
+  awk '/ install ok installed$/ { printf "%s ", $1 }') " || true
 missing=()
 for p in "${wanted[@]}"; do
   # A tool that is already on PATH from elsewhere (node from another source, say) counts as present.
@@ -68,7 +73,7 @@ for p in "${wanted[@]}"; do
     cmake) command -v cmake >/dev/null 2>&1 && continue ;;
     make) command -v make >/dev/null 2>&1 && continue ;;
   esac
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  [[ "$installed" == *" $p "* ]] || missing+=("$p")
 done
 src_missing=0
 needs_deb_src && src_missing=1

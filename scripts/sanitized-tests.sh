@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the unit and API tests with sanitizers and runs them (the browser tests and the
-# slow label stay out: they add minutes and no code the sanitizers would see otherwise).
+# slow label stay out: they add minutes and no code the sanitizers would see otherwise). A
+# report in the server under test fails its test too: the harness reads its standard error.
 # Usage: scripts/sanitized-tests.sh asan|tsan [jobs]
 #   asan: AddressSanitizer + UndefinedBehaviorSanitizer (with float-to-integer overflow),
 #         build dir build-asan
@@ -30,6 +31,6 @@ cd "$dir"
 # the same reader in the other reader and sampler tests.
 corpus='^(FrameSampler\.FrameImagesAndCoverAreTheOraclesBytes|FfmpegCapture\.CountsRatesAndFramesAreOpenCVsOnTheWholeCorpus)$'
 ctest --output-on-failure -j "$jobs" -LE '^(slow|faults)$' -E "$corpus"
-# The fault tests run whole programs under load and race a scan against a kill: with the
-# sanitizers' slowdown they keep their timing only when they have the machine to themselves.
+# The fault tests run whole programs under load (a thousand requests, slow heads): with the
+# sanitizers' slowdown they run one at a time, so that each has the machine's cores.
 ctest --output-on-failure -L '^faults$'

@@ -24,19 +24,16 @@ bool is_backup_name(const std::string& n) {
   return true;
 }
 
-// Modification time as one comparable number (nanoseconds since the epoch).
-std::optional<long double> mtime_of(const std::string& path) {
-  const FileStat st = stat_file(path);
-  if (!st.ok) return std::nullopt;
-  return static_cast<long double>(st.mtime_seconds) * 1e9L + static_cast<long double>(st.mtime_nanos);
-}
-
+// Each copy carries in its header the change counter of the state of the catalogue it holds
+// (see set_change_counter), so the test needs no file times: on FAT, exFAT or a network
+// share they are coarse or not kept, and a change within their resolution would be missed.
+// A copy of an earlier version carries a counter of its own making and is taken as older.
 bool changed_since_newest(const BackupPlace& place) {
   const std::optional<std::string> newest = newest_backup(place.dir);
   if (!newest) return true;
-  const auto source = mtime_of(place.db);
-  const auto copy = mtime_of(*newest);
-  return !source || !copy || *source > *copy;
+  const auto source = change_counter(place.db);
+  const auto copy = change_counter(*newest);
+  return !source || !copy || *source != *copy;
 }
 
 bool is_unfinished_name(const std::string& n) {
@@ -93,13 +90,16 @@ std::optional<std::string> back_up_if_changed(const BackupPlace& place, const Lo
   const std::string part = target + ".part";
   // Written under a name no listing takes for a copy; it becomes a copy only once checked.
   try {
-    // A catalogue written during the copy is copied again, so the copy's own time tells
-    // whether the catalogue changed after it (at most a few tries under steady writing).
+    // A catalogue written during the copy is copied again, so that the counter the copy
+    // carries is the one of the state it holds (at most a few tries under steady writing;
+    // after the last, an older counter only makes the next test take the copy as changed).
+    std::optional<std::uint32_t> before;
     for (int tries = 0; tries < 3; ++tries) {
-      const auto before = mtime_of(place.db);
+      before = change_counter(place.db);
       copy_database_online(place.db, part, place.pace);
-      if (mtime_of(place.db) == before) break;
+      if (change_counter(place.db) == before) break;
     }
+    if (before) set_change_counter(part, *before);
     const std::string check = quick_check(part);
     if (check != "ok") throw std::runtime_error("the copy failed its check: " + check);
   } catch (...) {

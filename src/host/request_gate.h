@@ -4,6 +4,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <mutex>
 
 namespace kestrava {
@@ -30,11 +31,17 @@ class RequestGate {
   // Waits while an exclusive request is in progress.
   Pass enter(bool exclusive);
 
+  // How many callers wait in enter() now, and whether an exclusive request holds the gate
+  // shut: what a test observes, since a request held back shows nothing else.
+  std::size_t waiting() const;
+  bool shut() const;
+
  private:
   void reopen();
-  std::mutex mu_;
+  mutable std::mutex mu_;
   std::condition_variable opened_;
-  bool shut_ = false;  // guarded by mu_: an exclusive request is in progress
+  bool shut_ = false;         // guarded by mu_: an exclusive request is in progress
+  std::size_t waiting_ = 0;   // guarded by mu_
 };
 
 }  // namespace kestrava

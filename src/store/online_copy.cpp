@@ -108,6 +108,57 @@ std::optional<std::string> damage_found(const std::string& path) {
 
 namespace kestrava {
 
+namespace {
+
+// The open file under the connection's main database, as SQLite's own I/O sees it.
+sqlite3_file* main_file(const Handle& h) {
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(h.db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
+    throw std::runtime_error("the database file is not open");
+  return file;
+}
+
+void exec(const Handle& h, const char* sql) {
+  if (sqlite3_exec(h.db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(h.db));
+}
+
+constexpr int kChangeCounterAt = 24;
+constexpr int kValidForAt = 92;
+
+}  // namespace
+
+std::optional<std::uint32_t> change_counter(const std::string& path) {
+  try {
+    Handle h(path, SQLITE_OPEN_READONLY);
+    // Reading the schema takes the shared lock, which a writer's commit of the header waits for.
+    exec(h, "BEGIN; SELECT count(*) FROM sqlite_schema;");
+    unsigned char bytes[4] = {};
+    sqlite3_file* file = main_file(h);
+    const int rc = file->pMethods->xRead(file, bytes, 4, kChangeCounterAt);
+    exec(h, "COMMIT");
+    if (rc != SQLITE_OK) return std::nullopt;
+    return static_cast<std::uint32_t>(bytes[0]) << 24 | static_cast<std::uint32_t>(bytes[1]) << 16 |
+           static_cast<std::uint32_t>(bytes[2]) << 8 | static_cast<std::uint32_t>(bytes[3]);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+void set_change_counter(const std::string& path, std::uint32_t counter) {
+  Handle h(path, SQLITE_OPEN_READWRITE);
+  // The write lock keeps any other connection out; nothing is changed through the pager, so
+  // the commit writes nothing of its own over the two fields.
+  exec(h, "BEGIN IMMEDIATE; SELECT count(*) FROM sqlite_schema;");
+  const unsigned char bytes[4] = {static_cast<unsigned char>(counter >> 24), static_cast<unsigned char>(counter >> 16),
+                                  static_cast<unsigned char>(counter >> 8), static_cast<unsigned char>(counter)};
+  sqlite3_file* file = main_file(h);
+  const bool written = file->pMethods->xWrite(file, bytes, 4, kChangeCounterAt) == SQLITE_OK &&
+                       file->pMethods->xWrite(file, bytes, 4, kValidForAt) == SQLITE_OK &&
+                       file->pMethods->xSync(file, SQLITE_SYNC_NORMAL) == SQLITE_OK;
+  exec(h, "COMMIT");
+  if (!written) throw std::runtime_error("cannot write the header of " + path);
+}
+
 bool holds_user_rows(const std::string& path) {
   Handle h(path, SQLITE_OPEN_READONLY);
   sqlite3_stmt* q = nullptr;

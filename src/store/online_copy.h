@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -40,5 +41,17 @@ namespace kestrava {
 // True when the database at `path` holds a row in videos or in settings: something the user
 // made. Read-only.
 bool holds_user_rows(const std::string& path);
+
+// The file change counter of the database at `path` (bytes 24-27 of its header), read under a
+// read lock, so never from a header half written. A database in rollback-journal mode, as the
+// catalogue is, counts every transaction that changed it, whatever its file system does with
+// modification times. nullopt when the file cannot be read as a database.
+std::optional<std::uint32_t> change_counter(const std::string& path);
+
+// Writes `counter` into the header of the database file `path`, which nobody else has open
+// (a finished copy), as its change counter and as the counter its in-header page count is
+// valid for: the copy then says which state of its source it holds. Throws
+// std::runtime_error when the file cannot be written.
+void set_change_counter(const std::string& path, std::uint32_t counter);
 
 }  // namespace kestrava

@@ -17,28 +17,26 @@
 // decoded; they are still counted, by their rank in time, which is checked against the
 // decoder's own count on every frame until then; a count that fails is redone as OpenCV
 // does it, without skipping.
+//
+// Built from: OpenCV's index rules as plain functions (frame_index_rules.h), the ledger of
+// packets and frames since a seek (seek_ledger.h), the decode-on planner
+// (decode_on_planner.h), the stream as FFmpeg reads it (ffmpeg_stream.h) and the BGR
+// conversion (bgr_converter.h), held together by the capture's state (capture_state.h).
 #pragma once
 
 #include <array>
-#include <chrono>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
 #include <opencv2/core.hpp>
 
 #include "thumbnailer/frame_positions.h"
+#include "thumbnailer/read_guard.h"
 
 namespace kestrava {
 
-// Bounds on what a read may block: a deadline for the open and for each frame, and a stop
-// test asked while reading (the task's cancel flag).
-struct ReadGuard {
-  std::chrono::milliseconds open_timeout{30000};
-  std::chrono::milliseconds read_timeout{30000};
-  std::function<bool()> stop;  // true: give up at once
-};
+struct CaptureState;
 
 // What the file is, known once it is open.
 struct MediaInfo {
@@ -74,10 +72,8 @@ class FfmpegCapture {
   void seek(std::int64_t index);
   bool read(cv::Mat& frame);
 
-  struct State;
-
  private:
-  std::unique_ptr<State> s_;
+  std::unique_ptr<CaptureState> s_;
   std::string open_error_;
 };
 

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "support/raw_sql.h"
 #include "support/server_harness.h"
 #include "support/test_env.h"
@@ -178,9 +180,20 @@ TEST_F(GuardApi, RefusedRequestsChangeNothing) {
     EXPECT_TRUE(framing) << c.name;
     EXPECT_EQ(observe(), before) << c.name << " changed something";
   }
-  // A task launched by any of them would have logged by now.
-  std::this_thread::sleep_for(300ms);
+  // A task launched by any of them would have logged before a scan of our own, launched
+  // after them all, has ended: the log holds that scan's lines and nothing else.
   EXPECT_EQ(body_of("/api/logs"), R"({"logs":[]})");
+  ASSERT_EQ(s.get("/api/start-scan")->status, 200);
+  std::vector<std::string> logs;
+  for (auto until = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < until;) {
+    logs = nlohmann::json::parse(body_of("/api/logs"))["logs"].get<std::vector<std::string>>();
+    if (!logs.empty() && logs.back().find("■ スキャン終了！") != std::string::npos) break;
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_EQ(logs.size(), 3u) << ::testing::PrintToString(logs);
+  EXPECT_NE(logs[0].find("▶ スキャンを開始します..."), std::string::npos) << logs[0];
+  EXPECT_NE(logs[1].find("📁 検索中: "), std::string::npos) << logs[1];
+  EXPECT_NE(logs[2].find("■ スキャン終了！ 新規追加: "), std::string::npos) << logs[2];
   EXPECT_EQ(s.xdg_open_calls(), before.xdg_open);  // the browser's, at start
   EXPECT_TRUE(s.zenity_calls().empty());
   EXPECT_TRUE(s.running());

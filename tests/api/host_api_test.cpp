@@ -252,7 +252,13 @@ TEST(HostApi, RunsWithoutUsableStandardStreams) {
     ServerUnderTest s(options);  // its address comes from the browser fake
     // A background task logs lines to the missing output.
     EXPECT_EQ(s.get("/api/start-scan")->status, 200);
-    std::this_thread::sleep_for(300ms);
+    // The scan has written every line of its own once its last one is in the log.
+    bool ended = false;
+    for (auto until = std::chrono::steady_clock::now() + 30s; !ended && std::chrono::steady_clock::now() < until;) {
+      ended = s.get("/api/logs")->body.find("スキャン終了") != std::string::npos;
+      if (!ended) std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(ended) << static_cast<int>(streams);
     EXPECT_EQ(s.get("/api/heartbeat")->status, 200) << static_cast<int>(streams);
     EXPECT_TRUE(s.running());
     EXPECT_FALSE(nlohmann::json::parse(s.get("/api/logs")->body)["logs"].empty());

@@ -60,34 +60,32 @@ TEST(Watchdog, KeepsTestingWhenTheProcessOutlivesTheSignal) {
   EXPECT_EQ(watchdog_lines(), 3u);
 }
 
-TEST(Watchdog, HeartbeatsOnTheRealClockKeepTheProcessAlive) {
-  // Limit and period shrunk to milliseconds; the heartbeat comes ten times per limit.
-  std::atomic<bool> beating{true}, ended{false};
+// The program's watchdog reads the real clock through seconds_since_heartbeat(): it counts
+// from the last heartbeat, and the loop on it ends only once the limit has passed. Bounds
+// taken around each step, never a race with the clock.
+TEST(Watchdog, TheRealClockCountsFromTheLastHeartbeat) {
+  using Seconds = std::chrono::duration<double>;
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ(to_reply_json(heartbeat()), R"({"status":"ok"})");
+  std::this_thread::sleep_for(30ms);
+  const double idle = seconds_since_heartbeat();
+  EXPECT_GE(idle, 0.0299);
+  EXPECT_LE(idle, Seconds(std::chrono::steady_clock::now() - before).count() + 2e-6);
+
+  const auto again = std::chrono::steady_clock::now();
   heartbeat();
-  std::thread page([&] {
-    while (beating) {
-      EXPECT_EQ(to_reply_json(heartbeat()), R"({"status":"ok"})");
-      std::this_thread::sleep_for(20ms);
-    }
-  });
-  auto watcher = std::async(std::launch::async, [&] {
-    try {
-      heartbeat_watcher(WatchdogTiming{5ms, 0.2}, [&] {
-        ended = true;
-        throw Ended{};
-      });
-    } catch (const Ended&) {
-    }
-  });
-  std::this_thread::sleep_for(600ms);
-  EXPECT_FALSE(ended) << "ended although heartbeats kept coming";
-  beating = false;
-  page.join();
-  const auto last = std::chrono::steady_clock::now();
-  ASSERT_EQ(watcher.wait_for(30s), std::future_status::ready);
-  EXPECT_TRUE(ended);
-  EXPECT_GE(std::chrono::steady_clock::now() - last, 150ms) << "ended before the limit";
-  EXPECT_GE(seconds_since_heartbeat(), 0.2);
+  const double fresh = seconds_since_heartbeat();
+  EXPECT_LE(fresh, Seconds(std::chrono::steady_clock::now() - again).count() + 2e-6) << "a beat starts the count again";
+
+  double idle_at_end = 0;
+  try {
+    heartbeat_watcher(WatchdogTiming{5ms, 0.2}, [&] {
+      idle_at_end = seconds_since_heartbeat();
+      throw Ended{};
+    });
+  } catch (const Ended&) {
+  }
+  EXPECT_GT(idle_at_end, 0.2) << "ended before the limit";
 }
 
 TEST(RestartScript, ExactBytesOfBothForms) {

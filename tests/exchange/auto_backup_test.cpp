@@ -23,26 +23,25 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-TEST(BackupLoop, RunsAtOnceThenEveryPeriodAndStopsPromptly) {
+TEST(BackupLoop, RunsAtOnceThenEveryPeriodAndStopsWithoutWaitingForThePeriod) {
   std::atomic<int> runs{0};
+  int after_stop = 0;
   {
-    BackupLoop loop([&](const std::function<bool()>&) { ++runs; }, 30ms);
-    for (auto until = std::chrono::steady_clock::now() + 5s; runs < 3 && std::chrono::steady_clock::now() < until;)
-      std::this_thread::sleep_for(5ms);
+    BackupLoop loop([&](const std::function<bool()>&) { ++runs; }, 1ms);
+    for (auto until = std::chrono::steady_clock::now() + 30s; runs < 3 && std::chrono::steady_clock::now() < until;)
+      std::this_thread::sleep_for(1ms);
     EXPECT_GE(runs.load(), 3);
-    const auto before = std::chrono::steady_clock::now();
     loop.stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
+    after_stop = runs.load();
   }
-  const int after_stop = runs.load();
-  std::this_thread::sleep_for(80ms);
+  // stop() joined the loop's thread: the destructor's own stop ran nothing more.
   EXPECT_EQ(runs.load(), after_stop);
 
-  // A long period: stop does not wait for it.
-  BackupLoop slow([](const std::function<bool()>&) {}, std::chrono::hours(24));
-  const auto before = std::chrono::steady_clock::now();
+  // A period of a day: stop() returns once the first attempt is done (or the test hangs).
+  std::atomic<int> slow_runs{0};
+  BackupLoop slow([&](const std::function<bool()>&) { ++slow_runs; }, std::chrono::hours(24));
   slow.stop();
-  EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
+  EXPECT_LE(slow_runs.load(), 1);
 }
 
 TEST(AutoBackup, CopiesOnlyWhatChangedKeepsTheNewestAndNamesByTheClock) {
@@ -62,7 +61,7 @@ TEST(AutoBackup, CopiesOnlyWhatChangedKeepsTheNewestAndNamesByTheClock) {
     made.push_back(*copy);
     // Unchanged since that copy: none.
     EXPECT_EQ(back_up_if_changed(place, t), std::nullopt);
-    std::this_thread::sleep_for(10ms);
+    // Changed at once, within any file time's resolution.
     sql_exec("UPDATE settings SET value = 'V" + std::to_string(i) + "'");
   }
   EXPECT_EQ(made.back(), "backups/app-20261218-090514.db");
@@ -70,6 +69,37 @@ TEST(AutoBackup, CopiesOnlyWhatChangedKeepsTheNewestAndNamesByTheClock) {
             (std::vector<std::string>{"app-20261218-090512.db", "app-20261218-090513.db", "app-20261218-090514.db"}));
   EXPECT_EQ(newest_backup("backups"), "backups/app-20261218-090514.db");
   EXPECT_EQ(sql_text("SELECT value FROM settings", "backups/app-20261218-090514.db"), "V3");
+  EXPECT_EQ(sql_text("PRAGMA quick_check", "backups/app-20261218-090514.db"), "ok");
+}
+
+// The change test reads the catalogue's own change counter: file times that a file system
+// keeps coarsely, or not at all, neither hide a change nor make one up.
+TEST(AutoBackup, TheChangeTestIgnoresFileTimes) {
+  TempWorkdir wd;
+  const BackupPlace place{"app.db", "backups", 7, {}};
+  LocalDateTime t{2026, 12, 18, 9, 0, 0, 0};
+  sql_exec("INSERT INTO settings (\"key\", value) VALUES ('VIDEO_DIR', 'V')");
+  ASSERT_TRUE(back_up_if_changed(place, t));
+  const auto copy_time = fs::last_write_time(*newest_backup("backups"));
+
+  // Touched but not changed: no copy.
+  fs::last_write_time("app.db", copy_time + std::chrono::hours(1));
+  t.second = 1;
+  EXPECT_EQ(back_up_if_changed(place, t), std::nullopt);
+
+  // Changed, with a file time no younger than the copy's (a two-second FAT stamp, say): a copy.
+  sql_exec("UPDATE settings SET value = 'W'");
+  fs::last_write_time("app.db", copy_time - std::chrono::seconds(2));
+  t.second = 2;
+  const auto copy = back_up_if_changed(place, t);
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(sql_text("SELECT value FROM settings", *copy), "W");
+
+  // A copy of an earlier version, made without a counter of the catalogue's: taken as older.
+  fs::copy_file("app.db", "backups/app-20261218-090003.db");
+  sql_exec("UPDATE settings SET value = 'X'", "backups/app-20261218-090003.db");
+  t.second = 4;
+  EXPECT_TRUE(back_up_if_changed(place, t));
 }
 
 // The names in `dir` ending in ".part" or ".part-journal".

@@ -1,6 +1,6 @@
 // The program started again in the working directory of a server that has ended (killed, say),
 // with that server's fakes first on PATH: what a user does after a crash. Killed with its
-// process group when the object goes.
+// process group when the object goes; a sanitizer report in its output fails the test then.
 #pragma once
 
 #include <signal.h>
@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <httplib.h>
 
 #include "support/server_harness.h"
@@ -35,7 +36,8 @@ class Relaunched {
   explicit Relaunched(const ServerUnderTest& ended) {
     const std::filesystem::path root = ended.workdir().parent_path();  // {root}/work, {root}/fake
     const std::string work = ended.workdir().string();
-    const std::string out = (ended.scratch() / "relaunched.out").string();
+    out_ = (ended.scratch() / "relaunched.out").string();
+    const std::string& out = out_;
     const std::string path = (root / "fake").string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
     std::string program = KESTRAVA_BINARY;
     // Built before fork: the child makes only exec-safe calls.
@@ -73,6 +75,8 @@ class Relaunched {
     ::kill(-pid_, SIGKILL);
     int status = 0;
     ::waitpid(pid_, &status, 0);
+    const std::string reports = sanitizer_reports_in(read_file(out_));
+    if (!reports.empty()) ADD_FAILURE() << "the relaunched program reported:\n" << reports;
   }
   Relaunched(const Relaunched&) = delete;
   Relaunched& operator=(const Relaunched&) = delete;
@@ -84,6 +88,7 @@ class Relaunched {
   }
 
  private:
+  std::string out_;
   pid_t pid_ = -1;
   int port_ = 0;
 };

@@ -13,9 +13,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-void wait_for(const std::atomic<bool>& flag) {
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (!flag && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+// Waits (up to 30 s) until `done` holds; false when it never did.
+template <class Pred>
+bool wait_until(Pred done) {
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (!done() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+  return done();
 }
 
 TEST(RequestGate, ExclusiveRequestHoldsBackOnlyLaterOnes) {
@@ -27,18 +30,19 @@ TEST(RequestGate, ExclusiveRequestHoldsBackOnlyLaterOnes) {
   std::thread running([&] {
     auto pass = gate.enter(false);
     running_started = true;
-    wait_for(running_release);
+    wait_until([&] { return running_release.load(); });
     running_done = true;
   });
-  wait_for(running_started);
+  ASSERT_TRUE(wait_until([&] { return running_started.load(); }));
 
   std::thread exclusive([&] {
     auto pass = gate.enter(true);
     exclusive_started = true;
-    wait_for(exclusive_release);
+    wait_until([&] { return exclusive_release.load(); });
   });
-  wait_for(exclusive_started);
-  EXPECT_TRUE(exclusive_started) << "the exclusive request waited for one already running";
+  EXPECT_TRUE(wait_until([&] { return exclusive_started.load(); }))
+      << "the exclusive request waited for one already running";
+  EXPECT_TRUE(gate.shut());
 
   std::thread later([&] {
     auto pass = gate.enter(false);
@@ -48,11 +52,13 @@ TEST(RequestGate, ExclusiveRequestHoldsBackOnlyLaterOnes) {
     auto pass = gate.enter(true);
     second_exclusive_started = true;
   });
+  // Both have reached the gate and wait there.
+  EXPECT_TRUE(wait_until([&] { return gate.waiting() == 2; }));
   running_release = true;  // the request already running goes on and ends
-  wait_for(running_done);
-  std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(wait_until([&] { return running_done.load(); }));
   EXPECT_FALSE(later_started);
   EXPECT_FALSE(second_exclusive_started);
+  EXPECT_EQ(gate.waiting(), 2u);
 
   exclusive_release = true;
   later.join();
@@ -62,9 +68,9 @@ TEST(RequestGate, ExclusiveRequestHoldsBackOnlyLaterOnes) {
   running.join();
   exclusive.join();
 
-  // Once every pass is gone the gate is open.
-  auto pass = gate.enter(false);
-  SUCCEED();
+  // Once every pass is gone the gate is open: nobody waits, and it is not shut.
+  EXPECT_EQ(gate.waiting(), 0u);
+  EXPECT_FALSE(gate.shut());
 }
 
 }  // namespace

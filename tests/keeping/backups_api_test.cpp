@@ -50,6 +50,7 @@ TEST(AutoBackups, ACopyAtStartWhenChangedAndTheNewestSevenAreKept) {
     fs::copy_file(s.file("app.db"), s.file(name));
     fs::last_write_time(s.file(name), fs::file_time_type::clock::now() - std::chrono::hours(24 * (10 - day)));
   }
+  sql_exec("UPDATE videos SET tags = 'changed' WHERE id = 1", s.file("app.db"));
   s.write_file("backups/notes.txt", "mine");
   s.start();
 
@@ -79,6 +80,7 @@ TEST(AutoBackups, ADamagedSourceIsNeverCopiedAndTheOlderCopyStays) {
   fs::copy_file(s.file("app.db"), s.file("backups/app-20200101-120000.db"));
   fs::last_write_time(s.file("backups/app-20200101-120000.db"), fs::file_time_type::clock::now() - std::chrono::hours(48));
   const std::string old_copy = read_file(s.file("backups/app-20200101-120000.db"));
+  sql_exec("UPDATE videos SET tags = 'changed' WHERE id = 1", s.file("app.db"));
   // Tear a page in the middle of the table: the header and the schema stay readable.
   {
     std::string bytes = read_file(s.file("app.db"));

@@ -5,17 +5,21 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "support/test_env.h"
 
@@ -66,7 +70,30 @@ bool poll_until(std::chrono::milliseconds timeout, Pred pred) {
   }
 }
 
+// Appends `option` to the sanitizer option variable `name` in `env` (NAME=a:b).
+void add_sanitizer_option(std::vector<std::string>& env, const std::string& name, const std::string& option) {
+  for (std::string& e : env) {
+    if (e.starts_with(name + "=")) {
+      e += (e.size() > name.size() + 1 ? ":" : "") + option;
+      return;
+    }
+  }
+  env.push_back(name + "=" + option);
+}
+
 }  // namespace
+
+std::string sanitizer_reports_in(const std::string& text) {
+  // The first line of every report: "==pid==ERROR: AddressSanitizer: …", "WARNING:
+  // ThreadSanitizer: …", "SUMMARY: …Sanitizer: …", UBSan's "file:line:col: runtime error: …".
+  static const std::regex report(R"(Sanitizer:|:\d+:\d+: runtime error: )");
+  std::smatch m;
+  if (!std::regex_search(text, m, report)) return {};
+  // From the start of the line holding the first report on, at most 40,000 characters.
+  const std::size_t at = static_cast<std::size_t>(m.position(0));
+  const std::size_t line = text.rfind('\n', at);
+  return text.substr(line == std::string::npos ? 0 : line + 1, 40'000);
+}
 
 std::string program_under_test() {
   const char* value = std::getenv("KESTRAVA_BINARY");
@@ -105,8 +132,24 @@ ServerUnderTest::~ServerUnderTest() {
     while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
   }
+  for (int fd : {held_fd_, filler_fd_})
+    if (fd >= 0) ::close(fd);
+  // Checked only now that the program has ended: a report written as it was killed counts.
+  if (pid_ > 0) {
+    const std::string reports = sanitizer_reports();
+    if (!reports.empty()) ADD_FAILURE() << "the program under test reported:\n" << reports;
+  }
   std::error_code ec;
   std::filesystem::remove_all(root_, ec);
+}
+
+std::string ServerUnderTest::sanitizer_reports() const {
+  std::string text = errors();
+  // Reports written to files (log_path) when the program has no standard error of ours.
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(out_, ec))
+    if (entry.path().filename().string().starts_with("sanitizer.")) text += kestrava::testing::read_file(entry.path());
+  return sanitizer_reports_in(text);
 }
 
 void ServerUnderTest::write_file(const std::string& relative, const std::string& content) const {
@@ -149,6 +192,11 @@ void ServerUnderTest::start() {
     std::erase_if(env_strings, [&](const std::string& s) { return s.starts_with(name + "="); });
     if (value) env_strings.push_back(name + "=" + *value);
   }
+  // Without a standard error of ours a sanitizer writes its reports to files instead.
+  if (options_.streams == ServerOptions::Streams::closed || options_.streams == ServerOptions::Streams::broken_pipe) {
+    const std::string log_path = "log_path=" + (out_ / "sanitizer").string();
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"}) add_sanitizer_option(env_strings, name, log_path);
+  }
   std::vector<char*> envp;
   for (auto& s : env_strings) envp.push_back(s.data());
   envp.push_back(nullptr);
@@ -161,6 +209,10 @@ void ServerUnderTest::start() {
 
   int pipe_fds[2] = {-1, -1};
   if (options_.streams == ServerOptions::Streams::broken_pipe && ::pipe(pipe_fds) != 0)
+    throw std::runtime_error("cannot make a pipe");
+  // Close-on-exec: a program started meanwhile by another test's thread must not hold it.
+  int held_fds[2] = {-1, -1};
+  if (options_.streams == ServerOptions::Streams::held_output && ::pipe2(held_fds, O_CLOEXEC) != 0)
     throw std::runtime_error("cannot make a pipe");
 
   pid_ = ::fork();
@@ -188,6 +240,13 @@ void ServerUnderTest::start() {
         ::close(pipe_fds[0]);
         ::close(pipe_fds[1]);
         break;
+      case ServerOptions::Streams::held_output: {
+        const int err = ::open(stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(held_fds[1], 1);  // dup2 clears close-on-exec on the copy
+        ::dup2(err, 2);
+        ::close(err);
+        break;
+      }
     }
     ::signal(SIGPIPE, SIG_DFL);
     ::execve(executed.c_str(), argv.data(), envp.data());
@@ -198,13 +257,25 @@ void ServerUnderTest::start() {
     ::close(pipe_fds[0]);  // nobody reads: the program's writes fail with EPIPE
     ::close(pipe_fds[1]);
   }
+  if (held_fds[0] >= 0) {
+    held_fd_ = held_fds[0];
+    ::fcntl(held_fd_, F_SETFL, ::fcntl(held_fd_, F_GETFL) | O_NONBLOCK);
+    // The filler writes through an open file description of its own: O_NONBLOCK set on the
+    // one the program's standard output shares would make the program's writes fail instead
+    // of wait.
+    filler_fd_ = ::open(("/proc/self/fd/" + std::to_string(held_fds[1])).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    ::close(held_fds[1]);
+    if (filler_fd_ < 0) throw std::runtime_error("cannot open the pipe for the filler");
+  }
 
   // The address: the printed line, or without output the URL the browser fake was given.
   const std::regex address(R"(http://127\.0\.0\.1:(\d+))");
   std::smatch m;
   std::string text;
   const bool found = poll_until(20s, [&] {
-    text = options_.streams == ServerOptions::Streams::captured ? output() : kestrava::testing::read_file(out_ / "xdg-open.calls");
+    const bool has_output = options_.streams == ServerOptions::Streams::captured ||
+                            options_.streams == ServerOptions::Streams::held_output;
+    text = has_output ? output() : kestrava::testing::read_file(out_ / "xdg-open.calls");
     return std::regex_search(text, m, address) || !running();
   }) && std::regex_search(text, m, address);
   if (!found)
@@ -274,7 +345,39 @@ std::vector<std::string> ServerUnderTest::zenity_calls() const {
   return lines_of(kestrava::testing::read_file(out_ / "zenity.calls"));
 }
 
-std::string ServerUnderTest::output() const { return kestrava::testing::read_file(out_ / "stdout.txt"); }
+std::string ServerUnderTest::output() const {
+  if (held_fd_ < 0) return kestrava::testing::read_file(out_ / "stdout.txt");
+  if (!held_) drain_held_output();
+  return held_text_;
+}
+
+void ServerUnderTest::drain_held_output() const {
+  char buf[4096];
+  for (ssize_t n; (n = ::read(held_fd_, buf, sizeof buf)) > 0;) held_text_.append(buf, static_cast<std::size_t>(n));
+}
+
+void ServerUnderTest::hold_output(std::size_t room) {
+  if (held_fd_ < 0) throw std::logic_error("hold_output needs Streams::held_output");
+  drain_held_output();
+  held_ = true;
+  // A pipe's writes fill its pages one after the other, so the bytes it holds tell the room
+  // left; a line that does not fit whole waits (a write of up to PIPE_BUF bytes is atomic).
+  const int capacity = ::fcntl(held_fd_, F_GETPIPE_SZ);
+  if (capacity <= 0 || static_cast<std::size_t>(capacity) <= room) throw std::runtime_error("cannot size the pipe");
+  const std::string filler(4096, '.');
+  for (;;) {
+    int queued = 0;
+    if (::ioctl(held_fd_, FIONREAD, &queued) != 0) throw std::runtime_error("cannot read the pipe's fill");
+    const std::size_t wanted = static_cast<std::size_t>(capacity) - room;
+    if (static_cast<std::size_t>(queued) >= wanted) return;
+    const std::size_t chunk = std::min(filler.size(), wanted - static_cast<std::size_t>(queued));
+    if (::write(filler_fd_, filler.data(), chunk) < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) return;  // full already
+      throw std::runtime_error("cannot fill the pipe");
+    }
+  }
+}
 std::string ServerUnderTest::errors() const { return kestrava::testing::read_file(out_ / "stderr.txt"); }
 
 bool ServerUnderTest::wait_for_output(const std::string& text, std::chrono::milliseconds timeout) const {

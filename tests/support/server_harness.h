@@ -24,6 +24,11 @@
 // started with the program's path as its one argument; the start path is then the program's
 // path, and DISPLAY is left as the environment has it.
 //
+// Sanitizers: the program's standard error is kept until the object goes, and any report of
+// AddressSanitizer, UndefinedBehaviorSanitizer, LeakSanitizer or ThreadSanitizer in it fails
+// the test then, printed whole. Without captured streams the reports go to files below
+// {root}/out (log_path), which are checked the same way.
+//
 // Restart: the platform's restart helper starts the start path again 3 s after the process
 // ended and outlives it (it leaves the process group). Give restart tests a start path of a
 // harmless script (ServerOptions::start_path), never the real program.
@@ -53,7 +58,10 @@ struct ServerOptions {
   // Standard output and error: written to {root}/out (read by output()), closed before the
   // program starts, or a pipe whose reading end is closed (every write fails with EPIPE).
   // Without captured output the address is taken from the browser fake's first call.
-  enum class Streams { captured, closed, broken_pipe } streams = Streams::captured;
+  // held_output: standard output is a pipe the harness reads only until the address has
+  // come (standard error is captured); hold_output() then stops the program's output at a
+  // chosen point, holding the thread that writes it there.
+  enum class Streams { captured, closed, broken_pipe, held_output } streams = Streams::captured;
   // The name of the working directory below the test's root (a name in Japanese, say).
   std::string work_name = "work";
   // An existing working directory to start in instead (another server's, for a second start
@@ -66,6 +74,9 @@ struct ServerOptions {
 // The program under test and its launcher (see above); the launcher is empty without one.
 std::string program_under_test();
 std::string launcher_of_program();
+// The sanitizer reports in `text` (a program's standard error): from the line of the first
+// one on, or empty when there is none.
+std::string sanitizer_reports_in(const std::string& text);
 // True when the program under test is the Windows build (its name ends in ".exe").
 bool testing_windows_build();
 
@@ -129,6 +140,10 @@ class ServerUnderTest {
   // The program's standard output and standard error so far (when captured).
   std::string output() const;
   std::string errors() const;
+  // With Streams::held_output: fills the pipe so that the program can write at most `room`
+  // more bytes; its next line that does not fit blocks the thread writing it until the
+  // program ends. output() then keeps what came before.
+  void hold_output(std::size_t room);
   // Waits up to `timeout` until `text` appears in the output.
   bool wait_for_output(const std::string& text, std::chrono::milliseconds timeout) const;
 
@@ -136,8 +151,13 @@ class ServerUnderTest {
   std::optional<int> wait_for_exit(std::chrono::milliseconds timeout);
   bool running();
 
+  // The sanitizer reports in what the program wrote to standard error (or its log files)
+  // so far; empty when there are none. The destructor fails the test on any.
+  std::string sanitizer_reports() const;
+
  private:
   void prepare();
+  void drain_held_output() const;
   std::filesystem::path root_, work_, fake_, out_;
   ServerOptions options_;
   pid_t pid_ = -1;
@@ -145,6 +165,10 @@ class ServerUnderTest {
   int port_ = 0;
   std::string url_;
   std::unique_ptr<httplib::Client> client_;
+  int held_fd_ = -1;     // reading end of the held output pipe
+  int filler_fd_ = -1;   // a writing end of it, for hold_output()
+  bool held_ = false;
+  mutable std::string held_text_;  // what was read from the held pipe
 };
 
 }  // namespace kestrava::testing
