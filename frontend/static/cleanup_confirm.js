@@ -31,12 +31,21 @@ export async function confirmCleanup(label) {
   const folders = Array.isArray(preview.folders) ? preview.folders : [];
   const missing = Number(preview.missing) || 0;
   const unreachable = folders.filter((f) => !f.reachable && f.missing > 0);
-  const removable = missing - unreachable.reduce((n, f) => n + (Number(f.missing) || 0), 0);
+  // What keep_unreachable spares: the server counts files it cannot examine in reachable folders too.
+  const kept = preview.unreachable !== undefined ? Number(preview.unreachable) || 0
+    : unreachable.reduce((n, f) => n + (Number(f.missing) || 0), 0);
+  const removable = missing - kept;
   if (missing === 0) { toast('ファイルが見つからない動画はありません。', 'success'); return null; }
-  const lines = el('ul', { class: 'cleanup-folders' }, folders.filter((f) => f.missing > 0).map((f) => el('li', { class: f.reachable ? null : 'unreachable' },
-    f.reachable ? `${f.folder}: ${formatCount(f.missing)} 件が見つかりません` : `${f.folder} に接続できません: ${formatCount(f.missing)} 件は残します`)));
+  const folderLine = (f) => {
+    if (!f.reachable) return `${f.folder} に接続できません: ${formatCount(f.missing)} 件は残します`;
+    const unreadable = Number(f.unreadable) || 0;
+    const gone = `${f.folder}: ${formatCount(f.missing - unreadable)} 件が見つかりません`;
+    return unreadable > 0 ? `${gone}、${formatCount(unreadable)} 件は読めないため残します` : gone;
+  };
+  const lines = el('ul', { class: 'cleanup-folders' }, folders.filter((f) => f.missing > 0).map((f) =>
+    el('li', { class: f.reachable && !(Number(f.unreadable) > 0) ? null : 'unreachable' }, folderLine(f))));
   const removeAll = el('input', { type: 'checkbox', id: 'cleanup-remove-unreachable' });
-  const extra = unreachable.length > 0
+  const extra = kept > 0
     ? el('label', { class: 'check-row', for: 'cleanup-remove-unreachable' }, removeAll, '接続できないフォルダの動画も削除する')
     : null;
   const ok = await confirmDialog({

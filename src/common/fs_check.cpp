@@ -19,4 +19,18 @@ bool path_exists(const std::string& path) {
   }
 }
 
+Presence path_presence(const std::string& path) {
+  // An empty text or one with a NUL names no entry at all.
+  if (path.empty() || path.find('\0') != std::string::npos) return Presence::absent;
+  try {
+    std::error_code ec;
+    const std::filesystem::file_status st = std::filesystem::status(path_from_utf8(path), ec);
+    if (st.type() == std::filesystem::file_type::not_found) return Presence::absent;
+    if (ec || st.type() == std::filesystem::file_type::none) return Presence::unknown;
+    return Presence::present;
+  } catch (...) {
+    return Presence::unknown;
+  }
+}
+
 }  // namespace kestrava

@@ -6,6 +6,7 @@
 #include "maintenance/listed_folders.h"
 #include "maintenance/maintenance_routes.h"
 #include "store/database.h"
+#include "store/folder_devices.h"
 #include "store/settings.h"
 #include "store/unit_of_work.h"
 #include "store/video_keys.h"
@@ -13,30 +14,38 @@
 namespace kestrava {
 
 Json preview_missing(UnitOfWork& uow) {
-  const std::vector<ListedFolder> folders = listed_folders_now(read_folder_list(get_video_dir(uow)));
-  std::vector<long long> per_folder(folders.size(), 0);
-  long long unlisted = 0, missing = 0;
+  const std::vector<ListedFolder> folders =
+      listed_folders_now(read_folder_list(get_video_dir(uow)), load_folder_devices(uow));
+  // One slot per listed folder, and a last one for records under none of them.
+  std::vector<long long> missing_in(folders.size() + 1, 0), unreadable_in(folders.size() + 1, 0);
+  long long missing = 0, kept = 0;
   for (const VideoPath& v : read_video_paths(uow.connection())) {
     const std::string path = v.file_path.value_or("");
-    if (path_exists(path)) continue;
+    const Presence presence = path_presence(path);
+    if (presence == Presence::present) continue;
     ++missing;
-    if (auto owner = owning_folder(path, folders)) {
-      ++per_folder[*owner];
-    } else {
-      ++unlisted;
-    }
+    const std::size_t slot = owning_folder(path, folders).value_or(folders.size());
+    ++missing_in[slot];
+    if (presence == Presence::unknown) ++unreadable_in[slot];
+    if (presence == Presence::unknown || under_unreachable_folder(path, folders)) ++kept;
   }
+  const auto entry = [&](const std::string& folder, bool reachable, const std::string& reason, std::size_t slot) {
+    return Json::object({{"folder", folder},
+                         {"reachable", reachable},
+                         {"missing", missing_in[slot]},
+                         {"reason", reason.empty() ? Json() : Json(reason)},
+                         {"unreadable", unreadable_in[slot]}});
+  };
   Json list = Json::array();
   for (std::size_t i = 0; i < folders.size(); ++i) {
-    list.push_back(Json::object({{"folder", folders[i].folder},
-                                 {"reachable", folders[i].reachable},
-                                 {"missing", per_folder[i]}}));
+    list.push_back(entry(folders[i].folder, folders[i].reachable, folders[i].reason, i));
   }
-  // Records under no listed folder: the cleanup removes them in every case.
-  if (unlisted > 0) {
-    list.push_back(Json::object({{"folder", ""}, {"reachable", true}, {"missing", unlisted}}));
-  }
-  return Json::object({{"missing", missing}, {"folders", std::move(list)}});
+  // Records under no listed folder: the cleanup removes them in every case, but for those
+  // whose file cannot be examined, which keep_unreachable spares.
+  if (missing_in.back() > 0) list.push_back(entry("", true, "", folders.size()));
+  // `missing` is what the cleanup removes; `unreachable` what keep_unreachable spares of it:
+  // records under an unreachable folder and files whose presence cannot be told.
+  return Json::object({{"missing", missing}, {"folders", std::move(list)}, {"unreachable", kept}});
 }
 
 Json clean_ghosts_preview(const Context& ctx) {

@@ -1,12 +1,16 @@
 // The missing-file cleanup: removes the records of registered files that are gone, with
 // their frame images, and remembers what the user made of each in the same transaction.
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/clock.h"
 #include "common/fs_check.h"
 #include "maintenance/listed_folders.h"
 #include "maintenance/maintenance_routes.h"
+#include "store/content_fingerprints.h"
+#include "store/folder_devices.h"
 #include "store/open_failures.h"
 #include "store/removed_videos.h"
 #include "store/settings.h"
@@ -25,10 +29,12 @@ constexpr const char* kTaskName = "リンク切れ整理";
 constexpr std::size_t kReportEvery = 100;
 
 // keep_unreachable: records under a listed folder that cannot be reached now (a drive not
-// plugged in) are left alone, as if their files were there.
+// plugged in, an unmounted volume, a folder the program may not read) and records whose file
+// cannot be examined are left alone, as if their files were there.
 void remove_missing(UnitOfWork& uow, bool keep_unreachable, const Clock& clock) {
   std::vector<ListedFolder> folders;
-  if (keep_unreachable) folders = listed_folders_now(read_folder_list(get_video_dir(uow)));
+  if (keep_unreachable) folders = listed_folders_now(read_folder_list(get_video_dir(uow)), load_folder_devices(uow));
+  std::optional<std::unordered_map<std::int64_t, StoredFingerprint>> fingerprints;  // read at the first removal
   std::vector<Video> videos = uow.all_videos();
   const std::size_t total = videos.size();
   std::size_t removed = 0;
@@ -42,13 +48,20 @@ void remove_missing(UnitOfWork& uow, bool keep_unreachable, const Clock& clock) 
     const Video& v = videos[idx];
     // A record without a path names no file, so it counts as missing.
     const std::string& path = v.file_path() ? *v.file_path() : std::string();
-    if (path_exists(path)) continue;
-    if (keep_unreachable && under_unreachable_folder(path, folders)) continue;
+    const Presence presence = path_presence(path);
+    if (presence == Presence::present) continue;
+    if (keep_unreachable && (presence == Presence::unknown || under_unreachable_folder(path, folders))) continue;
     const std::int64_t id = v.id();
     try {
       // Taken first: a record whose row cannot be read is neither removed nor remembered.
       std::optional<RemovedVideo> entry;
-      if (v.file_path()) entry = removed_entry_of(v.row());
+      if (v.file_path()) {
+        entry = removed_entry_of(v.row());
+        if (!fingerprints) fingerprints = load_fingerprints(uow);
+        // The memory keeps the content the record was known by, where it held for this path.
+        if (auto f = fingerprints->find(id); f != fingerprints->end() && f->second.file_path == path)
+          entry->fingerprint = f->second.fingerprint;
+      }
       // The cover image stays: only the five frame images go with the record.
       remove_frame_images(id);
       forget_open_failure(uow, id);
@@ -67,6 +80,9 @@ void remove_missing(UnitOfWork& uow, bool keep_unreachable, const Clock& clock) 
   if (!remembered.empty()) {
     remember_removed(uow, std::move(remembered), clock.now());
   }
+  // A removed record's id may be given to the next record registered: its fingerprint goes
+  // with it, in the commit that deletes it.
+  if (removed > 0) drop_orphan_fingerprints(uow);
   // One commit for the run, reached after a cancel too.
   uow.commit();
   log_msg("■ 整理完了！存在しない " + std::to_string(removed) + " 件の動画をDBから削除しました。");

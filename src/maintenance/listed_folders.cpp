@@ -1,7 +1,6 @@
 // Listed folders: membership of a path and reachability.
 #include "maintenance/listed_folders.h"
 
-#include "common/fs_check.h"
 
 namespace kestrava {
 
@@ -21,10 +20,28 @@ bool is_below_folder(std::string_view path, std::string_view folder) {
 #endif
 }
 
-std::vector<ListedFolder> listed_folders_now(const std::vector<std::string>& folders) {
+ListedFolder folder_reachability(const std::string& folder, const FolderProbe& probe,
+                                 std::optional<std::uint64_t> scanned_on) {
+  switch (probe.state) {
+    case FolderState::absent: return {folder, false, kUnreachableAbsent};
+    case FolderState::unreadable: return {folder, false, kUnreachableUnreadable};
+    case FolderState::listed: break;
+  }
+  // A folder that holds anything is what is there now, whatever device it is on (a copy
+  // moved to a new drive); only an empty one can be a volume's stand-in.
+  if (probe.empty && scanned_on && *scanned_on != probe.device) return {folder, false, kUnreachableOtherDevice};
+  return {folder, true, {}};
+}
+
+std::vector<ListedFolder> listed_folders_now(const std::vector<std::string>& folders,
+                                             const std::unordered_map<std::string, std::uint64_t>& devices) {
   std::vector<ListedFolder> out;
   out.reserve(folders.size());
-  for (const std::string& f : folders) out.push_back({f, path_exists(f)});
+  for (const std::string& f : folders) {
+    const auto known = devices.find(f);
+    out.push_back(folder_reachability(f, probe_folder(f),
+                                      known == devices.end() ? std::nullopt : std::optional(known->second)));
+  }
   return out;
 }
 

@@ -3,10 +3,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
+
+#include "platform/folder_probe.h"
 
 namespace kestrava {
 
@@ -18,11 +22,27 @@ bool is_below_folder(std::string_view path, std::string_view folder);  // the pl
 
 struct ListedFolder {
   std::string folder;
-  bool reachable = false;  // the existence test, taken once
+  bool reachable = false;  // taken once, by folder_reachability
+  std::string reason;      // when not reachable: one of the kUnreachable… texts
 };
 
-// The listed folders with their reachability, in list order.
-std::vector<ListedFolder> listed_folders_now(const std::vector<std::string>& folders);
+// Why a listed folder cannot be reached, as the cleanup's preview reports it.
+inline constexpr const char* kUnreachableAbsent = "not_found";     // nothing is there
+inline constexpr const char* kUnreachableUnreadable = "unreadable";  // there, but it cannot be listed
+// Empty, on another device than the one its records were found on: the folder a volume is
+// mounted on, or the letter of a drive, while the volume is not there.
+inline constexpr const char* kUnreachableOtherDevice = "other_device";
+
+// The reachability rule. A folder is reachable when it can be listed, unless it is empty and
+// lies on another device than `scanned_on` (the one of its last successful scan; nullopt when
+// none is known, as for a folder never scanned since devices were kept).
+ListedFolder folder_reachability(const std::string& folder, const FolderProbe& probe,
+                                 std::optional<std::uint64_t> scanned_on);
+
+// The listed folders with their reachability now, in list order; `devices` by folder text as
+// load_folder_devices of store/folder_devices.h gives them.
+std::vector<ListedFolder> listed_folders_now(const std::vector<std::string>& folders,
+                                             const std::unordered_map<std::string, std::uint64_t>& devices);
 
 // The index of the listed folder `path` belongs to: the longest folder text it lies below
 // (the most specific one); nullopt when it lies under none.

@@ -1,10 +1,13 @@
 // The metadata refresh: sizes, modification times and missing durations of registered files.
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/fs_check.h"
+#include "maintenance/content_fingerprint.h"
 #include "maintenance/file_status.h"
 #include "maintenance/maintenance_routes.h"
+#include "store/content_fingerprints.h"
 #include "store/unit_of_work.h"
 #include "store/video_media.h"
 #include "tasks/activity_log.h"
@@ -64,7 +67,21 @@ bool fill_duration(UnitOfWork& uow, Video& v, const std::string& path, RefreshCo
   }
 }
 
+// Keeps the record's content fingerprint while the file is being read anyway (its duration
+// measured) or has changed: what lets a later move or a return from the cleanup's memory be
+// told from another file of the same size and time. True when a new one was stored.
+bool keep_fingerprint(UnitOfWork& uow, const Video& v, const std::string& path,
+                      const std::unordered_map<std::int64_t, StoredFingerprint>& known) {
+  const std::optional<std::string> now = content_fingerprint(path);
+  if (!now) return false;
+  const auto it = known.find(v.id());
+  if (it != known.end() && it->second.file_path == path && it->second.fingerprint == *now) return false;
+  save_fingerprint(uow, {v.id(), path, *now});
+  return true;
+}
+
 void refresh_all(UnitOfWork& uow) {
+  const std::unordered_map<std::int64_t, StoredFingerprint> fingerprints = load_fingerprints(uow);
   std::vector<Video> videos = uow.all_videos();
   const std::size_t total = videos.size();
   const std::string of_total = " / " + std::to_string(total);
@@ -79,7 +96,11 @@ void refresh_all(UnitOfWork& uow) {
     // A record without a path names no file, so it counts as missing.
     const std::string path = v.file_path().value_or("");
     if (!path_exists(path)) continue;
+    const bool measuring = v.duration() == 0.0;
     bool changed = refresh_file_status(v, path);
+    if (changed || measuring) {
+      changed = keep_fingerprint(uow, v, path, fingerprints) || changed;
+    }
     changed = fill_duration(uow, v, path, counts) || changed;
     // Each changed record is stored by itself, so a cancel or a later failure keeps it.
     if (changed) uow.commit();

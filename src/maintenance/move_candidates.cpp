@@ -50,13 +50,18 @@ bool RemovedMemory::empty() {
   return paths_.empty();
 }
 
-std::optional<RemovedVideo> RemovedMemory::take(const std::string& path, double size, const std::string& mtime) {
+std::optional<RemovedVideo> RemovedMemory::take(const std::string& path, double size, const std::string& mtime,
+                                                const Accepts& accepts) {
   if (!loaded_) load();
   std::optional<RemovedVideo> entry;
-  if (paths_.contains(path) && !taken_.contains(path)) entry = find_removed_by_path(uow_, path);
+  if (paths_.contains(path) && !taken_.contains(path)) {
+    entry = find_removed_by_path(uow_, path);
+    if (entry && !accepts(*entry, true)) entry.reset();
+  }
   if (!entry && size_times_.contains(size_time_key(size, mtime))) {
     std::vector<RemovedVideo> same = find_removed_by_size_time(uow_, size, mtime, 2);
-    if (same.size() == 1 && !taken_.contains(same[0].file_path)) entry = std::move(same[0]);
+    if (same.size() == 1 && !taken_.contains(same[0].file_path) && accepts(same[0], same[0].file_path == path))
+      entry = std::move(same[0]);
   }
   if (entry) taken_.insert(entry->file_path);
   return entry;

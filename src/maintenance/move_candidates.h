@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -44,9 +45,12 @@ class RemovedMemory {
  public:
   explicit RemovedMemory(UnitOfWork& uow) : uow_(uow) {}
   bool empty();
+  // Whether the file may take `entry`, found at the file's own path or (false) by size and time.
+  using Accepts = std::function<bool(const RemovedVideo& entry, bool at_its_path)>;
   // The entry a newly registered file takes: the one at its path, failing that the single
-  // entry with its size and time. An entry is given once per run.
-  std::optional<RemovedVideo> take(const std::string& path, double size, const std::string& mtime);
+  // entry with its size and time, each only when `accepts` it. An entry is given once per run.
+  std::optional<RemovedVideo> take(const std::string& path, double size, const std::string& mtime,
+                                   const Accepts& accepts);
 
  private:
   void load();

@@ -2,17 +2,23 @@
 #include "maintenance/scan_task.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "common/fs_check.h"
+#include "maintenance/content_fingerprint.h"
 #include "maintenance/file_status.h"
 #include "maintenance/folder_walk.h"
+#include "maintenance/listed_folders.h"
 #include "maintenance/maintenance_routes.h"
 #include "maintenance/move_candidates.h"
+#include "platform/folder_probe.h"
 #include "platform/paths.h"
+#include "store/content_fingerprints.h"
+#include "store/folder_devices.h"
 #include "store/removed_videos.h"
 #include "store/settings.h"
 #include "store/unit_of_work.h"
@@ -57,6 +63,14 @@ struct NewFile {
   std::string name, path;
   FileStatus status;
   std::string key;  // size and time; empty when the status could not be read
+  // Read once, and only when the file matches a record or a memory entry on size and time
+  // (or a memory entry on its path): outer nullopt when not read yet.
+  mutable std::optional<std::optional<std::string>> fingerprint;
+
+  const std::optional<std::string>& content() const {
+    if (!fingerprint) fingerprint = content_fingerprint(path);
+    return *fingerprint;
+  }
 };
 
 class FolderScan {
@@ -71,11 +85,13 @@ class FolderScan {
         continue;
       }
       log_msg("📁 検索中: " + folder);
-      walk_folder_tree(
+      const FolderProbe probe = probe_folder(folder);
+      const bool walked = walk_folder_tree(
           folder, cancelled_, [this](const std::string& dir, const std::string& name) { visit(dir, name); },
           [](const std::string& dir, const std::string& reason) {
             log_msg("  フォルダを読めません: " + dir + ": " + reason);
           });
+      if (walked) keep_device(folder, probe);
       if (cancelled_()) break;
     }
     settle_held_back();
@@ -93,7 +109,7 @@ class FolderScan {
     if (taken_since_commit_.contains(path) || held_back_paths_.contains(path)) return;
     if (uow_.find_video_by_path(path)) return;
     FileStatus status = file_status_or_fallback(path, name, clock_);
-    NewFile file{name, std::move(path), std::move(status), {}};
+    NewFile file{name, std::move(path), std::move(status), {}, {}};
     if (file.status.ok && !candidates_.empty()) {
       file.key = size_time_key(file.status.size, format_db_time(file.status.mtime));
     }
@@ -119,6 +135,19 @@ class FolderScan {
     }
   }
 
+  // The device a listed folder was found on, kept when the folder was reachable by the
+  // cleanup's rule: an empty mount point scanned while its volume is away keeps the device its
+  // records were found on.
+  void keep_device(const std::string& folder, const FolderProbe& probe) {
+    if (!devices_) devices_ = load_folder_devices(uow_);
+    const auto known = devices_->find(folder);
+    const std::optional<std::uint64_t> scanned_on =
+        known == devices_->end() ? std::nullopt : std::optional(known->second);
+    if (!folder_reachability(folder, probe, scanned_on).reachable || scanned_on == probe.device) return;
+    save_folder_device(uow_, folder, probe.device);
+    (*devices_)[folder] = probe.device;
+  }
+
   // True when the file was taken care of (moved, or found registered meanwhile).
   bool move_into(const NewFile& file) {
     const std::optional<VideoKey> from = candidates_.single_missing(file.key);
@@ -126,6 +155,12 @@ class FolderScan {
     if (taken_since_commit_.contains(file.path) || uow_.find_video_by_path(file.path)) return true;
     std::optional<Video> v = uow_.find_video(from->id);
     if (!v || v->file_path() != from->file_path) return false;
+    // Size and time are no identity: a record known by its content moves only to that content.
+    // One never fingerprinted has nothing to tell it by and moves as before; it is known by
+    // the new file's content from now on.
+    const std::optional<std::string> known = stored_fingerprint(uow_, from->id, from->file_path);
+    if (known && file.content() != known) return false;
+    if (file.content()) save_fingerprint(uow_, {from->id, file.path, *file.content()});
     v->set_file_path(file.path);
     v->set_filename(file.name);
     moved_ids_.insert(from->id);
@@ -160,8 +195,15 @@ class FolderScan {
   void restore_remembered(const NewFile& file) {
     if (memory_.empty()) return;
     const std::string mtime = file.status.ok ? format_db_time(file.status.mtime) : std::string();
-    std::optional<RemovedVideo> entry = memory_.take(file.path, file.status.size, mtime);
+    // An entry that kept its record's content is given only to that content. One without it
+    // (its record was never fingerprinted, or an earlier version made it) is given back only at
+    // its own path, where a drive plugged in again puts it, never by size and time elsewhere.
+    std::optional<RemovedVideo> entry =
+        memory_.take(file.path, file.status.size, mtime, [&](const RemovedVideo& e, bool at_its_path) {
+          return e.fingerprint ? file.content() == e.fingerprint : at_its_path;
+        });
     if (!entry) return;
+    if (file.content()) save_fingerprint_at_path(uow_, file.path, *file.content());
     restore_removed(uow_, file.path, std::move(*entry));
     log_msg("以前の情報を復元: " + file.path);
   }
@@ -183,6 +225,7 @@ class FolderScan {
   std::unordered_set<std::string> held_back_paths_;
   std::unordered_map<std::string, int> held_back_keys_;
   std::unordered_set<std::int64_t> moved_ids_;
+  std::optional<std::unordered_map<std::string, std::uint64_t>> devices_;  // read at the first folder kept
   std::size_t added_ = 0;
 };
 

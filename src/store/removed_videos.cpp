@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "store/content_fingerprints.h"
 #include "store/records.h"
 #include "store/side_table.h"
 #include "store/video_views.h"
@@ -72,7 +73,10 @@ RemovedVideo removed_entry_of(const VideoRow& r) {
 
 void remember_removed(UnitOfWork& uow, std::vector<RemovedVideo> entries, const LocalDateTime& at) {
   const std::string removed_at = format_db_time(at);
-  for (RemovedVideo& e : entries) e.removed_at = removed_at;
+  for (RemovedVideo& e : entries) {
+    e.removed_at = removed_at;
+    set_removed_fingerprint(uow, e.file_path, e.fingerprint);
+  }
   removed_table().save(uow, std::move(entries));
 }
 
@@ -102,6 +106,7 @@ std::optional<RemovedVideo> find_removed_by_path(UnitOfWork& uow, const std::str
   std::vector<RemovedVideo> found =
       removed_table().select(uow, by_path, [&](Statement& q) { q.bind(1, std::string_view(file_path)); });
   if (found.empty()) return std::nullopt;
+  found.front().fingerprint = removed_fingerprint(uow, file_path);
   return std::move(found.front());
 }
 
@@ -109,13 +114,15 @@ std::vector<RemovedVideo> find_removed_by_size_time(UnitOfWork& uow, double file
                                                     int limit) {
   static const std::string by_size_time =
       where_own(column_name<&V::file_size>) + " AND " + where_own(column_name<&V::file_mtime>);
-  return removed_table().select(
+  std::vector<RemovedVideo> found = removed_table().select(
       uow, by_size_time,
       [&](Statement& q) {
         q.bind(1, file_size);
         q.bind(2, std::string_view(file_mtime));
       },
       limit);
+  for (RemovedVideo& e : found) e.fingerprint = removed_fingerprint(uow, e.file_path);
+  return found;
 }
 
 void restore_removed(UnitOfWork& uow, const std::string& file_path, RemovedVideo entry) {
@@ -136,6 +143,7 @@ void restore_removed(UnitOfWork& uow, const std::string& file_path, RemovedVideo
   });
   table.erase(uow, key);
   restore_view(uow, key, file_path);
+  set_removed_fingerprint(uow, key, std::nullopt);
 }
 
 }  // namespace kestrava

@@ -29,6 +29,10 @@ struct RemovedVideo {
   std::optional<std::string> last_accessed;  // stored form
   std::optional<std::string> comment1, comment2, comment3;
   std::optional<std::string> removed_at;  // stored form; set by remember_removed
+  // The content fingerprint the record had (store/content_fingerprints.h), kept beside the
+  // entry; nullopt for an entry of a record that never had one, and for every entry an
+  // earlier version made.
+  std::optional<std::string> fingerprint;
 };
 
 // The table's declaration, created at start when missing (store/side_tables.h).

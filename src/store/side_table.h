@@ -58,9 +58,10 @@ struct SideColumn {
 };
 
 // How a row meets its video: its column `column` holds the video's column `video_column`.
+// Left empty for a table whose rows belong to no video; such a table offers no joined reads.
 struct VideoJoin {
-  const char* column;
-  const char* video_column;
+  const char* column = nullptr;
+  const char* video_column = nullptr;
 };
 
 inline VideoJoin by_video_id(const char* column) { return {column, kIdColumn}; }
@@ -177,20 +178,21 @@ class SideTable final : public DeclaredTable {
     }
     if (shape_.key == KeyDeclared::after_columns) decl += ", PRIMARY KEY (" + key + ")";
     const std::string table = shape_.name;
-    const std::string join = std::string(" JOIN ") + RecordTraits<VideoRow>::table + " v ON v." +
-                             shape_.join.video_column + " = t." + shape_.join.column;
     create_ = "CREATE TABLE " + table + " (" + decl + ");" + shape_.indexes;
     save_ = "INSERT OR REPLACE INTO " + table + " (" + names + ") VALUES (" + marks + ")";
     erase_ = "DELETE FROM " + table + " WHERE " + key + " = ?";
     clear_ = "DELETE FROM " + table;
+    select_ = "SELECT " + own + " FROM " + table + " t ";
+    order_ = " ORDER BY t." + key;
+    if (!shape_.join.column) return;
+    const std::string join = std::string(" JOIN ") + RecordTraits<VideoRow>::table + " v ON v." +
+                             shape_.join.video_column + " = t." + shape_.join.column;
     erase_orphans_ = "DELETE FROM " + table + " WHERE " + shape_.join.column + " NOT IN (SELECT " +
                      shape_.join.video_column + " FROM " + RecordTraits<VideoRow>::table + ")";
-    select_ = "SELECT " + own + " FROM " + table + " t ";
     select_joined_ = "SELECT " + joined + " FROM " + table + " t" + join + " ";
     without_row_ = std::string("SELECT v.") + kIdColumn + " FROM " + RecordTraits<VideoRow>::table + " v LEFT JOIN " +
                    table + " t ON t." + shape_.join.column + " = v." + shape_.join.video_column + " WHERE t." + key +
                    " IS NULL";
-    order_ = " ORDER BY t." + key;
   }
 
   const char* name() const override { return shape_.name; }

@@ -1,6 +1,8 @@
 // The list of side tables and their creation at start.
 #include "store/side_tables.h"
 
+#include "store/content_fingerprints.h"
+#include "store/folder_devices.h"
 #include "store/import_undo.h"
 #include "store/open_failures.h"
 #include "store/removed_videos.h"
@@ -15,9 +17,11 @@ namespace kestrava {
 namespace {
 
 // Each table's own file describes it; a new table adds its line here.
-constexpr const DeclaredTable& (*kSideTables[])() = {removed_videos_table, video_hashes_table, video_media_table,
-                                                             import_undo_table, open_failures_table,
-                                                             video_views_table, removed_views_table};
+constexpr const DeclaredTable& (*kSideTables[])() = {removed_videos_table,       video_hashes_table,
+                                                     video_media_table,          import_undo_table,
+                                                     open_failures_table,        video_views_table,
+                                                     removed_views_table,        video_fingerprints_table,
+                                                     removed_fingerprints_table, folder_devices_table};
 
 bool all_present(Connection& conn) {
   for (auto table : kSideTables)

@@ -1,7 +1,8 @@
 // The tables Kestrava keeps beside `videos` and `settings` for what it adds to the catalogue
 // (what the cleanup removed, frame hashes, media details, files that did not open, the page
-// player's views). Nothing the two main tables hold depends on them, and
-// another program that knows only those two never sees a difference.
+// player's views, content fingerprints, the devices of listed folders). Nothing the two main
+// tables hold depends on them, and another program that knows only those two never sees a
+// difference.
 #pragma once
 
 namespace kestrava {

@@ -30,6 +30,14 @@ inline void put_file(const fs::path& p, std::size_t size, long seconds) {
   ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0) << p;
 }
 
+// A file of `size` bytes of `fill`, with the time of put_file: the same size and time as a
+// put_file of `size` and `seconds`, other content unless `fill` is 'v'.
+inline void put_file_of(const fs::path& p, std::size_t size, long seconds, char fill) {
+  write_file(p, std::string(size, fill));
+  const timespec times[2] = {{seconds, 123456000}, {seconds, 123456000}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0) << p;
+}
+
 inline void move_file(const fs::path& from, const fs::path& to) {
   fs::create_directories(to.parent_path());
   fs::rename(from, to);
@@ -84,6 +92,10 @@ inline std::vector<std::string> scan(ServerUnderTest& s) { return run_task(s, "/
 
 inline std::vector<std::string> clean(ServerUnderTest& s, const std::string& query = "") {
   return run_task(s, "/api/clean-ghosts" + query, "■ 整理完了");
+}
+
+inline std::vector<std::string> refresh(ServerUnderTest& s) {
+  return run_task(s, "/api/update-metadata", "■ 情報補完処理を終了しました。");
 }
 
 inline json videos(ServerUnderTest& s) { return json::parse(s.get("/api/videos")->body); }

@@ -15,6 +15,7 @@ TEST(KeptWork, UnpluggedFolderIsSparedOrRememberedAndPluggingBackRestoresTagsAnd
   put_file(e / "gone.mp4", 32, 1'600'001'200);
   list_folders(s, {d, e});
   scan(s);
+  refresh(s);  // the files' contents are known from here on
   for (const json& v : videos(s)) {
     const std::string id = std::to_string(v["id"].get<long>());
     ASSERT_EQ(s.post_json("/api/videos/" + id + "/tags", R"({"tags":"好き, t)" + id + R"("})")->status, 200);
@@ -26,9 +27,11 @@ TEST(KeptWork, UnpluggedFolderIsSparedOrRememberedAndPluggingBackRestoresTagsAnd
   fs::rename(d, s.scratch() / "D.unplugged");
   fs::remove(e / "gone.mp4");
   const json preview = json::parse(s.get("/api/clean-ghosts/preview")->body);
-  EXPECT_EQ(preview, json::parse(R"({"missing": 3, "folders": [)"
-                                 R"({"folder": )" + json(d.string()).dump() + R"(, "reachable": false, "missing": 2},)"
-                                 R"({"folder": )" + json(e.string()).dump() + R"(, "reachable": true, "missing": 1}]})"));
+  EXPECT_EQ(preview, json::parse(R"({"missing": 3, "unreachable": 2, "folders": [)"
+                                 R"({"folder": )" + json(d.string()).dump() +
+                                 R"(, "reachable": false, "missing": 2, "reason": "not_found", "unreadable": 0},)"
+                                 R"({"folder": )" + json(e.string()).dump() +
+                                 R"(, "reachable": true, "missing": 1, "reason": null, "unreadable": 0}]})"));
 
   // Sparing the unreachable folder: only the file that is really gone goes.
   EXPECT_EQ(clean(s, "?keep_unreachable=true").back(), "■ 整理完了！存在しない 1 件の動画をDBから削除しました。");
@@ -39,8 +42,8 @@ TEST(KeptWork, UnpluggedFolderIsSparedOrRememberedAndPluggingBackRestoresTagsAnd
   EXPECT_TRUE(videos(s).empty());
   EXPECT_EQ(sql_text("SELECT COUNT(*) FROM removed_videos", s.file("app.db")), "3");
 
-  // Plugged in again, with one file renamed meanwhile: found by its path, or by its size and
-  // time.
+  // Plugged in again, with one file renamed meanwhile: found by its path, or by its size, time
+  // and content.
   fs::rename(s.scratch() / "D.unplugged", d);
   fs::rename(d / "sub" / "b.mp4", d / "sub" / "b2.mp4");
   const std::vector<std::string> lines = scan(s);

@@ -32,12 +32,36 @@ TEST(ListedFolders, APathLiesBelowAFolderOnlyAcrossASeparator) {
 }
 
 TEST(ListedFolders, TheMostSpecificFolderOwnsAPathAndAnyUnreachableOneSparesIt) {
-  const std::vector<ListedFolder> folders = {{"/v", true}, {"/v/old", false}, {"/w", true}};
+  const std::vector<ListedFolder> folders = {{"/v", true, ""}, {"/v/old", false, kUnreachableAbsent}, {"/w", true, ""}};
   EXPECT_EQ(owning_folder("/v/old/a.mp4", folders), 1u);
   EXPECT_EQ(owning_folder("/v/a.mp4", folders), 0u);
   EXPECT_EQ(owning_folder("/x/a.mp4", folders), std::nullopt);
   EXPECT_TRUE(under_unreachable_folder("/v/old/a.mp4", folders));
   EXPECT_FALSE(under_unreachable_folder("/v/a.mp4", folders));
+}
+
+TEST(ListedFolders, OnlyAListedFolderIsReachableAndAnEmptyOneOnAnotherDeviceIsNot) {
+  struct Case {
+    const char* what;
+    FolderProbe probe;
+    std::optional<std::uint64_t> scanned_on;
+    const char* reason;  // empty: reachable
+  };
+  const FolderProbe listed{FolderState::listed, false, 7, ""}, empty{FolderState::listed, true, 7, ""};
+  const Case cases[] = {
+      {"gone", {FolderState::absent, false, 0, "No such file"}, 7, kUnreachableAbsent},
+      {"no access", {FolderState::unreadable, false, 0, "Permission denied"}, 7, kUnreachableUnreadable},
+      {"holding files on its device", listed, 7, ""},
+      {"holding files on a new device", listed, 8, ""},
+      {"empty on its device", empty, 7, ""},
+      {"empty on another device", empty, 8, kUnreachableOtherDevice},
+      {"empty, never scanned", empty, std::nullopt, ""},
+  };
+  for (const Case& c : cases) {
+    const ListedFolder f = folder_reachability("/v", c.probe, c.scanned_on);
+    EXPECT_EQ(f.reachable, std::string(c.reason).empty()) << c.what;
+    EXPECT_EQ(f.reason, c.reason) << c.what;
+  }
 }
 
 }  // namespace

@@ -136,6 +136,8 @@ TEST(SideTables, AreCreatedWithTheirDeclarationsAndIndexes) {
   auto schema = sql_rows(
       "SELECT type, name, sql FROM sqlite_master WHERE tbl_name NOT IN ('videos', 'settings') ORDER BY name");
   std::vector<SqlRow> expected = {
+      {"table", "folder_devices",
+       "CREATE TABLE folder_devices (folder VARCHAR NOT NULL PRIMARY KEY, device INTEGER NOT NULL)"},
       {"table", "import_undo",
        "CREATE TABLE import_undo (video_id INTEGER NOT NULL, tags VARCHAR, star_count INTEGER, "
        "imported_tags VARCHAR, imported_star_count INTEGER, PRIMARY KEY (video_id))"},
@@ -145,6 +147,8 @@ TEST(SideTables, AreCreatedWithTheirDeclarationsAndIndexes) {
        "CREATE TABLE open_failures (video_id INTEGER NOT NULL, file_size INTEGER NOT NULL, "
        "mtime_seconds INTEGER NOT NULL, mtime_nanos INTEGER NOT NULL, reason VARCHAR NOT NULL, "
        "PRIMARY KEY (video_id))"},
+      {"table", "removed_fingerprints",
+       "CREATE TABLE removed_fingerprints (file_path VARCHAR NOT NULL PRIMARY KEY, fingerprint VARCHAR NOT NULL)"},
       {"table", "removed_videos",
        "CREATE TABLE removed_videos (file_path VARCHAR NOT NULL PRIMARY KEY, filename VARCHAR, "
        "file_size FLOAT, file_mtime DATETIME, tags VARCHAR, star_count INTEGER, score INTEGER, "
@@ -153,8 +157,13 @@ TEST(SideTables, AreCreatedWithTheirDeclarationsAndIndexes) {
       {"table", "removed_views",
        "CREATE TABLE removed_views (file_path VARCHAR NOT NULL PRIMARY KEY, position FLOAT, watched BOOLEAN, "
        "last_watched DATETIME, watch_count INTEGER)"},
+      {"index", "sqlite_autoindex_folder_devices_1", std::nullopt},
+      {"index", "sqlite_autoindex_removed_fingerprints_1", std::nullopt},
       {"index", "sqlite_autoindex_removed_videos_1", std::nullopt},
       {"index", "sqlite_autoindex_removed_views_1", std::nullopt},
+      {"table", "video_fingerprints",
+       "CREATE TABLE video_fingerprints (video_id INTEGER NOT NULL, file_path VARCHAR NOT NULL, "
+       "fingerprint VARCHAR NOT NULL, PRIMARY KEY (video_id))"},
       {"table", "video_hashes",
        "CREATE TABLE video_hashes (video_id INTEGER NOT NULL, hash1 INTEGER NOT NULL, "
        "hash2 INTEGER NOT NULL, hash3 INTEGER NOT NULL, hash4 INTEGER NOT NULL, "
