@@ -15,6 +15,7 @@ TEST(KeptWork, TheCleanupsMemoryKeepsTheViewsOfARemovedRecord) {
   put_file(d / "b.mp4", 41, 1'600'002'100);
   list_folders(s, {d});
   scan(s);
+  refresh(s);  // the files' contents are known from here on, so a renamed one is recognised
   const std::string a = std::to_string(video_at(s, d / "a.mp4")["id"].get<long>());
   ASSERT_EQ(s.post_json("/api/videos/" + a + "/position", R"({"position": 95, "duration": 100})")->status, 200);
   ASSERT_EQ(s.post_json("/api/videos/" + a + "/position", R"({"position": 42, "duration": 100})")->status, 200);
