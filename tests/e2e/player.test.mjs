@@ -98,10 +98,11 @@ test('a file the browser cannot play is said so, and the system player is one cl
   const failure = page.locator('dialog.player .player-failure');
   await eventually(async () => assert.ok(await failure.isVisible()), 10000);
   assert.match(await failure.textContent(), /ブラウザでは再生できません/);
-  const calls = server.xdgCalls().length;
+  // Only the opens of this file count: the start's own browser open may come at any moment.
+  const opensOfFile = () => server.xdgCalls().filter((call) => call.endsWith(NAME)).length;
+  const calls = opensOfFile();
   await failure.getByRole('button', { name: 'システムで再生' }).click();
-  await eventually(async () => assert.equal(server.xdgCalls().length, calls + 1));
-  assert.ok(server.xdgCalls().at(-1).endsWith(NAME));
+  await eventually(async () => assert.equal(opensOfFile(), calls + 1));
   assert.equal(await overlay().evaluate((d) => d.open), false);
   await eventually(async () => assert.equal((await server.get('/api/videos')).find((r) => r.id === record.id).play_count, 1));
   await page.unroute('**/api/videos/*/stream');
