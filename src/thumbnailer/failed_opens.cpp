@@ -16,6 +16,14 @@ void remember_failed_open(UnitOfWork& uow, std::int64_t id, const std::string& p
   note_open_failure(uow, {id, static_cast<std::int64_t>(now.size), now.mtime_seconds, now.mtime_nanos, reason});
 }
 
+void note_unwritten_set(UnitOfWork& uow, std::int64_t id, const std::string& path, const std::string& open_error,
+                        SamplingCounts& counts, FailureBatch& batch) {
+  if (open_error.empty()) return;
+  ++counts.not_opened;
+  remember_failed_open(uow, id, path, open_error);
+  batch.noted();
+}
+
 void FailureBatch::noted() {
   constexpr std::size_t kBatch = 64;
   if (++waiting_ >= kBatch) flush();

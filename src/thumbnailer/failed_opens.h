@@ -41,6 +41,11 @@ struct SamplingCounts {
   std::size_t complete = 0;
 };
 
+// A set that was not written: for a file that did not open (`open_error` not empty), its
+// line, its row, its count and its place in `batch`; a read that was cancelled counts nothing.
+void note_unwritten_set(UnitOfWork& uow, std::int64_t id, const std::string& path, const std::string& open_error,
+                        SamplingCounts& counts, FailureBatch& batch);
+
 // "  作成: 12件 / 開けません: 1件 / ファイルなし: 3件 / 作成済み: 80件"
 std::string counts_line(const SamplingCounts& counts);
 

@@ -35,11 +35,7 @@ bool sample_target(UnitOfWork& uow, SampleTarget& target, std::int64_t width, co
   SetFacts facts;
   const SampleResult sampled = write_video_frames(video, target.id, width, facts.hooks());
   if (!sampled.written) {
-    if (!sampled.open_error.empty()) {
-      ++counts.not_opened;
-      remember_failed_open(uow, target.id, target.file_path, sampled.open_error);
-      failures.noted();
-    }
+    note_unwritten_set(uow, target.id, target.file_path, sampled.open_error, counts, failures);
     return false;
   }
   const std::optional<double> duration = duration_from(sampled.frame_count, sampled.fps);

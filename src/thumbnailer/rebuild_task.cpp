@@ -56,11 +56,7 @@ bool sample_target(UnitOfWork& uow, SampleTarget& target, std::int64_t width, bo
   const VideoFrames video = read_frames_guarded(reader, target.file_path, positions_for, cancel_requested);
   const SampleResult sampled = write_video_frames(video, target.id, width, facts.hooks());
   if (!sampled.written) {
-    if (!sampled.open_error.empty()) {
-      ++counts.not_opened;
-      remember_failed_open(uow, target.id, target.file_path, sampled.open_error);
-      failures.noted();
-    }
+    note_unwritten_set(uow, target.id, target.file_path, sampled.open_error, counts, failures);
     return false;
   }
   target.video.set_has_thumbnail(true);
