@@ -370,6 +370,8 @@ export function createMockServer({ count = 0, seed = 7, workdir = process.cwd(),
         case '/api/catalogue-version': return { version: `${run}-${version}` };
         case '/api/catalogue-location': return { path: resolve(workdir, 'app.db'), folder: resolve(workdir) };
         case '/api/videos/add_folder_tags': return launch(tasks.folderTags);
+        case '/api/strips': return { ids: [], frame_width: 160 };
+        case '/api/strip-settings': return { frame_count: 24, min: 8, max: 64 };
         case '/api/videos/media': return records.filter((r) => r.has_thumbnail).map((r) => mediaOfRecord(r.id));
         case '/api/videos/unreadable': return [];
         case '/api/videos/incomplete_thumbs': return { ids: records.filter((r) => !hidden(r) && !r.has_thumbnail).map((r) => r.id) };
