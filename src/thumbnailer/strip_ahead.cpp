@@ -2,8 +2,9 @@
 #include "thumbnailer/strip_ahead.h"
 
 #include <exception>
-#include <thread>
 #include <utility>
+
+#include "platform/processors.h"
 
 namespace kestrava {
 namespace {
@@ -29,10 +30,7 @@ StripImage read_guarded(const StripReader& reader, const std::string& path, int 
 
 }  // namespace
 
-std::size_t strips_in_flight() {
-  const unsigned n = std::thread::hardware_concurrency();
-  return n == 0 ? 1 : n;
-}
+std::size_t strips_in_flight() { return usable_processors(); }
 
 StripAhead::StripAhead(std::vector<std::string> paths, int frames, StripReader reader,
                        std::function<bool()> cancelled, std::size_t in_flight)

@@ -41,7 +41,7 @@ class StripAhead {
   std::deque<std::future<StripImage>> pending_;
 };
 
-// One per online processor, at least one.
+// One per processor the program may run on, at least one.
 std::size_t strips_in_flight();
 
 }  // namespace kestrava

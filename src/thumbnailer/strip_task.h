@@ -11,7 +11,7 @@ namespace kestrava {
 
 struct StripOptions {
   StripReader reader = read_strip;
-  std::size_t in_flight = 0;  // 0: one per processor
+  std::size_t in_flight = 0;  // 0: one per processor the program may run on
 };
 
 // "フィルムストリップ生成" in the task frame: for every shown video (ascending id) whose file
