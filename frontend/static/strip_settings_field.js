@@ -33,7 +33,7 @@ export function stripFramesField(current) {
   const nodes = [
     el('label', { class: 'field-label', for: 'settings-strip-frames' }, 'フィルムストリップのコマ数'),
     el('div', { class: 'field-row field-row-start' }, input,
-      el('p', { class: 'field-hint', id: 'settings-strip-hint' }, `${STRIP_MIN}〜${STRIP_MAX} の整数。カードと再生バーのプレビューに使われ、次に作るフィルムストリップから使われます。`)),
+      el('p', { class: 'field-hint', id: 'settings-strip-hint' }, `${STRIP_MIN}〜${STRIP_MAX} の整数。次に作るフィルムストリップから使われます。`)),
     error,
   ];
   return {

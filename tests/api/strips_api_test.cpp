@@ -54,7 +54,7 @@ TEST(StripsApi, TheTaskMakesStripsOfTheSetCountThatTheMountServesAndTheListNames
   make_clip(videos / "a.mp4");
   make_clip(videos / "b.mp4");
   write_file(videos / "c.mp4", "not a video\n");
-  ASSERT_EQ(s.post_json("/api/settings", R"({"video_dir":")" + program_path(videos) + R"(","thumb_size":160})")->status, 200);
+  ASSERT_EQ(s.post_json("/api/settings", json{{"video_dir", program_path(videos)}, {"thumb_size", 160}}.dump())->status, 200);
   ASSERT_EQ(s.post_json("/api/strip-settings", R"({"frame_count":8})")->body, R"({"status":"success","message":"保存しました"})");
   s.get("/api/start-scan");
   ASSERT_TRUE(wait_for_log(s, "■ スキャン終了！ 新規追加: 3件", 20s));
@@ -85,7 +85,7 @@ TEST(StripsApi, TheFourRemovalsTakeTheStripAwayAndARestoredVideoGetsANewOne) {
   const fs::path videos = s.scratch() / "videos";
   fs::create_directories(videos);
   for (const char* name : {"1.mp4", "2.mp4", "3.mp4", "4.mp4", "5.mp4"}) make_clip(videos / name);
-  ASSERT_EQ(s.post_json("/api/settings", R"({"video_dir":")" + program_path(videos) + R"(","thumb_size":160})")->status, 200);
+  ASSERT_EQ(s.post_json("/api/settings", json{{"video_dir", program_path(videos)}, {"thumb_size", 160}}.dump())->status, 200);
   s.get("/api/start-scan");
   ASSERT_TRUE(wait_for_log(s, "■ スキャン終了！ 新規追加: 5件", 20s));
   start_strips_and_wait(s);
