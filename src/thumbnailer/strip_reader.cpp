@@ -79,7 +79,7 @@ StripImage read_strip(const std::string& path, int frames, const std::function<b
     }
     if (first_came < 0) {
       height = strip_frame_height(frame->cols, frame->rows);
-      strip = cv::Mat::zeros(height, frames * kStripFrameWidth, CV_8UC3);
+      strip = cv::Mat(height, frames * kStripFrameWidth, CV_8UC3, cv::Scalar::all(0));
       first_came = i;
     }
     const cv::Rect target(i * kStripFrameWidth, 0, kStripFrameWidth, height);
