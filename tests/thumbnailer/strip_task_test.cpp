@@ -92,7 +92,8 @@ const char* kEnd = "■ フィルムストリップ生成処理を終了しま�
 TEST(StripTask, MakesOneRowOfFramesWithinTheSizeBoundAndTellsWhatItPassedOver) {
   TempWorkdir wd;
   const auto& tv = test_videos();
-  const std::vector<std::int64_t> ids = add_videos({clips().busy_1080p, wd.file("gone.mp4"), tv.not_video, tv.mp4, tv.avi});
+  const std::vector<std::int64_t> ids =
+      add_videos({clips().busy_1080p, wd.file("gone.mp4"), tv.not_video, tv.mp4, tv.avi, tv.no_frames});
   add_videos({tv.mkv}, true);  // hidden: never a target, never counted
   testing::write_file(strip_image_path(ids[4]), "made before");
 
@@ -100,11 +101,13 @@ TEST(StripTask, MakesOneRowOfFramesWithinTheSizeBoundAndTellsWhatItPassedOver) {
 
   EXPECT_EQ(logged_messages(), (std::vector<std::string>{
                                    kStart, "  開けません: " + tv.not_video + ": 動画として読めない内容です",
-                                   "  ... フィルムストリップ生成中 (3 / 3 件完了)", "  作成: 2件 / 開けません: 1件 / ファイルなし: 1件 / 作成済み: 1件", kEnd}));
+                                   // It opens, but not one frame comes: no strip, so the card keeps its five frames.
+                                   "  開けません: " + tv.no_frames + ": 映像のコマを読めません",
+                                   "  作成: 2件 / 開けません: 2件 / ファイルなし: 1件 / 作成済み: 1件", kEnd}));
   const TaskStatus st = global_status().snapshot();
   EXPECT_FALSE(st.is_running);
   EXPECT_EQ(st.task_name, "フィルムストリップ生成");
-  EXPECT_EQ(st.progress_str, "3 / 3 件");
+  EXPECT_EQ(st.progress_str, "4 / 4 件");
 
   // 24 frames of 160 px by default; 1080p keeps 16:9 (90 px), 320x240 4:3 (120 px).
   const cv::Mat busy = cv::imread(strip_image_path(ids[0]));
@@ -117,7 +120,8 @@ TEST(StripTask, MakesOneRowOfFramesWithinTheSizeBoundAndTellsWhatItPassedOver) {
   EXPECT_FALSE(fs::exists(strip_image_path(ids[1])));
   EXPECT_FALSE(fs::exists(strip_image_path(ids[2])));
   EXPECT_EQ(testing::read_file(strip_image_path(ids[4])), "made before");
-  EXPECT_FALSE(fs::exists(strip_image_path(6)));
+  EXPECT_FALSE(fs::exists(strip_image_path(ids[5])));
+  EXPECT_FALSE(fs::exists(strip_image_path(7)));
   for (const auto& entry : fs::directory_iterator(strip_dir()))
     EXPECT_EQ(entry.path().extension(), ".jpg") << "no temporary file stays: " << entry.path();
 }
