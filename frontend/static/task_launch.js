@@ -5,9 +5,10 @@
 import { api } from './api.js';
 import { confirmCleanup } from './cleanup_confirm.js';
 import { confirmDialog } from './dialogs.js';
-import { setDisplay, state } from './state.js';
+import { state } from './state.js';
 import { TASKS } from './task_kinds.js';
 import { busy, refreshStatus, taskLaunched } from './task_status.js';
+import { taskStarted } from './task_toasts.js';
 import { guarded, toast } from './toast.js';
 
 let followChain = null;          // 'scan' | 'metadata' while the steps after a scan are due
@@ -32,11 +33,15 @@ export async function launchTask(label, start, { quiet = false } = {}) {
   }
   const reply = await guarded(start);
   if (!reply) return false;
-  toast(`${label}: ${reply.message ?? '開始しました'}`, 'info');
-  // The log opens by itself only for a user who has not closed it.
-  if (!state.logOpen && !state.logDismissed) setDisplay({ logOpen: true });
+  // A step that follows by itself joins the toast of the task it follows; the log stays as the user left it.
+  taskStarted(taskNameOf(label), `${label}: ${reply.message ?? '開始しました'}`, { follows: quiet });
   taskLaunched();
   return true;
+}
+
+/** The name the status record reports for the task of a label (the label itself for one not in TASKS). */
+function taskNameOf(label) {
+  return Object.values(TASKS).find((task) => task.label === label)?.name ?? label;
 }
 
 /** Launches the task a dock button names (TASKS' kinds), with the confirmation it asks first. */

@@ -1,6 +1,7 @@
 // Background tasks from the task dock: an empty catalogue, a scan and a thumbnail run from
-// their buttons with the log and the grid reloading at the end, the dock while a task runs, and
-// covers appearing from the journal of completed sets while thumbnails are made.
+// their buttons with the log written (and left closed) and the grid reloading at the end, the
+// dock while a task runs, and covers appearing from the journal of completed sets while
+// thumbnails are made.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { CARDS, CLIPS, eventually, useKestrava, waitIdle } from './harness.mjs';
@@ -27,11 +28,12 @@ test('an empty catalogue says so and offers settings and a scan', async () => {
   assert.equal(await state.locator('button').count(), 2);
 });
 
-test('a scan from its button shows the task and its log, and the grid reloads when it ends', async () => {
+test('a scan from its button shows the task and writes its log, which stays closed without an error, and the grid reloads when it ends', async () => {
   await taskButton('スキャン').click();
   await eventually(async () => assert.match(await logText(), /▶ スキャンを開始します\.\.\./));
   await eventually(async () => assert.match(await logText(), new RegExp(`■ スキャン終了！ 新規追加: ${CLIPS.length}件`)), 20000);
-  assert.equal(await page.locator('#task-log').isVisible(), true);
+  assert.equal(await page.locator('#task-log').isVisible(), false);
+  assert.match(await page.locator('[data-action="toggle-log"]').getAttribute('class'), /unread/);
   await eventually(async () => assert.equal(await page.locator(CARDS).count(), CLIPS.length));
   assert.match(await page.locator('#task-name').textContent(), /動画スキャン/);
   // No thumbnails yet: every card shows the placeholder.
