@@ -8,7 +8,7 @@ import { confirmDialog } from './dialogs.js';
 import { state } from './state.js';
 import { TASKS } from './task_kinds.js';
 import { busy, refreshStatus, taskLaunched } from './task_status.js';
-import { taskStarted } from './task_toasts.js';
+import { releaseChain, taskStarted } from './task_toasts.js';
 import { guarded, toast } from './toast.js';
 
 let followChain = null;          // 'scan' | 'metadata' while the steps after a scan are due
@@ -73,20 +73,25 @@ export async function launchKind(kind) {
 
 /**
  * After a task ended: the step that follows a scan with new videos (the metadata refresh, then
- * the thumbnails), when the chain is due and the preference allows it. A cancelled task ends the chain.
+ * the thumbnails), when the chain is due and the preference allows it. A cancelled task ends the
+ * chain. True when a step is being launched (its toast joins the chain's, which waits for it).
  */
 export function followAfter(endMessages, { cancelled = false } = {}) {
-  if (cancelled || !followChain || !state.followUp) { followChain = null; return; }
+  if (cancelled || !followChain || !state.followUp) { followChain = null; return false; }
   const step = followChain;
   followChain = null;
+  const launched = (ok) => { if (!ok) releaseChain(); return ok; };
   if (step === 'scan') {
     const added = endMessages.map((m) => /スキャン終了！ 新規追加: (\d+)件/.exec(m)).find(Boolean);
-    if (!added || Number(added[1]) === 0) return;
+    if (!added || Number(added[1]) === 0) return false;
     followChain = 'metadata';       // before the launch: a quick task may end before it resolves
-    launchTask(TASKS.metadata.label, TASKS.metadata.start, { quiet: true }).then((ok) => { if (!ok) followChain = null; });
-  } else if (step === 'metadata' && endMessages.some((m) => m.includes('情報補完'))) {
-    launchTask(TASKS.thumbnails.label, TASKS.thumbnails.start, { quiet: true });
-  } else {
-    followChain = step;
+    launchTask(TASKS.metadata.label, TASKS.metadata.start, { quiet: true }).then((ok) => { if (!launched(ok)) followChain = null; });
+    return true;
   }
+  if (step === 'metadata' && endMessages.some((m) => m.includes('情報補完'))) {
+    launchTask(TASKS.thumbnails.label, TASKS.thumbnails.start, { quiet: true }).then(launched);
+    return true;
+  }
+  followChain = step;
+  return false;
 }

@@ -28,12 +28,13 @@ function taskEnded({ status, cancelled, endMessages }) {
   if (THUMBNAIL_TASKS.has(status.task_name) || endMessages.some((m) => m.includes('サムネ'))) bumpThumbnails();
   const last = endMessages[endMessages.length - 1];
   const said = last ? last.replace(/^■ /, '') : '';
+  // The step that follows is decided first, so that the toast waits for it; its launch begins after this.
+  const more = followAfter(endMessages, { cancelled });
   if (cancelled) taskFinished(status.task_name, `「${name}」を中止しました${said ? `（${said}）` : ''}`, 'info');
-  else if (said) taskFinished(status.task_name, said, last.startsWith('エラー') ? 'error' : 'success');
+  else if (said) taskFinished(status.task_name, said, last.startsWith('エラー') ? 'error' : 'success', { more });
   reloadListing();
   if (OPENS_FILES.has(status.task_name) || endMessages.some((m) => m.includes('サムネ') || m.includes('情報補完'))) reloadMedia();
   if (THUMBNAIL_TASKS.has(status.task_name)) reloadUnreadable();
-  followAfter(endMessages, { cancelled });
 }
 
 async function cancelTask() {

@@ -10,17 +10,18 @@ let chains = 0;
 let current = null;          // the chain the next step that follows by itself joins
 let open = [];               // the chains with a task still running, oldest first
 
-/** A chain: { key, lines: Map(task name -> { text, kind, running }) }. */
+/** A chain: { key, lines: Map(task name -> { text, kind, running }), held: a step is about to follow }. */
 function newChain() {
   chains += 1;
-  current = { key: `task-chain-${chains}`, lines: new Map() };
+  current = { key: `task-chain-${chains}`, lines: new Map(), held: false };
   return current;
 }
 
 function show(chain) {
   const lines = [...chain.lines.values()].slice(-MAX_LINES);
-  const kind = lines.some((l) => l.kind === 'error') ? 'error' : lines.some((l) => l.running) ? 'info' : lines.at(-1)?.kind ?? 'info';
-  toast(lines.map((l) => l.text).join('\n'), kind, null, { key: chain.key, stays: lines.some((l) => l.running) });
+  const running = lines.some((l) => l.running);
+  const kind = lines.some((l) => l.kind === 'error') ? 'error' : running ? 'info' : lines.at(-1)?.kind ?? 'info';
+  toast(lines.map((l) => l.text).join('\n'), kind, null, { key: chain.key, stays: running || chain.held });
 }
 
 /** The newest chain that holds a running task of this name, else null. */
@@ -42,14 +43,27 @@ function setLine(chain, name, line) {
  */
 export function taskStarted(name, text, { follows = false } = {}) {
   const chain = follows && current ? current : newChain();
+  chain.held = false;
   setLine(chain, name, { text, kind: 'info', running: true });
 }
 
-/** A task ended (or was cancelled): its line in its chain says how; a task no chain knows gets a toast of its own. */
-export function taskFinished(name, text, kind) {
+/**
+ * A task ended (or was cancelled): its line in its chain says how; a task no chain knows gets a
+ * toast of its own. more: a step that follows by itself is being launched, so the toast stays
+ * for it (releaseChain() when it does not start after all).
+ */
+export function taskFinished(name, text, kind, { more = false } = {}) {
   const chain = chainOf(name) ?? newChain();
   current = chain;                   // what follows this task by itself joins its chain
+  chain.held = more;
   setLine(chain, name, { text, kind, running: false });
+}
+
+/** The step a chain was held for did not start: its toast goes in its time. */
+export function releaseChain() {
+  if (!current?.held) return;
+  current.held = false;
+  show(current);
 }
 
 /** A word about a running task (the answer to its cancel): on its line while it runs, else in a chain of its own. */
