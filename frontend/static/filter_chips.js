@@ -45,12 +45,17 @@ function findConditions(find) {
     if (!inverted && !rangeApplies(range)) continue;
     out.push({
       id: `find-${field}`,
-      label: `${word}: ${rangeText(range, text)}${inverted ? '（下限が上限より大きいため未使用）' : ''}`,
+      label: `${word}: ${rangeText(range, text)}${inverted ? '（無効）' : ''}`,
+      title: inverted ? `${word}: 下限が上限より大きいため、この条件は使われていません` : null,
       invalid: inverted,
       without: () => findWith(find, field, emptyFind()[field]),
     });
   }
-  if (has(find.folder)) out.push({ id: 'find-folder', label: `フォルダ: ${find.folder}`, without: () => findWith(find, 'folder', '') });
+  if (has(find.folder)) {
+    // The folder's own name; its whole path in the tooltip.
+    const name = find.folder.split(/[\\/]/).filter(Boolean).at(-1) ?? find.folder;
+    out.push({ id: 'find-folder', label: `フォルダ: ${name}`, title: `フォルダ: ${find.folder}`, without: () => findWith(find, 'folder', '') });
+  }
   for (const value of find.resolutions ?? []) {
     out.push({ id: `find-resolution:${value}`, label: `解像度: ${value}`, without: () => findWith(find, 'resolutions', find.resolutions.filter((v) => v !== value)) });
   }
@@ -68,7 +73,7 @@ function findConditions(find) {
 }
 
 /**
- * The active conditions of a view state, in the order shown: [{ id, label, invalid, changes }],
+ * The active conditions of a view state, in the order shown: [{ id, label, title, invalid, changes }],
  * where `changes` (for setViewOptions) takes that condition away.
  */
 export function activeConditions(view) {
@@ -80,9 +85,9 @@ export function activeConditions(view) {
   const query = String(view.query ?? '').trim();
   if (query) out.push({ id: 'query', label: `検索: ${query}`, changes: { query: '' } });
   if (view.find) {
-    for (const c of findConditions(view.find)) out.push({ id: c.id, label: c.label, invalid: Boolean(c.invalid), changes: { find: c.without() } });
+    for (const c of findConditions(view.find)) out.push({ id: c.id, label: c.label, title: c.title, invalid: Boolean(c.invalid), changes: { find: c.without() } });
   }
-  return out.map((c) => ({ invalid: false, ...c }));
+  return out.map((c) => ({ ...c, invalid: Boolean(c.invalid), title: c.title ?? c.label }));
 }
 
 let shown = [];
@@ -90,7 +95,7 @@ let shown = [];
 function render() {
   const box = document.getElementById('filter-chips');
   shown = activeConditions(state);
-  const chips = shown.map((c, i) => el('span', { class: c.invalid ? 'filter-chip invalid' : 'filter-chip', title: c.label },
+  const chips = shown.map((c, i) => el('span', { class: c.invalid ? 'filter-chip invalid' : 'filter-chip', title: c.title },
     el('span', { class: 'filter-chip-text' }, c.label),
     el('button', { type: 'button', class: 'filter-chip-remove', dataset: { action: 'remove-condition', index: String(i) }, 'aria-label': `条件「${c.label}」を解除`, title: '解除' }, '×')));
   if (chips.length > 0) chips.push(el('button', { type: 'button', class: 'filter-chips-clear', dataset: { action: 'clear-filters' } }, 'すべて解除'));

@@ -158,15 +158,16 @@ test('a range of 60〜10 is marked in the detailed filter and left out, while th
   await dialog.locator('#find-folder').fill(join(server.videos, '旅行'));
   await dialog.locator('button', { hasText: '絞り込む' }).click();
   await eventually(async () => assert.deepEqual((await cardNames(page)).sort(), ['city_walk.mkv', '夏の海.mp4']));
-  assert.deepEqual(await chipTexts(), [`長さ: 60〜10 分（下限が上限より大きいため未使用）`, `フォルダ: ${join(server.videos, '旅行')}`]);
+  assert.deepEqual(await chipTexts(), ['長さ: 60〜10 分（無効）', 'フォルダ: 旅行']);
   assert.match(await chip('長さ').getAttribute('class'), /invalid/);
+  assert.equal(await chip('フォルダ').getAttribute('title'), `フォルダ: ${join(server.videos, '旅行')}`);
 });
 
 test('a kept filter is shown as chips as soon as the page opens, and works as before', async () => {
   await eventually(async () => assert.equal((await server.get('/api/ui-settings')).filters?.find?.folder, join(server.videos, '旅行')));
   await page.reload();
   await page.locator(CARDS).first().waitFor();
-  assert.deepEqual(await chipTexts(), [`長さ: 60〜10 分（下限が上限より大きいため未使用）`, `フォルダ: ${join(server.videos, '旅行')}`]);
+  assert.deepEqual(await chipTexts(), ['長さ: 60〜10 分（無効）', 'フォルダ: 旅行']);
   assert.deepEqual((await cardNames(page)).sort(), ['city_walk.mkv', '夏の海.mp4']);
   await chip('フォルダ').locator('button').click();
   await chip('長さ').locator('button').click();

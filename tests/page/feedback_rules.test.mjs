@@ -49,7 +49,8 @@ test('each active condition has one chip, and its changes take away that conditi
     [{ find: find({ gigabytes: [null, 2] }) }, ['サイズ: 2 GB 以下'], { find: find({}) }],
     [{ find: find({ added: ['2024-01-01', ''] }) }, ['追加日: 2024-01-01 以降'], { find: find({}) }],
     [{ find: find({ stars: [2, null] }) }, ['評価: ★2 以上'], { find: find({}) }],
-    [{ find: find({ folder: 'D:\\動画\\旅行' }) }, ['フォルダ: D:\\動画\\旅行'], { find: find({}) }],
+    [{ find: find({ folder: 'D:\\動画\\旅行' }) }, ['フォルダ: 旅行'], { find: find({}) }],
+    [{ find: find({ folder: '/home/a/動画' }) }, ['フォルダ: 動画'], { find: find({}) }],
     [{ find: find({ resolutions: ['4K', 'SD'] }) }, ['解像度: 4K', '解像度: SD'], { find: find({ resolutions: ['SD'] }) }],
     [{ find: find({ orientations: ['portrait'] }) }, ['向き: 縦長'], { find: find({}) }],
     [{ find: { ...find({}), watched: 'partial' } }, ['途中'], { find: { ...find({}), watched: null } }],
@@ -79,7 +80,8 @@ test('a range whose lower end is above its upper end is a marked chip and filter
     const inverted = find({ [field]: range });
     const [chip] = activeConditions({ ...base, find: inverted });
     assert.equal(chip.invalid, true, field);
-    assert.ok(chip.label.startsWith(label), chip.label);
+    assert.equal(chip.label, `${label}（無効）`);
+    assert.match(chip.title, /下限が上限より大きい/);
     assert.equal(findActive(inverted), false, field);
     assert.equal(matchesFind(record, inverted), true, field);
     // The other conditions still apply beside it.
