@@ -257,7 +257,9 @@ export function openDetail(id) {
     placePanel(p);
     revealFocus();
   }
-  p.root.focus();
+  // Set only once the panel has a box again: a hidden panel keeps the place it was left at.
+  p.body.scrollTop = 0;
+  p.root.focus({ preventScroll: true });
 }
 
 export function detailOpen() {

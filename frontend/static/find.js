@@ -71,7 +71,7 @@ function choiceRow(label, id, options, chosen) {
 function radioRow(label, id, options, chosen) {
   return el('div', { class: 'find-row find-row-wide' },
     el('span', { class: 'field-label', id: `${id}-label` }, label),
-    el('div', { class: 'find-choices', id, role: 'radiogroup', 'aria-labelledby': `${id}-label` },
+    el('div', { class: 'find-radios', id, role: 'radiogroup', 'aria-labelledby': `${id}-label` },
       [['', 'すべて'], ...options].map(([value, text]) => el('label', { class: 'find-choice' },
         el('input', { type: 'radio', name: id, value, checked: (chosen ?? '') === value }), text))));
 }

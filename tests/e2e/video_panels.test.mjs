@@ -145,6 +145,8 @@ test('the context menu: right-click acts on that one video or on the selection i
     const stars = new Map((await server.get('/api/videos')).map((r) => [r.filename, r.star_count]));
     assert.deepEqual([stars.get(LONG), stars.get('夏の海.mp4'), stars.get('city_walk.mkv')], [3, 0, 0]);
   });
+  // The page has taken the change too (its cards are drawn again) before the next click.
+  await eventually(async () => assert.equal(await card(page, LONG).locator('.stars').getAttribute('data-count'), '3'));
   assert.equal(await page.locator('.selection-count').textContent(), '2 件を選択中', 'the selection is kept');
 
   // On one of the selection: both, and the toggle's undo gives each its own flag back.
@@ -299,6 +301,7 @@ test('the panel and the menu at 900, 1280 and 1920 px', async () => {
     await eventually(async () => assert.ok(await panel().isVisible()));
     const box = await panel().boundingBox();
     assert.ok(box.x >= 0 && box.x + box.width <= width, `the panel fits at ${width} px`);
+    assert.equal(await panel().locator('.detail-body').evaluate((b) => b.scrollTop), 0, 'a panel opened again starts at its top');
     await page.screenshot({ path: join(out, `detail-panel-${width}.png`) });
     await page.keyboard.press('Escape');
     await card(page, LONG).locator('.card-name').click({ button: 'right' });
