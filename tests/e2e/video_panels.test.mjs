@@ -267,6 +267,7 @@ test('watched on the page: the filter, an earlier saved search, 続きを見る 
   await resetView();
   await eventually(async () => assert.ok(await row('Life Game.mov').locator('.watched-mark').isVisible()));
   assert.ok(await row('Life Game.mov').locator('.resume-bar').isHidden());
+  await page.screenshot({ path: join(ensureOutput(), 'list-watch-marks.png') });
   await row('会議の記録.mp4').locator('.chip', { hasText: '仕事' }).click();
   await eventually(async () => assert.deepEqual(await cardNames(page), ['会議の記録.mp4']));
   await resetView();
