@@ -10,7 +10,7 @@ import { runAction } from './selection_bar.js';
 import { clearSelection, moveFocusTo, selectAllInView, toggleFocused } from './selection.js';
 import { openPlayer } from './player.js';
 import { focusedIndex, state } from './state.js';
-import { openDetail } from './detail_panel.js';
+import { closeDetail, detailOpen, openDetail } from './detail_panel.js';
 import { pickRandom } from './random_pick.js';
 
 export const KEYS = [
@@ -19,7 +19,7 @@ export const KEYS = [
   ['PageUp / PageDown', '1 画面ぶん移動'],
   ['Space', 'フォーカス中の動画をここで再生（Ctrl + Space で選択を切り替え）'],
   ['Ctrl + A', '表示中の動画をすべて選択'],
-  ['Esc', '選択を解除'],
+  ['Esc', '選択を解除（詳細を表示中はそれを閉じる）'],
   ['Enter', '再生（複数選択時はプレイリストで再生）'],
   ['0 〜 5', '評価（星の数）を設定'],
   ['T', 'タグを編集（複数選択時はタグを追加）'],
@@ -93,7 +93,7 @@ function onKey(event) {
     case 'End': moveTo(state.visible.length - 1, event); break;
     case ' ': if (onButton) { handled = false; break; } if (mod) toggleFocused(); else openPlayer(state.focusId); break;
     case 'Enter': if (onButton) { handled = false; break; } runAction('play'); break;
-    case 'Escape': clearSelection(); break;
+    case 'Escape': if (detailOpen()) closeDetail(); else clearSelection(); break;
     case 'Delete': runAction('delete'); break;
     case '/': document.getElementById('search').focus(); break;
     case '?': showHelp(); break;

@@ -288,7 +288,11 @@ test('ランダム and R: a video of the current view, focused, in view and in t
   await page.keyboard.press('r');
   await eventually(async () => assert.equal(await page.locator('#detail-title').textContent(), order[0]));
   assert.ok(await card(page, order[0]).isVisible());
+  // The open panel follows a click in the grid, and Esc there closes it.
+  await focusCard(order[1]);
+  await eventually(async () => assert.equal(await page.locator('#detail-title').textContent(), order[1]));
   await page.keyboard.press('Escape');
+  await eventually(async () => assert.ok(await panel().isHidden()));
   await resetView();
 });
 
