@@ -47,7 +47,8 @@ function entries(ids) {
     el('div', { class: 'context-label', 'aria-hidden': 'true' }, '評価'),
     starsRow(ids),
     item(many ? 'タグを追加…' : 'タグを編集…', 'edit-tags', { hint: 'T' }),
-    watched ? item('未視聴にする', 'mark-unwatched') : item('視聴済みにする', 'mark-watched'),
+    // The server keeps no watched state for hidden videos.
+    watched ? item('未視聴にする', 'mark-unwatched', { disabled: state.showIgnored }) : item('視聴済みにする', 'mark-watched', { disabled: state.showIgnored }),
     el('div', { class: 'menu-separator', role: 'separator' }),
     item('フォルダを開く', 'reveal', { disabled: many }),
     item(state.showIgnored ? 'ライブラリに戻す' : '非表示', 'hide', { hint: 'H' }),

@@ -28,6 +28,7 @@ async function restoreFlags(previous) {
 /** Sets the watched flag of every named video; the toast's undo restores each one's own. */
 export async function setWatched(ids, watched) {
   if (ids.length === 0) return;
+  if (state.showIgnored) { toast('非表示の動画の視聴状態は変えられません', 'error'); return; }
   const previous = new Map(ids.map((id) => [id, viewOf(id)?.watched === true]));
   try {
     await api.setWatched(ids, watched);
