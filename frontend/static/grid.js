@@ -164,7 +164,9 @@ export function createGrid(scroller) {
   });
 
   // The info box's height as laid out (two name lines, the meta line, the media line, the tag line), measured
-  // once per root font size on a card that is never shown.
+  // once per root font size on a card that is never shown. A probe that got no box (the results not laid
+  // out at that moment) measures nothing: that height is used until the next reset measures again, never
+  // kept, or every card would keep a collapsed info box and a name of no height.
   let infoFor = { rem: 0, height: 0 };
   function measureInfo(rem) {
     if (infoFor.rem === rem) return infoFor.height;
@@ -179,7 +181,7 @@ export function createGrid(scroller) {
     scroller.append(probe);
     const height = Math.ceil(info.getBoundingClientRect().height);
     probe.remove();
-    infoFor = { rem, height };
+    if (height > 0) infoFor = { rem, height };
     return height;
   }
 

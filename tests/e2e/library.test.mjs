@@ -127,6 +127,27 @@ test('a two-line name fits its card, and words and numbers are not broken inside
   assert.ok(result.unbroken.includes('20240612') && result.unbroken.includes('sunrise'), JSON.stringify(result.unbroken));
 });
 
+test('a grid made while the results had no box still shows whole cards once they have one', async () => {
+  // The grid is made anew (list, then grid) while the results area is not laid out at all.
+  await page.evaluate(() => { document.getElementById('results-wrap').style.display = 'none'; });
+  await page.locator('[data-action="view-list"]').click();
+  await page.locator('[data-action="view-grid"]').click();
+  await page.evaluate(() => { document.getElementById('results-wrap').style.display = ''; });
+  const first = page.locator('.grid-row:not([hidden]) > .card:not([hidden])').first();
+  await first.waitFor();
+  // Once it has a box again the grid is laid out anew: the info boxes hold their content and no name is squeezed away.
+  await eventually(async () => {
+    const sizes = await page.evaluate(() => [...document.querySelectorAll('.grid-row:not([hidden]) > .card:not([hidden]) .card-info')]
+      .map((info) => [info.scrollHeight - info.clientHeight, info.querySelector('.card-name').getBoundingClientRect().height]));
+    assert.ok(sizes.length > 0);
+    for (const [overflow, nameHeight] of sizes) {
+      assert.equal(overflow, 0, 'the info box is shorter than its content');
+      assert.ok(nameHeight > 20, `a name squeezed to ${nameHeight} px`);
+    }
+  });
+  await first.locator('.card-name').click();
+});
+
 test('tag chips show whole, with "+n" for those that do not fit', async () => {
   // Long tags on the first cards, so that not all of them fit in one line.
   const ids = await page.evaluate(() => [...document.querySelectorAll('.grid-row[data-row="0"] > .card')].map((c) => Number(c.dataset.id)));
