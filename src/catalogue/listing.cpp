@@ -97,7 +97,9 @@ void append_video_json(std::string& out, const VideoRow& r) {
 }
 
 StreamReply stream_videos(const Context& ctx, bool show_ignored) {
-  return {"application/json", [&db = ctx.db, show_ignored](const std::function<void(std::string_view)>& write) {
+  StreamReply reply;
+  reply.content_type = "application/json";
+  reply.produce = [&db = ctx.db, show_ignored](const std::function<void(std::string_view)>& write) {
             // A catalogue found damaged is told before the first byte, never listed in part.
             if (auto damage = db.health().damage()) throw StoreFault::told(StoreFault::Kind::corrupt, *damage);
             UnitOfWork uow(db);
@@ -117,7 +119,8 @@ StreamReply stream_videos(const Context& ctx, bool show_ignored) {
             uow.close();
             piece += ']';
             write(piece);
-          }};
+          };
+  return reply;
 }
 
 Json get_videos(const Context& ctx, bool show_ignored) {
