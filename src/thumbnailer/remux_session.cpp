@@ -151,6 +151,7 @@ class Session final : public RemuxSession {
   bool is_audio(const AVPacket& p) const { return audio_ >= 0 && p.stream_index == audio_; }
   std::int64_t file_us(const AVPacket& p) const;
   bool preroll(double start_seconds);
+  bool seek_to(std::int64_t ts, bool rewind);
   bool collect_from(double start_seconds, bool last_try);
   void find_audio_config();
   bool open_output();
@@ -247,10 +248,11 @@ bool Session::preroll(double start_seconds) {
   for (std::size_t i = 0; i < std::size(kSeekMargins); ++i) {
     const double target = std::max(0.0, start_seconds - kSeekMargins[i]);
     const bool last = i + 1 == std::size(kSeekMargins) || target == 0;
-    arm(kReadTimeout);
     const std::int64_t ts = file_start_us_ + static_cast<std::int64_t>(target * AV_TIME_BASE);
-    if (av_seek_frame(in_.get(), -1, ts, AVSEEK_FLAG_BACKWARD) < 0 && target > 0) {
-      // A file that cannot seek plays from where it stands.
+    if (!seek_to(ts, target == 0)) {
+      // A file that cannot seek there plays from its beginning.
+      if (!seek_to(file_start_us_, true)) return false;
+      pending_.clear();
       return collect_from(0, true);
     }
     pending_.clear();
@@ -258,6 +260,20 @@ bool Session::preroll(double start_seconds) {
     if (last) return false;
   }
   return false;
+}
+
+// A backward seek to `ts` (microseconds of the container's clock), or with `rewind` back to
+// the beginning: by the byte position 0 where the demuxer can (a TS, whose search by time
+// would land after a first keyframe whose decoding time lies before the file's start time),
+// by time otherwise.
+bool Session::seek_to(std::int64_t ts, bool rewind) {
+  arm(kReadTimeout);
+  if (rewind && av_seek_frame(in_.get(), -1, 0, AVSEEK_FLAG_BYTE) >= 0) return true;
+  if (rewind) ts = file_start_us_ - AV_TIME_BASE;
+  arm(kReadTimeout);
+  if (av_seek_frame(in_.get(), -1, ts, AVSEEK_FLAG_BACKWARD) >= 0) return true;
+  arm(kReadTimeout);
+  return avformat_seek_file(in_.get(), -1, INT64_MIN, ts, ts, 0) >= 0;
 }
 
 // Reads from where the demuxer stands, keeping the packets from the last video keyframe at
