@@ -57,7 +57,7 @@ function build() {
     id: null, saver: null, frameWait: null, lastSaved: null,
     // 'direct': the file as it lies; 'remux': the server's MP4 of it, whose time 0 is the
     // file's `offset`. `attempt` tells a reply or timer of an earlier load from the current one.
-    mode: 'direct', offset: 0, attempt: 0, holdPaused: false, retries: 0,
+    mode: 'direct', offset: 0, pendingAt: null, attempt: 0, holdPaused: false, retries: 0,
   };
   dialog.addEventListener('click', (event) => {
     const action = event.target.closest('[data-player-action]')?.dataset.playerAction;
@@ -73,6 +73,7 @@ function build() {
     clearTimeout(p.frameWait);
     p.frameWait = null;
     p.retries = 0;
+    p.pendingAt = null;
     if (p.holdPaused) video.pause();
     p.holdPaused = false;
   });
@@ -92,7 +93,9 @@ function showFailure(p) {
 
 /** The player's time in the file's own clock. */
 function fileTime(p) {
-  return p.mode === 'remux' ? p.offset + p.video.currentTime : p.video.currentTime;
+  if (p.mode !== 'remux') return p.video.currentTime;
+  // While a remux is being started, the time it was asked for: keys pressed meanwhile add to it.
+  return p.pendingAt ?? p.offset + p.video.currentTime;
 }
 
 /** The file's length: the catalogue's where it knows it (a remuxed stream tells none of its own). */
@@ -147,10 +150,11 @@ function watchFirstFrame(p, attempt, miss) {
 function startRemux(p, at) {
   const id = p.id;
   const attempt = ++p.attempt;
+  if (p.pendingAt == null) p.holdPaused = p.video.paused && p.video.readyState >= 2;
   p.mode = 'remux';
+  p.pendingAt = at;
   clearTimeout(p.frameWait);
   p.frameWait = null;
-  p.holdPaused = p.video.paused && p.video.readyState >= 2;
   api.remuxInfo(id, at).then((info) => {
     if (p.attempt !== attempt || p.id !== id) return;
     p.offset = info.start;
@@ -195,6 +199,7 @@ function load(p, id) {
   p.video.controls = true;
   p.mode = 'direct';
   p.offset = 0;
+  p.pendingAt = null;
   p.retries = 0;
   p.holdPaused = false;
   const attempt = ++p.attempt;
