@@ -41,7 +41,9 @@ Reply stream_video(const Context& ctx, std::int64_t video_id);
 // Headers: X-Kestrava-Start (the file time, in seconds, of the MP4's time 0),
 // X-Kestrava-Audio ("kept", "dropped": audio the browser cannot play was left out, "none").
 // 404 as for the direct stream; 415 with a Japanese {"error"} for a video the browser cannot
-// decode; 422 from the host for a query that does not fit.
+// decode or a file that does not read as a video; 422 from the host for a query that does not
+// fit. A start past the end plays the last keyframe's part, or where the file cannot seek
+// there, the whole video.
 Reply stream_video_as(const Context& ctx, std::int64_t video_id, const StreamRequest& form);
 
 // The content type the stream sends for a file of this name (by its suffix, any case).

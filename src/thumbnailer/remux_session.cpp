@@ -243,23 +243,26 @@ RemuxRefusal Session::open(const std::string& path, double start_seconds) {
   return {};
 }
 
+// Past any video's end, and within what the container's clock can count in microseconds.
+constexpr double kLatestStart = 1e9;
+
 bool Session::preroll(double start_seconds) {
+  start_seconds = std::min(start_seconds, kLatestStart);
   if (!(start_seconds > 0)) return collect_from(0, true);
-  for (std::size_t i = 0; i < std::size(kSeekMargins); ++i) {
-    const double target = std::max(0.0, start_seconds - kSeekMargins[i]);
-    const bool last = i + 1 == std::size(kSeekMargins) || target == 0;
+  for (double margin : kSeekMargins) {
+    const double target = std::max(0.0, start_seconds - margin);
     const std::int64_t ts = file_start_us_ + static_cast<std::int64_t>(target * AV_TIME_BASE);
-    if (!seek_to(ts, target == 0)) {
-      // A file that cannot seek there plays from its beginning.
-      if (!seek_to(file_start_us_, true)) return false;
-      pending_.clear();
-      return collect_from(0, true);
-    }
+    if (!seek_to(ts, target == 0)) break;
     pending_.clear();
-    if (collect_from(start_seconds, last)) return true;
-    if (last) return false;
+    // From the beginning, the first keyframe will do, wherever it lies.
+    if (collect_from(start_seconds, target == 0)) return true;
+    if (target == 0) return false;
   }
-  return false;
+  // A file that cannot seek there, or whose seeks found no keyframe (a start past the end of
+  // a TS, say), plays from its beginning.
+  if (!seek_to(file_start_us_, true)) return false;
+  pending_.clear();
+  return collect_from(0, true);
 }
 
 // A backward seek to `ts` (microseconds of the container's clock), or with `rewind` back to

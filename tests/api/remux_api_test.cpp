@@ -67,7 +67,7 @@ std::vector<std::string> top_boxes(const std::string& mp4) {
 
 // What ffprobe reads in an MP4: the codecs of its streams and its duration.
 struct Probed {
-  std::vector<std::string> codecs;
+  std::vector<std::string> codecs;  // "hevc/hvc1": the codec with its sample entry's tag, for HEVC
   double duration = 0;
 };
 Probed probe(const fs::path& dir, const std::string& mp4) {
@@ -83,7 +83,10 @@ Probed probe(const fs::path& dir, const std::string& mp4) {
   Probed out;
   const auto json = nlohmann::json::parse(text, nullptr, false);
   if (json.is_discarded()) return out;
-  for (const auto& st : json.value("streams", nlohmann::json::array())) out.codecs.push_back(st.value("codec_name", ""));
+  for (const auto& st : json.value("streams", nlohmann::json::array())) {
+    const std::string codec = st.value("codec_name", "");
+    out.codecs.push_back(codec == "hevc" ? codec + "/" + st.value("codec_tag_string", "") : codec);
+  }
   out.duration = std::atof(json["format"].value("duration", "0").c_str());
   return out;
 }
@@ -96,11 +99,13 @@ TEST(RemuxApi, BrowserCodecsInOtherContainersComeOutAsFragmentedMp4) {
   make_clip(dir / "c.avi", clip_source(3) + kH264 + "-c:a libmp3lame");
   make_clip(dir / "d.mkv", clip_source(3) + " -c:v libvpx-vp9 -deadline realtime -cpu-used 8 -g 25 -c:a libopus");
   make_clip(dir / "e.mkv", "-f lavfi -i testsrc2=size=320x240:rate=25:duration=3" + kH264);
+  make_clip(dir / "f.ts", clip_source(3) + " -c:v libx265 -x265-params log-level=none -pix_fmt yuv420p -g 25 -c:a mp2 -f mpegts");
   add_record(s, 1, dir / "a.ts");
   add_record(s, 2, dir / "b.mkv");
   add_record(s, 3, dir / "c.avi");
   add_record(s, 4, dir / "d.mkv");
   add_record(s, 5, dir / "e.mkv");
+  add_record(s, 6, dir / "f.ts");
 
   struct Case {
     int id;
@@ -113,6 +118,8 @@ TEST(RemuxApi, BrowserCodecsInOtherContainersComeOutAsFragmentedMp4) {
       {3, "kept", {"h264", "mp3"}},
       {4, "kept", {"vp9", "opus"}},
       {5, "none", {"h264"}},
+      // Annex B HEVC under the tag browsers take; MP2 sound is left out.
+      {6, "dropped", {"hevc/hvc1"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("id " + std::to_string(c.id));
@@ -200,6 +207,14 @@ TEST(RemuxApi, AStartBeginsAtTheKeyframeAtOrBeforeIt) {
     EXPECT_LE(start, 3.5);
     const Probed p = probe(dir, r->body);
     EXPECT_NEAR(p.duration, 6.0 - start, 0.25);
+    // A start past the end plays the last second (or, where the demuxer cannot seek there,
+    // the whole video); it never fails.
+    for (const char* late : {"100", "100000000000000000000000"}) {
+      auto end = s.get("/api/videos/" + std::to_string(id) + "/stream?remux=mp4&start=" + late);
+      ASSERT_TRUE(end);
+      EXPECT_EQ(end->status, 200) << late;
+      EXPECT_GT(probe(dir, end->body).duration, 0.5) << late;
+    }
   }
 }
 
