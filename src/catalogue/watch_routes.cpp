@@ -106,7 +106,6 @@ Reply remux_stream(const Context& ctx, std::int64_t video_id, double start) {
   reply.headers = {{"X-Kestrava-Start", seconds_text(session->start())},
                    {"X-Kestrava-Audio", remux_audio_word(session->audio())},
                    {"Cache-Control", "no-store"}};
-  reply.reads_catalogue = false;
   reply.produce = [session](const std::function<void(std::string_view)>& write) { session->run(write); };
   return reply;
 }

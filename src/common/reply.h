@@ -47,9 +47,6 @@ struct StreamReply {
   std::string content_type;
   std::function<void(const std::function<void(std::string_view)>& write)> produce;
   std::vector<Header> headers;  // sent with the head, before the first piece
-  // False for a body made from a file alone (a remux that may run as long as a video
-  // plays): an exclusive route then need not wait for it to end.
-  bool reads_catalogue = true;
 };
 
 using Reply = std::variant<Json, FileReply, BytesReply, LaunchReply, StreamReply>;

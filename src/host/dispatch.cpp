@@ -51,7 +51,7 @@ WireReply Dispatcher::call_route(const RouteHandler& handler, Request& request, 
   if (handler.gated) pass.emplace(gate_.enter(handler.exclusive));
   std::function<void()> job;
   WireReply reply = wire_reply(handler.call(request), job);
-  if (reply.produce && handler.gated && reply.produce_reads_catalogue) {
+  if (reply.produce && handler.gated) {
     // A body produced after the handler has returned reads the catalogue too: it passes the
     // gate again, so that an exclusive route never runs beside it.
     reply.produce = [this, produce = std::move(reply.produce)](const std::function<void(std::string_view)>& write) {

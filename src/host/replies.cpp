@@ -82,7 +82,6 @@ WireReply wire_reply(Reply reply, std::function<void()>& launch) {
         } else if constexpr (std::is_same_v<T, StreamReply>) {
           WireReply out;
           out.produce = std::move(r.produce);
-          out.produce_reads_catalogue = r.reads_catalogue;
           out.set_header("Content-Type", r.content_type.empty() ? "application/octet-stream" : r.content_type);
           add_headers(out, std::move(r.headers));
           return out;

@@ -28,7 +28,6 @@ struct WireReply {
   std::optional<FilePart> file;
   // A body sent chunked as it is produced (StreamReply).
   std::function<void(const std::function<void(std::string_view)>&)> produce;
-  bool produce_reads_catalogue = true;  // the producer passes the request gate again
   // Runs once the reply has been written, or its writing failed.
   std::function<void()> after_write;
   // The connection ends after this reply (a body left unread, say).
