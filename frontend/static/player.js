@@ -135,7 +135,7 @@ function togglePause(video) {
 /** A failure of what the <video> plays: the direct stream falls back to the remux; a remux that had played starts again where it stood. */
 function failed(p) {
   if (p.id == null || !p.video.getAttribute('src')) return;
-  if (p.mode === 'direct') startRemux(p, p.startAt ?? 0);
+  if (p.mode === 'direct') startRemux(p, p.video.currentTime > 0 ? p.video.currentTime : p.startAt ?? 0);
   else if (p.video.readyState >= 1 && p.retries < 2) { p.retries += 1; startRemux(p, fileTime(p)); }
   else showFailure(p);
 }
