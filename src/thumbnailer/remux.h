@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <variant>
 
 namespace kestrava {
 
@@ -31,8 +30,8 @@ struct RemuxOpening {
 
 // Opens `path` (UTF-8), picks its video and audio, seeks to the keyframe at or before
 // `start_seconds` (file time: 0 is the file's first moment) and writes the MP4 header.
-// Blocking; bounded by FFmpeg deadlines; `stop` is asked while it reads.
-RemuxOpening open_remux(const std::string& path, double start_seconds, std::function<bool()> stop = {});
+// Blocking; each read of the file is bounded by a deadline (a drive that stops answering).
+RemuxOpening open_remux(const std::string& path, double start_seconds);
 
 class RemuxSession {
  public:
@@ -41,8 +40,6 @@ class RemuxSession {
   // file's frame at start() + t.
   virtual double start() const = 0;
   virtual RemuxAudio audio() const = 0;
-  // The video codec's name as FFmpeg names it ("h264").
-  virtual std::string video_codec() const = 0;
   // Writes the whole MP4, from its header to its end, through `write` in pieces of about
   // `piece` bytes as the packets are read; at most about one fragment (a keyframe interval)
   // is held in memory. A `write` that throws ends the remux at once (its FFmpeg state is

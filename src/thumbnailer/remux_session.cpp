@@ -132,11 +132,8 @@ void copy_extradata(const AVCodecParameters& from, AVCodecParameters& to) {
 
 class Session final : public RemuxSession {
  public:
-  explicit Session(std::function<bool()> stop) : stop_(std::move(stop)) {}
-
   double start() const override { return static_cast<double>(origin_us_ - file_start_us_) / AV_TIME_BASE; }
   RemuxAudio audio() const override { return audio_fate_; }
-  std::string video_codec() const override { return avcodec_get_name(in_->streams[video_]->codecpar->codec_id); }
 
   RemuxRefusal open(const std::string& path, double start_seconds);
   void run(const std::function<void(std::string_view)>& write, std::size_t piece) override;
@@ -159,7 +156,6 @@ class Session final : public RemuxSession {
   void write_out(PacketPtr p, int out_index, AVRational in_tb);
   void hand_out(const std::function<void(std::string_view)>& write, std::size_t piece);
 
-  std::function<bool()> stop_;
   Clock::time_point deadline_{};
   FormatContextPtr in_;
   OutputPtr out_;
@@ -176,8 +172,7 @@ class Session final : public RemuxSession {
 };
 
 int Session::interrupt_cb(void* opaque) {
-  auto* s = static_cast<Session*>(opaque);
-  if (s->stop_ && s->stop_()) return 1;
+  const auto* s = static_cast<const Session*>(opaque);
   return Clock::now() > s->deadline_ ? 1 : 0;
 }
 
@@ -494,8 +489,8 @@ void Session::run(const std::function<void(std::string_view)>& write, std::size_
 
 }  // namespace
 
-RemuxOpening open_remux(const std::string& path, double start_seconds, std::function<bool()> stop) {
-  auto session = std::make_shared<Session>(std::move(stop));
+RemuxOpening open_remux(const std::string& path, double start_seconds) {
+  auto session = std::make_shared<Session>();
   RemuxRefusal refusal = session->open(path, start_seconds);
   if (!refusal.message.empty()) return {nullptr, std::move(refusal)};
   return {std::move(session), {}};
