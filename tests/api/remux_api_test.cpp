@@ -106,6 +106,8 @@ TEST(RemuxApi, BrowserCodecsInOtherContainersComeOutAsFragmentedMp4) {
   add_record(s, 4, dir / "d.mkv");
   add_record(s, 5, dir / "e.mkv");
   add_record(s, 6, dir / "f.ts");
+  make_clip(dir / "g.mkv", "-f lavfi -i testsrc2=size=320x240:rate=25:duration=3 -c:v libaom-av1 -cpu-used 8 -g 25 -pix_fmt yuv420p");
+  add_record(s, 7, dir / "g.mkv");
 
   struct Case {
     int id;
@@ -120,6 +122,7 @@ TEST(RemuxApi, BrowserCodecsInOtherContainersComeOutAsFragmentedMp4) {
       {5, "none", {"h264"}},
       // Annex B HEVC under the tag browsers take; MP2 sound is left out.
       {6, "dropped", {"hevc/hvc1"}},
+      {7, "none", {"av1"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("id " + std::to_string(c.id));
