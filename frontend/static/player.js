@@ -188,7 +188,8 @@ function savePosition(p, { keepalive = false } = {}) {
   return api.savePosition(p.id, position, duration, { keepalive }).catch(() => { /* the next report tries again */ });
 }
 
-function load(p, id) {
+/** Loads the video of `id` from `at` seconds of the file, or (null) from its resume point. */
+function load(p, id, at = null) {
   const record = state.byId.get(id);
   p.id = id;
   p.lastSaved = null;
@@ -205,10 +206,11 @@ function load(p, id) {
   const attempt = ++p.attempt;
   p.title.textContent = record?.filename ?? `ID ${id}`;
   p.title.title = record?.file_path ?? '';
-  const start = viewOf(id)?.position ?? null;
+  const resumeAt = at == null ? viewOf(id)?.position ?? null : null;
+  const start = at ?? resumeAt;
   p.startAt = start;
-  p.resume.hidden = start == null;
-  if (start != null) p.resume.querySelector('.player-resume-text').textContent = `${formatDuration(start)} から再開しました`;
+  p.resume.hidden = resumeAt == null;
+  if (resumeAt != null) p.resume.querySelector('.player-resume-text').textContent = `${formatDuration(start)} から再開しました`;
   p.video.addEventListener('loadedmetadata', () => {
     if (start != null && p.id === id && p.attempt === attempt && p.mode === 'direct') p.video.currentTime = start;
   }, { once: true });
@@ -218,11 +220,20 @@ function load(p, id) {
 
 /** Opens the overlay on the video of `id`. */
 export function openPlayer(id) {
+  show(id, null);
+}
+
+/** Opens the overlay on the video of `id` at `seconds` of the file, over any resume point. */
+export function openPlayerAt(id, seconds) {
+  show(id, Math.max(0, Number(seconds) || 0));
+}
+
+function show(id, at) {
   if (id == null) return;
   player ??= build();
   const p = player;
   if (p.dialog.open) savePosition(p);
-  load(p, id);
+  load(p, id, at);
   if (!p.dialog.open) p.dialog.showModal();
   p.dialog.focus();
   clearInterval(p.saver);

@@ -1,7 +1,8 @@
 // The preview player on a file the browser cannot play as it lies, through the real server:
 // an MPEG-TS of H.264 with AC-3 sound plays in the overlay through the server's remux into
-// MP4, says that its sound was left out, and a seek starts the remux again there while the
-// clock, the seek bar and the saved position stay in the file's own time.
+// MP4, says that its sound was left out, and a seek (or a frame of the detail panel) starts the
+// remux again there while the clock, the seek bar and the saved position stay in the file's
+// own time.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
@@ -85,5 +86,17 @@ test('a TS plays through the remux, tells the dropped sound, and a seek restarts
     const row = (await server.get('/api/videos/views')).find((v) => v.id === record.id);
     assert.ok(row && row.position > 13 && Math.abs(row.position - atClose) < 1, JSON.stringify(row));
   });
+
+  // A frame of the detail panel starts the remux at that frame's time: frame 4 of 750 at
+  // trunc(750 × 4 ÷ 6) = 500, 20 s.
+  await page.keyboard.press('i');
+  const frame = page.locator('#detail-panel .detail-frame').nth(3);
+  await frame.click();
+  await eventually(async () => assert.match((await videoState()).src, /start=20\.000$/), 10000);
+  await eventually(async () => {
+    const now = await videoState();
+    assert.ok(now.ready >= 2 && now.seek >= 19.5 && now.seek < 21, `the file's time ${now.seek}`);
+  }, 10000);
+  await page.keyboard.press('Escape');
   assert.deepEqual(page.pageErrors, []);
 });
