@@ -16,6 +16,7 @@ import { el } from './dom.js';
 import { formatDuration } from './format.js';
 import { setFocus, setSelection, state } from './state.js';
 import { reloadViews, viewOf } from './views.js';
+import { attachSeekPreview } from './seek_preview.js';
 
 const SAVE_EVERY_MS = 5000;
 const FIRST_FRAME_MS = 5000;
@@ -59,6 +60,8 @@ function build() {
     // file's `offset`. `attempt` tells a reply or timer of an earlier load from the current one.
     mode: 'direct', offset: 0, pendingAt: null, attempt: 0, holdPaused: false, retries: 0,
   };
+  // The strip's preview follows the browser's own seek bar, which a remuxed video does not show.
+  attachSeekPreview(video, () => (p.mode === 'remux' ? null : p.id));
   dialog.addEventListener('click', (event) => {
     const action = event.target.closest('[data-player-action]')?.dataset.playerAction;
     if (action === 'close') closePlayer();
