@@ -1,0 +1,83 @@
+// The filter bar on one row: when the bar is too narrow for its controls, the last ones move,
+// in order, into the panel of the "…" button at its end, and come back as the room returns.
+// The panel opens with a click, Enter or Space, takes the focus to its first control, and
+// closes with Esc (the focus back on the button), a click outside or Tab past its end.
+
+// The controls that may move, the first to go first (the bar holds them in the reverse order).
+const MOVABLE = ['card-size-field', 'filter-untagged-field', 'find-button', 'filter-thumbs-field', 'filter-stars-field'];
+
+const $ = (id) => document.getElementById(id);
+let open = false;
+
+/** Whether the bar's own items overflow it. */
+function overflows(bar) {
+  return bar.scrollWidth > bar.clientWidth + 0.5;
+}
+
+/**
+ * Puts the moved controls back, then moves them out, the first of MOVABLE first, until the bar
+ * fits. The moved ones are always the bar's last, so they go back before the "…" button.
+ */
+export function fitFilters() {
+  const bar = document.querySelector('.results-bar');
+  const filters = bar.querySelector('.filters');
+  const more = $('filters-more');
+  const panel = $('filters-overflow');
+  const inBarOrder = MOVABLE.map($).filter(Boolean).reverse();
+  for (const node of inBarOrder) if (node.parentElement === panel) filters.insertBefore(node, more);
+  more.hidden = true;
+  if (overflows(bar)) {
+    more.hidden = false;
+    const moved = [];
+    for (const node of [...inBarOrder].reverse()) {
+      if (!overflows(bar)) break;
+      if (node.hidden) continue;
+      panel.prepend(node);
+      moved.push(node);
+    }
+    if (moved.length === 0) more.hidden = true;
+  }
+  if (more.hidden) closePanel(false);
+}
+
+function focusables(panel) {
+  return [...panel.querySelectorAll('button, input, select')].filter((n) => !n.disabled && !n.closest('[hidden]'));
+}
+
+function openPanel() {
+  open = true;
+  $('filters-overflow').hidden = false;
+  $('filters-more-button').setAttribute('aria-expanded', 'true');
+  focusables($('filters-overflow'))[0]?.focus();
+}
+
+function closePanel(focusButton) {
+  if (!open) return;
+  open = false;
+  $('filters-overflow').hidden = true;
+  $('filters-more-button').setAttribute('aria-expanded', 'false');
+  if (focusButton) $('filters-more-button').focus();
+}
+
+export function initFilterOverflow() {
+  const bar = document.querySelector('.results-bar');
+  const more = $('filters-more');
+  const panel = $('filters-overflow');
+  $('filters-more-button').addEventListener('click', () => (open ? closePanel(true) : openPanel()));
+  more.addEventListener('keydown', (event) => {
+    if (!open) return;
+    if (event.key === 'Escape') { event.preventDefault(); event.stopPropagation(); closePanel(true); return; }
+    if (event.key === 'Tab') {
+      const list = focusables(panel);
+      const last = list[list.length - 1];
+      if (!event.shiftKey && document.activeElement === last) closePanel(false);
+    }
+  });
+  document.addEventListener('pointerdown', (event) => { if (open && !more.contains(event.target)) closePanel(false); });
+  // The card size control shows only in the grid, so the fit is made again when it comes or goes.
+  // The bar's width, and the breadcrumbs' and the count's, whose texts change with the view.
+  const observer = new ResizeObserver(() => fitFilters());
+  for (const node of [bar, $('breadcrumbs'), $('result-count')]) observer.observe(node);
+  new MutationObserver(() => fitFilters()).observe($('card-size-field'), { attributes: true, attributeFilter: ['hidden'] });
+  fitFilters();
+}
