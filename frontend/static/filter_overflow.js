@@ -14,28 +14,35 @@ function overflows(bar) {
   return bar.scrollWidth > bar.clientWidth + 0.5;
 }
 
+let barOrder = [];      // the filter bar's children as the page has them
+
+/** Puts `node` back into the bar before the first control that follows it there. */
+function putBack(node, filters) {
+  const after = barOrder.slice(barOrder.indexOf(node) + 1).find((n) => n.parentElement === filters);
+  filters.insertBefore(node, after ?? null);
+}
+
 /**
  * Puts the moved controls back, then moves them out, the first of MOVABLE first, until the bar
- * fits. The moved ones are always the bar's last, so they go back before the "…" button.
+ * fits; the panel shows them in the bar's order. Controls that stay are never moved, so that
+ * one holding the focus keeps it.
  */
 export function fitFilters() {
   const bar = document.querySelector('.results-bar');
   const filters = bar.querySelector('.filters');
   const more = $('filters-more');
   const panel = $('filters-overflow');
-  const inBarOrder = MOVABLE.map($).filter(Boolean).reverse();
-  for (const node of inBarOrder) if (node.parentElement === panel) filters.insertBefore(node, more);
+  for (const node of [...panel.children]) putBack(node, filters);
   more.hidden = true;
   if (overflows(bar)) {
     more.hidden = false;
-    const moved = [];
-    for (const node of [...inBarOrder].reverse()) {
+    for (const node of MOVABLE.map($)) {
       if (!overflows(bar)) break;
-      if (node.hidden) continue;
-      panel.prepend(node);
-      moved.push(node);
+      if (!node || node.hidden) continue;
+      const later = [...panel.children].find((n) => barOrder.indexOf(n) > barOrder.indexOf(node));
+      panel.insertBefore(node, later ?? null);
     }
-    if (moved.length === 0) more.hidden = true;
+    if (panel.childElementCount === 0) more.hidden = true;
   }
   if (more.hidden) closePanel(false);
 }
@@ -63,6 +70,7 @@ export function initFilterOverflow() {
   const bar = document.querySelector('.results-bar');
   const more = $('filters-more');
   const panel = $('filters-overflow');
+  barOrder = [...bar.querySelector('.filters').children];
   $('filters-more-button').addEventListener('click', () => (open ? closePanel(true) : openPanel()));
   more.addEventListener('keydown', (event) => {
     if (!open) return;

@@ -84,7 +84,8 @@ function onKey(event) {
   const view = currentView();
   const cols = view?.columns() ?? 1;
   const mod = event.ctrlKey || event.metaKey;
-  const onButton = event.target.closest?.('button, a, select') != null;
+  // Controls that use the arrows and Space themselves (a slider among them) keep them.
+  const onButton = event.target.closest?.('button, a, select, input[type="range"]') != null;
   let handled = true;
   switch (event.key) {
     case 'ArrowRight': if (onButton) { handled = false; break; } move(state.view === 'grid' ? 1 : 0, event); break;

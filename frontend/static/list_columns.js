@@ -5,7 +5,7 @@
 // priority gives way first, and the header's menu says which columns gave way.
 
 export const BASE_REM = 13;
-export const NAME_MIN = 200;
+export const NAME_MIN = 300;
 export const COLUMN_GAP = 10;
 export const WIDTH_MIN = 40;
 export const WIDTH_MAX = 600;
@@ -13,16 +13,16 @@ export const WIDTH_MAX = 600;
 /** In the order shown; priority: the higher, the longer a column stays when room is short. */
 export const LIST_COLUMNS = [
   { key: 'name', label: '名前', sort: 'name' },
-  { key: 'folder', label: 'フォルダ', width: 150, priority: 5 },
-  { key: 'duration', label: '長さ', sort: 'duration', cls: 'num', width: 64, priority: 10 },
-  { key: 'size', label: 'サイズ', sort: 'size', cls: 'num', width: 76, priority: 9 },
-  { key: 'resolution', label: '解像度', sort: 'resolution', width: 132, priority: 6 },
-  { key: 'stars', label: '評価', sort: 'stars', width: 88, priority: 8 },
+  { key: 'folder', label: 'フォルダ', width: 140, priority: 5 },
+  { key: 'duration', label: '長さ', sort: 'duration', cls: 'num', width: 60, priority: 10 },
+  { key: 'size', label: 'サイズ', sort: 'size', cls: 'num', width: 72, priority: 9 },
+  { key: 'resolution', label: '解像度', sort: 'resolution', width: 124, priority: 6 },
+  { key: 'stars', label: '評価', sort: 'stars', width: 80, priority: 8 },
   { key: 'plays', label: '再生回数', sort: 'plays', cls: 'num', width: 70, priority: 3 },
   { key: 'added', label: '追加日', sort: 'added', width: 124, priority: 4 },
   { key: 'modified', label: '更新日', sort: 'modified', width: 124, priority: 2 },
   { key: 'played', label: '最終再生', sort: 'played', width: 124, priority: 1 },
-  { key: 'tags', label: 'タグ', width: 150, priority: 7 },
+  { key: 'tags', label: 'タグ', width: 130, priority: 7 },
 ];
 
 const BY_KEY = new Map(LIST_COLUMNS.map((c) => [c.key, c]));

@@ -239,7 +239,7 @@ export const CARDS = '.grid-row:not([hidden]) > .card:not([hidden])';
 export function cardNames(page) {
   return page.evaluate(() => [...document.querySelectorAll('.grid-row:not([hidden]), .list-row:not([hidden])')]
     .sort((a, b) => Number(a.dataset.row) - Number(b.dataset.row))
-    .flatMap((row) => (row.classList.contains('list-row') ? [row] : [...row.children].filter((c) => !c.hidden)))
+    .flatMap((row) => (row.classList.contains('list-row') ? [row] : [...row.querySelectorAll(':scope > .card')].filter((c) => !c.hidden)))
     .map((item) => item.querySelector('.card-name, .row-name').textContent));
 }
 
