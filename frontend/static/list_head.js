@@ -43,6 +43,8 @@ function edge(column) {
 
 /** The header row: sort buttons (aria-sort on the active column) and the resize edges. */
 export function renderListHead(head) {
+  // The ⋯ button and its menu move into the new header: what had the focus there keeps it.
+  const held = tools?.contains(document.activeElement) ? document.activeElement : null;
   const cells = LIST_COLUMNS.map((column) => {
     const cell = el('div', { class: `head-cell head-${column.key} ${column.cls ?? ''}`, role: 'columnheader' });
     if (!column.sort) cell.append(el('span', { class: 'head-label', title: column.label }, column.label));
@@ -62,6 +64,7 @@ export function renderListHead(head) {
   });
   head.replaceChildren(el('div', { class: 'list-head-row', role: 'row' }, cells));
   layoutColumns();
+  if (held) (held.isConnected ? held : tools.querySelector(`[data-column="${held.dataset.column}"]`))?.focus();
 }
 
 /** A click on a column header: the same column flips the direction, another one sorts by it. */
@@ -167,6 +170,7 @@ function chooseItem(item) {
 }
 
 function onMenuKey(event) {
+  if (!menuOpen) return;
   const items = [...$('list-columns-menu').querySelectorAll('[role^="menuitem"]')];
   const at = items.indexOf(document.activeElement);
   const go = (i) => items[(i + items.length) % items.length]?.focus();
@@ -201,6 +205,6 @@ export function initListHead() {
   button.addEventListener('click', () => (menuOpen ? closeMenu(true) : openMenu()));
   const menu = tools.querySelector('.list-columns-menu');
   menu.addEventListener('click', (event) => { const item = event.target.closest('[role^="menuitem"]'); if (item) chooseItem(item); });
-  menu.addEventListener('keydown', onMenuKey);
+  tools.addEventListener('keydown', onMenuKey);
   document.addEventListener('pointerdown', (event) => { if (menuOpen && !tools.contains(event.target)) closeMenu(false); });
 }
