@@ -96,9 +96,12 @@ function render() {
     : el('p', { class: 'tree-empty' }, state.loaded ? 'タグはまだありません。' : '');
   if (keep && keep.size === 0) tree.replaceChildren(el('li', { class: 'tree-empty' }, '一致するタグはありません。'));
   const scroll = box.scrollTop;
+  // A row chosen with the keys is drawn again: the focus stays on it (or on the tree's Tab stop).
+  const hadFocus = box.contains(document.activeElement);
   box.replaceChildren(top, tree);
   box.scrollTop = scroll;
   applyRoving(box);
+  if (hadFocus && !box.contains(document.activeElement)) box.querySelector('[tabindex="0"]')?.focus({ preventScroll: true });
   drawn = { records: state.records, tag: state.tag, untagged: state.untaggedOnly, filter: filterText, tree: state.tree };
 }
 
