@@ -26,37 +26,30 @@ function cardButton(action, label) {
   return el('button', { type: 'button', class: 'card-button', dataset: { action }, 'aria-label': label, title: label, tabindex: '-1' }, icon(ICONS[action]));
 }
 
-// Each card slot made gets its own number, so that its parts have ids for the card's name.
-let slots = 0;
-
 /**
- * A card: an option of the results' listbox holding no control, named by its file name first,
- * then its length, stars, size, plays, file details and tags. Its buttons (mouse shortcuts of
+ * A card: an option of the results' listbox holding no control, named by its content in the
+ * order of the page's text: the file name first, then its length (drawn over the cover), the
+ * watched mark, stars, size, plays, file details and tags. Its buttons (mouse shortcuts of
  * what the keys and the selection bar do) are a sibling laid over it in the same grid cell,
  * hidden from assistive technology, so that no control is nested in the option.
  */
 function createCard(column = 0) {
-  const n = ++slots;
-  const id = (part) => `card-${n}-${part}`;
   const img = el('img', { alt: '', decoding: 'async', loading: 'lazy', draggable: 'false' });
   const cover = el('div', { class: 'cover no-cover' },
     img,
-    el('span', { class: 'duration', id: id('duration') }),
     el('span', { class: 'check', 'aria-hidden': 'true' }, '✓'),
     el('div', { class: 'scrub', 'aria-hidden': 'true' }, Array.from({ length: FRAME_COUNT }, () => el('i'))),
-    el('span', { class: 'watched-mark', hidden: '' }, '視聴済み'),
     el('div', { class: 'resume-bar', hidden: '', 'aria-hidden': 'true' }, el('i')));
   watchImage(img, cover);
-  return el('div', {
-    class: 'card', role: 'option', 'aria-selected': 'false', style: `--column:${column + 1}`,
-    'aria-labelledby': ['name', 'duration', 'meta', 'media', 'tags'].map(id).join(' '),
-  },
-  cover,
-  el('div', { class: 'card-info' },
-    el('div', { class: 'card-name', id: id('name') }),
-    el('div', { class: 'card-meta', id: id('meta') }, el('span', { class: 'stars' }), el('span', { class: 'size' }), el('span', { class: 'plays' })),
-    el('div', { class: 'card-media', id: id('media') }),
-    el('div', { class: 'card-tags', id: id('tags') })));
+  return el('div', { class: 'card', role: 'option', 'aria-selected': 'false', style: `--column:${column + 1}` },
+    cover,
+    el('div', { class: 'card-info' },
+      el('div', { class: 'card-name' }),
+      el('span', { class: 'duration' }),
+      el('span', { class: 'watched-mark', hidden: '' }, '視聴済み'),
+      el('div', { class: 'card-meta' }, el('span', { class: 'stars' }), el('span', { class: 'size' }), el('span', { class: 'plays' })),
+      el('div', { class: 'card-media' }),
+      el('div', { class: 'card-tags' })));
 }
 
 function createCardButtons(column) {
@@ -141,7 +134,7 @@ export function renderCard(card, record, fast = false, tagRoom = 180) {
   card.classList.toggle('focused', state.focusId === id);
   if (fast) { if (fresh) showImage(cover.firstElementChild, cover, null); }
   else if (!cover.dataset.frame) showImage(cover.firstElementChild, cover, coverUrl(record), fresh);
-  setText(cover.querySelector('.duration'), formatDuration(record.duration));
+  setText(card.querySelector('.duration'), formatDuration(record.duration));
   const name = card.querySelector('.card-name');
   setText(name, record.filename ?? '');
   if (name.title !== (record.file_path ?? '')) name.title = record.file_path ?? '';
@@ -155,15 +148,15 @@ export function renderCard(card, record, fast = false, tagRoom = 180) {
   setText(media, line);
   if (media.title !== line) media.title = line;
   renderTags(card.querySelector('.card-tags'), record._tags, tagRoom);
-  renderView(cover, viewOf(id), record.duration);
+  renderView(card, viewOf(id), record.duration);
 }
 
 /** The thin bar of a resume point and the mark of a watched video. */
-function renderView(cover, view, duration) {
-  const mark = cover.querySelector('.watched-mark');
+function renderView(card, view, duration) {
+  const mark = card.querySelector('.watched-mark');
   const watched = view?.watched === true;
   if (mark.hidden === watched) mark.hidden = !watched;
-  const bar = cover.querySelector('.resume-bar');
+  const bar = card.querySelector('.resume-bar');
   const share = resumeShare(view, duration);
   if (bar.hidden !== (share == null)) bar.hidden = share == null;
   if (share != null) {

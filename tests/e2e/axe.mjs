@@ -2,14 +2,17 @@
 // any critical or serious violation, printing each one with the elements it names. Any test
 // calls it on whatever view it has opened: `await assertAccessible(page, 'the settings dialog')`.
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 
-const AXE_SOURCE = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
+// Evaluated as the test's own script rather than added as a <script>, which the page's content
+// security policy (scripts from the page's origin only) would refuse.
+const AXE_SOURCE = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 const BLOCKING = new Set(['critical', 'serious']);
 
 /** The violations axe-core finds on the page (or below `include`, a CSS selector), as axe reports them. */
 export async function axeViolations(page, { include } = {}) {
-  if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.addScriptTag({ path: AXE_SOURCE });
+  if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.evaluate(`${AXE_SOURCE}\n;true`);
   return page.evaluate(async (context) => {
     const result = await window.axe.run(context ?? document, { resultTypes: ['violations'] });
     return result.violations.map((v) => ({

@@ -133,9 +133,9 @@ test('"?" opens the keys from anywhere outside a text field, and types into one'
 test('a card and a list row are named by their file name first', async () => {
   for (const view of ['grid', 'list']) {
     await page.locator(`[data-action="view-${view}"]`).click();
-    const option = page.getByRole('option', { name: /^夏の海\.mp4 / });
+    // The grid's card: the name, then the length; the list's row: the name, then the folder.
+    const option = page.getByRole('option', { name: view === 'grid' ? /^夏の海\.mp4 \d+:\d\d / : /^夏の海\.mp4 \S*旅行/ });
     await eventually(async () => assert.equal(await option.count(), 1, view));
-    if (view === 'grid') assert.match(await option.evaluate((n) => n.getAttribute('aria-labelledby')), /name .*duration/);
   }
   await page.locator('[data-action="view-grid"]').click();
 });
