@@ -140,6 +140,16 @@ test('the sidebar collapses below 1,000 px by itself; the user\'s choice is kept
   assert.equal(await sidebarShown(), false, 'kept across a reload');
   await toggle.click();
   await eventually(async () => assert.equal(await keptCollapsed(), false));
+  // The splitter tells its width and takes the keys: ← → step it, Home and End go to the ends.
+  const splitter = page.locator('#sidebar-splitter');
+  const width = () => page.locator('#sidebar').evaluate((n) => Math.round(n.getBoundingClientRect().width));
+  assert.equal(await splitter.getAttribute('aria-valuenow'), String(await width()));
+  await splitter.focus();
+  for (const [key, value] of [['ArrowRight', 280], ['ArrowLeft', 260], ['End', 560], ['Home', 180], ['ArrowRight', 200]]) {
+    await page.keyboard.press(key);
+    assert.equal(await splitter.getAttribute('aria-valuenow'), String(value), key);
+    assert.equal(await width(), value, key);
+  }
 
   // [window width, what the user does there, sidebar shown after]
   const steps = [
