@@ -1,5 +1,6 @@
 // Kestrava's page: starts every part, loads the preferences, then the listing.
 import { openDuplicates } from './duplicates_view.js';
+import { initFilterChips } from './filter_chips.js';
 import { initFilterOverflow } from './filter_overflow.js';
 import { initFind } from './find.js';
 import { initHealthBanner } from './health_banner.js';
@@ -35,6 +36,7 @@ async function start() {
   initFilterOverflow();
   initTagTree();
   initFind();
+  initFilterChips();
   initResults();
   initSelectionBar();
   initKeyboard();

@@ -83,9 +83,9 @@ export function initFilterOverflow() {
   });
   document.addEventListener('pointerdown', (event) => { if (open && !more.contains(event.target)) closePanel(false); });
   // The card size control shows only in the grid, so the fit is made again when it comes or goes.
-  // The bar's width, and the breadcrumbs' and the count's, whose texts change with the view.
+  // The bar's width, and the breadcrumbs', the chips' and the count's, which change with the view.
   const observer = new ResizeObserver(() => fitFilters());
-  for (const node of [bar, $('breadcrumbs'), $('result-count')]) observer.observe(node);
+  for (const node of [bar, $('breadcrumbs'), $('filter-chips'), $('result-count')].filter(Boolean)) observer.observe(node);
   new MutationObserver(() => fitFilters()).observe($('card-size-field'), { attributes: true, attributeFilter: ['hidden'] });
   fitFilters();
 }
