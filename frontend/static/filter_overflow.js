@@ -1,5 +1,6 @@
-// The filter bar on one row: when the bar is too narrow for its controls, the last ones move,
-// in order, into the panel of the "…" button at its end, and come back as the room returns.
+// The filter bar on one row: when the bar is too narrow for its controls, the condition chips
+// go to a row of their own below it, then the controls move, in order, into the panel of the
+// "…" button at its end, and all come back as the room returns.
 // The panel opens with a click, Enter or Space, takes the focus to its first control, and
 // closes with Esc (the focus back on the button), a click outside or Tab past its end.
 
@@ -9,9 +10,18 @@ const MOVABLE = ['card-size-field', 'filter-untagged-field', 'find-button', 'fil
 const $ = (id) => document.getElementById(id);
 let open = false;
 
-/** Whether the bar's own items overflow it. */
+/** Whether the bar's own items overflow it, or (with the chips on a row of their own) wrap. */
 function overflows(bar) {
-  return bar.scrollWidth > bar.clientWidth + 0.5;
+  if (bar.scrollWidth > bar.clientWidth + 0.5) return true;
+  const centre = (n) => { const r = n.getBoundingClientRect(); return (r.top + r.bottom) / 2; };
+  const row = centre(bar.firstElementChild);
+  return [...bar.children].some((n) => !n.hidden && !n.classList.contains('filter-chips') && Math.abs(centre(n) - row) > 8);
+}
+
+/** The condition chips, when some are shown. */
+function chipsShown() {
+  const chips = $('filter-chips');
+  return chips != null && !chips.hidden && chips.childElementCount > 0;
 }
 
 let barOrder = [];      // the filter bar's children as the page has them
@@ -23,9 +33,10 @@ function putBack(node, filters) {
 }
 
 /**
- * Puts the moved controls back, then moves them out, the first of MOVABLE first, until the bar
- * fits; the panel shows them in the bar's order. Controls that stay are never moved, so that
- * one holding the focus keeps it.
+ * Puts the moved controls back and the chips beside the breadcrumbs; when that does not fit,
+ * the chips go to a row of their own below, and when the controls still do not fit, they move
+ * out, the first of MOVABLE first, until they do; the panel shows them in the bar's order.
+ * Controls that stay are never moved, so that one holding the focus keeps it.
  */
 export function fitFilters() {
   const bar = document.querySelector('.results-bar');
@@ -34,6 +45,8 @@ export function fitFilters() {
   const panel = $('filters-overflow');
   for (const node of [...panel.children]) putBack(node, filters);
   more.hidden = true;
+  bar.classList.remove('chips-below');
+  if (overflows(bar) && chipsShown()) bar.classList.add('chips-below');
   if (overflows(bar)) {
     more.hidden = false;
     for (const node of MOVABLE.map($)) {

@@ -115,6 +115,22 @@ test('every dialog gives the focus back to what opened it; a card\'s actions giv
   assert.deepEqual(page.pageErrors, []);
 });
 
+test('a menu of the selection bar works by keys: Enter opens it, the arrows, Home and End move, Esc closes it', async () => {
+  await card(page, '会議の記録.mp4').locator('.card-name').click();
+  const button = page.locator('#selection-bar .menu-button', { hasText: 'タグ' });
+  await button.focus();
+  await page.keyboard.press('Enter');
+  const item = () => page.evaluate(() => document.activeElement.textContent);
+  assert.match(await item(), /^タグを編集/);
+  for (const [key, text] of [['ArrowDown', /^タグを追加/], ['End', /^すべてのタグを消去/], ['ArrowDown', /^タグを編集/], ['ArrowUp', /^すべてのタグを消去/], ['Home', /^タグを編集/]]) {
+    await page.keyboard.press(key);
+    assert.match(await item(), text, key);
+  }
+  await page.keyboard.press('Escape');
+  assert.equal(await button.getAttribute('aria-expanded'), 'false');
+  assert.equal(await button.evaluate((b) => b === document.activeElement), true);
+});
+
 test('"?" opens the keys from anywhere outside a text field, and types into one', async () => {
   const places = ['#tag-tree [tabindex="0"]', '#sort-key', '#sidebar-toggle', '#sidebar-splitter', '[data-task="scan"]', '#filter-untagged'];
   for (const place of places) {

@@ -31,7 +31,7 @@ function layoutReport() {
       const box = document.querySelector(selector);
       if (!box || !shown(box)) continue;
       const edge = box.getBoundingClientRect();
-      for (const n of box.querySelectorAll('button, input, select, .field-inline > label, .check-inline, .range-inline > span, .crumb, .result-count, .task-name, .task-progress-text, .task-percent, .progress, h1')) {
+      for (const n of box.querySelectorAll('button, input, select, .field-inline > label, .check-inline, .range-inline > span, .crumb, .result-count, .filter-chip, .task-name, .task-progress-text, .task-percent, .progress, h1')) {
         if (!shown(n)) continue;
         const r = n.getBoundingClientRect();
         controls.push({ bar, n, r });
@@ -50,7 +50,8 @@ function layoutReport() {
         if (x > 0.5 && y > 0.5) overlaps.push(`${name(a.n)} × ${name(b.n)} (${Math.round(x)}×${Math.round(y)} px)`);
       }
     }
-    const centres = controls.filter((c) => c.bar === 'filters').map((c) => Math.round((c.r.top + c.r.bottom) / 2));
+    // The condition chips may take a row of their own below the bar's one row of controls.
+    const centres = controls.filter((c) => c.bar === 'filters' && !c.n.closest('#filter-chips')).map((c) => Math.round((c.r.top + c.r.bottom) / 2));
     const filterRows = new Set(centres.map((c) => Math.round(c / 16))).size;
     return {
       controls: controls.length,
@@ -65,7 +66,7 @@ function layoutReport() {
   });
 }
 
-test('no control overlaps or cuts off another at 900, 1280 and 1920 px, in the grid and the list', async () => {
+test('no control overlaps or cuts off another at 900, 1280 and 1920 px, in the grid, the list and with conditions set', async () => {
   const cases = [
     { width: 900, height: 800, sidebar: false },
     { width: 1280, height: 800, sidebar: true },
@@ -76,20 +77,28 @@ test('no control overlaps or cuts off another at 900, 1280 and 1920 px, in the g
     await at.route('**/api/status', (route) => route.fulfill({ json: RUNNING }));
     await at.locator('.task-progress-text', { hasText: '12,345' }).waitFor();
     page = at;
-    for (const view of ['grid', 'list']) {
-      await at.locator(`[data-action="view-${view}"]`).click();
-      await at.locator(view === 'grid' ? '.card' : '.list-row').first().waitFor();
+    for (const view of ['grid', 'list', 'grid with conditions']) {
+      if (view.endsWith('conditions')) {
+        // Two conditions, set as the user would; one of the controls may wait in the "…" panel.
+        await at.locator('#filter-untagged').evaluate((box) => box.click());
+        await at.locator('#filter-thumbs').evaluate((select) => { select.value = 'with'; select.dispatchEvent(new Event('change', { bubbles: true })); });
+        await at.locator('#filter-chips .filter-chip').nth(1).waitFor();
+      }
+      await at.locator(`[data-action="view-${view.split(' ')[0]}"]`).click();
+      await at.locator(view.startsWith('grid') ? '.card' : '.list-row').first().waitFor();
       const report = await layoutReport();
       console.log(`${c.width} px, ${view}: ${report.controls} controls, ${report.overlaps.length} overlaps, ${report.cut.length} cut off, `
         + `filter bar ${report.filterRows} row(s)${report.overflowed.length ? ` (in "…": ${report.overflowed.join(', ')})` : ''}, `
-        + `${view === 'grid' ? `${report.cols} columns` : `name column ${Math.round(report.listName)} px`}, sidebar ${report.sidebar ? 'shown' : 'collapsed'}`);
+        + `${view.startsWith('grid') ? `${report.cols} columns` : `name column ${Math.round(report.listName)} px`}, sidebar ${report.sidebar ? 'shown' : 'collapsed'}`);
       for (const line of [...report.overlaps, ...report.cut]) console.log(`  ${line}`);
       assert.deepEqual(report.overlaps, [], `${c.width} px ${view}`);
       assert.deepEqual(report.cut, [], `${c.width} px ${view}`);
       assert.equal(report.filterRows, 1, `${c.width} px ${view}: the filter bar is one row`);
       assert.equal(report.sidebar, c.sidebar, `${c.width} px: the sidebar`);
-      if (view === 'grid') assert.ok(report.cols >= 3, `${c.width} px: ${report.cols} columns`);
+      if (view.startsWith('grid')) assert.ok(report.cols >= 3, `${c.width} px: ${report.cols} columns`);
     }
+    await at.locator('#filter-chips button', { hasText: 'すべて解除' }).click();
+    await at.locator('#filter-chips').waitFor({ state: 'hidden' });
     assert.deepEqual(at.pageErrors, []);
     await at.context().close();
   }
