@@ -19,6 +19,11 @@ import { initTagTree } from './tag_tree.js';
 import { initTaskPanel, launchKind } from './task_panel.js';
 import { initToolbar } from './toolbar.js';
 import { onRecovered, startHeartbeat } from './heartbeat.js';
+import { initChipLinks } from './chip_links.js';
+import { initContextMenu } from './context_menu.js';
+import { initDetailPanel } from './detail_panel.js';
+import { pickRandom } from './random_pick.js';
+import { initResumeShelf, toggleResumeShelf } from './resume_shelf.js';
 
 async function start() {
   startHeartbeat();
@@ -31,6 +36,8 @@ async function start() {
     'clear-filters': () => clearFilters(),
     task: (button) => launchKind(button.dataset.task),
     'first-scan': () => chooseFolderAndScan(() => launchKind('scan')),
+    random: () => pickRandom(),
+    'show-resume': () => toggleResumeShelf(),
   });
   initSidebarToggle();
   initFilterOverflow();
@@ -40,6 +47,10 @@ async function start() {
   initResults();
   initSelectionBar();
   initKeyboard();
+  initDetailPanel();
+  initContextMenu();
+  initChipLinks();
+  initResumeShelf();
   initTaskPanel();
   initPrefs();
   initListingKeeper();

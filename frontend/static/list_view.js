@@ -9,12 +9,14 @@ import { layoutColumns } from './list_head.js';
 import { state } from './state.js';
 import { coverUrl, showImage, watchImage } from './thumbs.js';
 import { VirtualRows } from './virtual_rows.js';
+import { viewOf } from './views.js';
+import { renderWatchMarks, watchMarks } from './watch_marks.js';
 
 const ROW_REM = 3.1;
 
 function createRow() {
   const img = el('img', { alt: '', decoding: 'async', loading: 'lazy', draggable: 'false' });
-  const thumb = el('span', { class: 'row-thumb no-cover' }, img);
+  const thumb = el('span', { class: 'row-thumb no-cover' }, img, ...watchMarks());
   watchImage(img, thumb);
   return el('div', { class: 'list-row', role: 'option', 'aria-selected': 'false' },
     el('span', { class: 'cell cell-name' }, el('span', { class: 'check', 'aria-hidden': 'true' }, '✓'), thumb, el('span', { class: 'row-name' })),
@@ -60,7 +62,17 @@ function renderRow(row, record, fast = false) {
   cellText(added, formatDateTime(record.added_at));
   cellText(modified, formatDateTime(record.file_mtime));
   cellText(played, record.play_count > 0 ? formatDateTime(record.last_accessed) : '—');
-  cellText(tags, record._tags.join(', '));
+  renderWatchMarks(thumb, viewOf(id), record.duration);
+  renderTagChips(tags, record._tags);
+}
+
+/** The row's tags as chips (links, as on the cards); the whole list in the tooltip. */
+function renderTagChips(cell, tags) {
+  const text = tags.join(', ');
+  if (cell.dataset.key === text && cell.childElementCount === tags.length) return;
+  cell.dataset.key = text;
+  cell.title = text;
+  cell.replaceChildren(...tags.map((tag) => el('span', { class: 'chip', dataset: { tag } }, tag)));
 }
 
 /** A cell's text, and the same text as its tooltip, since a narrow column cuts it short. */
