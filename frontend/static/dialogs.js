@@ -50,9 +50,22 @@ export function openDialog({ title, body, actions, onAction, className = '' }) {
       finish(value);
     });
     dialog.showModal();
+    keyboardScroll(dialog.querySelector('.dialog-body'));
     const first = dialog.querySelector('[autofocus]');
     if (first) first.focus();
   });
+}
+
+/** A body that scrolls is a Tab stop, so that the keys can scroll it (the arrows, PageDown). */
+function keyboardScroll(body) {
+  const update = () => {
+    const scrolls = body.scrollHeight > body.clientHeight + 1;
+    if (scrolls !== (body.tabIndex === 0)) {
+      if (scrolls) body.tabIndex = 0; else body.removeAttribute('tabindex');
+    }
+  };
+  update();
+  new ResizeObserver(update).observe(body);
 }
 
 /** A yes/no question; resolves true only for the confirming button. */

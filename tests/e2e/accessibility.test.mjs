@@ -1,7 +1,8 @@
 // axe-core on every view of the page, light and dark: the main page in the grid and the list
 // (the sidebar open and collapsed), the settings dialog, the detailed filter, the duplicate
-// view, the task log, the player, the keys, the list's column menu and the filters' "…"
-// panel. A critical or serious violation fails the view and is printed.
+// view, the task log, the player, the keys, the tag editor, the detail panel, the menus of a
+// card, of the selection bar and of the list's columns, and the filters' "…" panel. A
+// critical or serious violation fails the view and is printed.
 import { test } from 'node:test';
 import { assertAccessible } from './axe.mjs';
 import { card, openPage, useKestrava } from './harness.mjs';
@@ -39,6 +40,8 @@ const VIEWS = [
   ['the keys', (p) => p.locator('[data-action="open-help"]').click(), closeDialog],
   ['the tag editor', async (p) => { await card(p, listing[0].filename).locator('.card-name').click(); await p.keyboard.press('t'); await p.locator('dialog[open]').waitFor(); }, closeDialog],
   ['the selection bar\'s menu', (p) => p.locator('#selection-bar .menu-button', { hasText: 'タグ' }).click(), closeDialog],
+  ['the detail panel', async (p) => { await card(p, listing[0].filename).locator('.card-name').click(); await p.keyboard.press('i'); await p.locator('#detail-panel').waitFor(); }, closeDialog],
+  ['a card\'s menu', async (p) => { await card(p, listing[0].filename).locator('.card-name').click(); await p.keyboard.press('Shift+F10'); await p.locator('.context-menu').waitFor(); }, closeDialog],
   ['the list\'s column menu', async (p) => { await p.locator('[data-action="view-list"]').click(); await p.locator('#list-columns-button').click(); },
     async (p) => { await p.keyboard.press('Escape'); await p.locator('[data-action="view-grid"]').click(); }],
 ];

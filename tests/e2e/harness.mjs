@@ -247,6 +247,11 @@ export function card(page, filename) {
   return page.locator(CARDS, { has: page.locator('.card-name', { hasText: filename }) });
 }
 
+/** A card's button (play, preview, reveal, edit-tags, info): they lie over the card, beside it in the row. */
+export function cardButton(page, filename, action) {
+  return card(page, filename).locator('xpath=following-sibling::*[1]').locator(`button[data-action="${action}"]`);
+}
+
 export function clipPath(server, clip) {
   return join(server.videos, clip.dir, clip.name);
 }

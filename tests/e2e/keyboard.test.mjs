@@ -4,7 +4,7 @@
 // named by its file name first.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { card, eventually, useKestrava } from './harness.mjs';
+import { card, cardButton, eventually, useKestrava } from './harness.mjs';
 
 let server;
 let page;
@@ -95,7 +95,7 @@ test('every dialog gives the focus back to what opened it; a card\'s actions giv
   // From a video: its card's button, the T key, Space for the player, the selection bar's menu.
   const name = '会議の記録.mp4';
   const onVideo = [
-    ['the card\'s tag button', async () => { await card(page, name).hover(); await page.locator(`.card-buttons[data-id="${await card(page, name).getAttribute('data-id')}"] [data-action="edit-tags"]`).click(); }, 'dialog'],
+    ['the card\'s tag button', async () => { await card(page, name).hover(); await cardButton(page, name, 'edit-tags').click(); }, 'dialog'],
     ['T', () => page.keyboard.press('t'), 'dialog'],
     ['Space', () => page.keyboard.press(' '), 'dialog.player'],
     ['the selection bar\'s tag menu', async () => {
