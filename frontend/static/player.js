@@ -13,6 +13,7 @@
 import { playOne } from './actions.js';
 import { api } from './api.js';
 import { el } from './dom.js';
+import { rememberFocus } from './focus_return.js';
 import { formatDuration } from './format.js';
 import { setFocus, setSelection, state } from './state.js';
 import { reloadViews, viewOf } from './views.js';
@@ -237,7 +238,7 @@ function show(id, at) {
   const p = player;
   if (p.dialog.open) savePosition(p);
   load(p, id, at);
-  if (!p.dialog.open) p.dialog.showModal();
+  if (!p.dialog.open) { p.restoreFocus = rememberFocus(); p.dialog.showModal(); }
   p.dialog.focus();
   clearInterval(p.saver);
   p.saver = setInterval(() => { if (!p.video.paused) savePosition(p); }, SAVE_EVERY_MS);
@@ -261,10 +262,12 @@ export function closePlayer() {
   p.video.load();
   p.id = null;
   p.dialog.close();
+  // The focus goes back to the card of the video last shown (the player steps through videos),
+  // else to what opened the player.
   if (id != null && state.byId.has(id)) {
     setFocus(id);
     document.getElementById('results').focus({ preventScroll: true });
-  }
+  } else p.restoreFocus?.();
   saved.then(() => reloadViews());
 }
 
