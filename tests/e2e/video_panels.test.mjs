@@ -108,7 +108,8 @@ test('the detail panel: I and the info button open it with the whole story, ←/
   assert.deepEqual(await panel().locator('.chip-editable > span').allTextContents(), ['旅行/海', '夏']);
 
   // A frame starts the player at the time the server took it: frame n at trunc(frames × n ÷ 6).
-  await page.evaluate(() => { window.seeks = []; document.addEventListener('seeked', (e) => window.seeks.push(e.target.currentTime), true); });
+  // The seek's target is read as the seek starts: by the time it has ended, the playing video may have moved on.
+  await page.evaluate(() => { window.seeks = []; document.addEventListener('seeking', (e) => window.seeks.push(e.target.currentTime), true); });
   const frames = panel().locator('.detail-frame');
   assert.equal(await frames.count(), 5);
   assert.equal(await frames.nth(3).getAttribute('aria-label'), '0:02 から再生');
