@@ -14,6 +14,7 @@ import { followAfter, launchKind } from './task_launch.js';
 import { initTaskLog, toggleLog } from './task_log.js';
 import { followStatus, poll } from './task_status.js';
 import { guarded, toast } from './toast.js';
+import { initWatchStatus, refreshWatchStatus } from './watch_status.js';
 
 export { launchKind } from './task_launch.js';
 
@@ -33,6 +34,7 @@ function taskEnded({ status, cancelled, endMessages }) {
   if (OPENS_FILES.has(status.task_name) || endMessages.some((m) => m.includes('サムネ') || m.includes('情報補完'))) reloadMedia();
   if (THUMBNAIL_TASKS.has(status.task_name)) reloadUnreadable();
   followAfter(endMessages, { cancelled });
+  refreshWatchStatus();
 }
 
 async function cancelTask() {
@@ -55,4 +57,5 @@ export function initTaskPanel() {
   initTaskLog();
   takeCoverCursor();
   followStatus({ running: taskRunning, ended: taskEnded });
+  initWatchStatus();
 }
