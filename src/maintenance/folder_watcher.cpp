@@ -23,7 +23,7 @@ constexpr Millis kReadEvery = 2'000;
 // The longest wait of one turn when nothing is due.
 constexpr Millis kIdleWait = 60'000;
 
-const char* kNotifyUnavailable = "変更通知を使えないため定期確認にします: ";
+constexpr const char* kNotifyUnavailable = "変更通知を使えないため定期確認にします: ";
 
 std::string last_name(const std::string& path) {
   const std::size_t cut = path.find_last_of("/\\");
@@ -158,7 +158,10 @@ void FolderWatcher::turn(Millis longest) {
     woken_ = false;
     take_lost_trees();
     take_changes(changes, now);
-    run_checks(now);
+  }
+  run_checks(now);
+  {
+    std::lock_guard lock(mu_);
     due = due_scan(now, others_busy);
   }
   // Outside the lock: the runner may end the job (and so call `done`) before it returns.
@@ -236,10 +239,9 @@ void FolderWatcher::add_folder(const std::string& folder, Millis now) {
     f.mode = Mode::checked;
     if (drive.kind == DriveKind::local) f.reason = kNotifyUnavailable + watch_failure_;
   }
-  if (f.mode == Mode::checked) {
-    f.listing = list_video_files(folder, [] { return false; });
-    f.next_check = now + settings_.check_period_ms;
-  }
+  // A checked folder's first listing is taken at the next turn, outside the lock, and is only
+  // the baseline: what was there before the program started is the user's scan to register.
+  if (f.mode == Mode::checked) f.next_check = now;
   folders_[folder] = std::move(f);
 }
 
@@ -262,11 +264,28 @@ void FolderWatcher::take_changes(const std::vector<TreeChange>& changes, Millis 
 }
 
 void FolderWatcher::run_checks(Millis now) {
-  for (auto& [folder, f] : folders_) {
-    if (f.mode != Mode::checked || now < f.next_check) continue;
-    FolderListing listing = list_video_files(folder, [] { return false; });
-    for (const std::string& path : new_or_changed(f.listing, listing)) schedule_.changed(folder, path, now);
+  std::vector<std::string> due;
+  {
+    std::lock_guard lock(mu_);
+    for (const auto& [folder, f] : folders_)
+      if (f.mode == Mode::checked && now >= f.next_check) due.push_back(folder);
+  }
+  // The walks run without the lock (a share of many files takes a while): the status route and
+  // the end of a scan do not wait for them.
+  for (const std::string& folder : due) {
+    FolderListing listing = list_video_files(folder, [this] {
+      std::lock_guard lock(mu_);
+      return stopping_;
+    });
+    std::lock_guard lock(mu_);
+    const auto it = folders_.find(folder);
+    if (it == folders_.end() || it->second.mode != Mode::checked) continue;  // dropped meanwhile
+    Folder& f = it->second;
+    if (f.has_listing) {
+      for (const std::string& path : new_or_changed(f.listing, listing)) schedule_.changed(folder, path, now);
+    }
     f.listing = std::move(listing);
+    f.has_listing = true;
     f.next_check = now + settings_.check_period_ms;
   }
 }

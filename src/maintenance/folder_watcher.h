@@ -75,6 +75,7 @@ class FolderWatcher {
     std::string reason;  // why it is not watched (empty when it is)
     std::string drive;   // the drive's file system or type, for a checked folder
     FolderListing listing;
+    bool has_listing = false;  // the first listing (the baseline) is taken
     Millis next_check = 0;
   };
 
