@@ -3,6 +3,7 @@
 #include "platform/folder_watch.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -71,6 +72,18 @@ TEST(FolderWatch, AMissingRootIsRefusedInWordsAndARemovedOneIsToldOnce) {
   EXPECT_EQ(lost[0].first, root);
   EXPECT_EQ(lost[0].second, "フォルダが削除されました");
   EXPECT_TRUE(watch->take_lost_trees().empty());
+}
+
+TEST(FolderWatch, AnUnreadableRootIsRefusedInWords) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+  testing::TempWorkdir wd;
+  fs::create_directories(wd.path() / "locked");
+  fs::permissions(wd.path() / "locked", fs::perms::none);
+  auto watch = open_folder_watch();
+  const std::optional<std::string> refused = watch->add_tree((wd.path() / "locked").string());
+  fs::permissions(wd.path() / "locked", fs::perms::owner_all);
+  ASSERT_TRUE(refused);
+  EXPECT_FALSE(refused->empty());
 }
 
 }  // namespace
