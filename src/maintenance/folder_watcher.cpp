@@ -103,8 +103,10 @@ void FolderWatcher::start() {
       try {
         turn(kIdleWait);
       } catch (...) {
-        // A turn that failed (out of memory, say) is tried again: the watcher is a hint and
-        // never ends the program.
+        // A turn that failed (out of memory, say) is tried again a little later: the watcher
+        // is a hint and never ends the program.
+        std::unique_lock lock(mu_);
+        cv_.wait_for(lock, std::chrono::milliseconds(kReadEvery), [this] { return stopping_; });
       }
     }
   });
