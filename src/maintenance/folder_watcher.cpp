@@ -230,10 +230,10 @@ void FolderWatcher::add_folder(const std::string& folder, Millis now) {
   const DriveInfo drive = hooks_.drive_of(folder);
   f.drive = drive.detail;
   if (drive.kind == DriveKind::local && watch_) {
-    if (std::optional<std::string> failed = watch_->add_tree(folder)) {
-      f.reason = *failed;
+    if (std::optional<WatchRefusal> refused = watch_->add_tree(folder)) {
+      f.reason = refused->reason;
       // A tree the system cannot watch by its limit is still looked at periodically.
-      f.mode = failed->find("上限") != std::string::npos ? Mode::checked : Mode::none;
+      f.mode = refused->limit_reached ? Mode::checked : Mode::none;
     } else {
       f.mode = Mode::watched;
     }

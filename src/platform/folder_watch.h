@@ -34,16 +34,22 @@ struct TreeChange {
   std::string path;
 };
 
+// Why a tree is not watched.
+struct WatchRefusal {
+  std::string reason;           // in Japanese words for the page
+  bool limit_reached = false;   // the system's limit of watches, not the folder itself
+};
+
 // Watches folder trees recursively. One thread uses an object at a time, except wake(),
 // which any thread may call.
 class FolderWatch {
  public:
   virtual ~FolderWatch() = default;
   // Starts watching the tree below `root` (sub-folders made later are taken in as they
-  // appear). nullopt when it is watched; otherwise why not, in Japanese words for the page
-  // (the folder is missing or unreadable, the system's limit of watches is reached), with
-  // nothing of that tree left watched.
-  virtual std::optional<std::string> add_tree(const std::string& root) = 0;
+  // appear). nullopt when it is watched; otherwise why not (the folder is missing or
+  // unreadable, the system's limit of watches is reached), with nothing of that tree left
+  // watched.
+  virtual std::optional<WatchRefusal> add_tree(const std::string& root) = 0;
   // Stops watching the tree; a root not watched is no error.
   virtual void remove_tree(const std::string& root) = 0;
   // Waits until a change comes, wake() is called or `timeout` has passed, then returns the

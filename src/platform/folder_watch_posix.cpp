@@ -57,13 +57,13 @@ class InotifyWatch final : public FolderWatch {
     close(wake_fd_);
   }
 
-  std::optional<std::string> add_tree(const std::string& root) override {
+  std::optional<WatchRefusal> add_tree(const std::string& root) override {
     const int wd = inotify_add_watch(fd_, path_from_utf8(root).c_str(), kFolderMask);
-    if (wd < 0) return reason_of(errno);
+    if (wd < 0) return refusal_of(errno);
     note(wd, root, root);
-    if (std::optional<std::string> failed = add_below(root, root)) {
+    if (!add_below(root, root)) {
       remove_tree(root);
-      return failed;
+      return refusal_of(ENOSPC);
     }
     return std::nullopt;
   }
@@ -106,9 +106,9 @@ class InotifyWatch final : public FolderWatch {
   }
 
  private:
-  static std::string reason_of(int err) {
-    if (err == ENOSPC) return kLimitReason;
-    return error_reason(std::error_code(err, std::generic_category()));
+  static WatchRefusal refusal_of(int err) {
+    if (err == ENOSPC) return {kLimitReason, true};
+    return {error_reason(std::error_code(err, std::generic_category())), false};
   }
 
   void note(int wd, const std::string& path, const std::string& root) {
@@ -118,21 +118,21 @@ class InotifyWatch final : public FolderWatch {
   }
 
   // Watches every folder below `folder` (links are never entered). A sub-folder that cannot
-  // be read is left out, as the scan leaves it; only the system's limit fails the tree.
-  std::optional<std::string> add_below(const std::string& folder, const std::string& root) {
+  // be read is left out, as the scan leaves it; only the system's limit fails the tree (false).
+  bool add_below(const std::string& folder, const std::string& root) {
     std::error_code ec;
     for (const FolderEntry& e : list_folder(folder, ec)) {
       if (!e.is_folder || e.is_link) continue;
       const std::string sub = native::join(folder, e.name);
       const int wd = inotify_add_watch(fd_, path_from_utf8(sub).c_str(), kFolderMask | IN_DONT_FOLLOW);
       if (wd < 0) {
-        if (errno == ENOSPC) return kLimitReason;
+        if (errno == ENOSPC) return false;
         continue;
       }
       note(wd, sub, root);
-      if (std::optional<std::string> failed = add_below(sub, root)) return failed;
+      if (!add_below(sub, root)) return false;
     }
-    return std::nullopt;
+    return true;
   }
 
   void read_events(std::vector<TreeChange>& changes) {

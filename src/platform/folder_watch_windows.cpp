@@ -47,11 +47,11 @@ class WindowsWatch final : public FolderWatch {
     CloseHandle(wake_);
   }
 
-  std::optional<std::string> add_tree(const std::string& root) override {
+  std::optional<WatchRefusal> add_tree(const std::string& root) override {
     const std::wstring wide = path_from_utf8(root).native();
     HANDLE dir = CreateFileW(wide.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
-    if (dir == INVALID_HANDLE_VALUE) return win::error_text(GetLastError());
+    if (dir == INVALID_HANDLE_VALUE) return WatchRefusal{win::error_text(GetLastError())};
     auto tree = std::make_unique<Tree>();
     tree->owner = this;
     tree->root = root;
@@ -60,7 +60,8 @@ class WindowsWatch final : public FolderWatch {
     if (!issue(*tree)) {
       const DWORD err = GetLastError();
       CloseHandle(dir);
-      return win::error_text(err);
+      // Out of kernel memory for another notification buffer: the system's limit.
+      return WatchRefusal{win::error_text(err), err == ERROR_NOT_ENOUGH_QUOTA || err == ERROR_NO_SYSTEM_RESOURCES};
     }
     trees_.push_back(std::move(tree));
     return std::nullopt;

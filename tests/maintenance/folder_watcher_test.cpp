@@ -33,6 +33,7 @@ struct Rig {
   std::vector<std::string> started;
   std::vector<std::function<void()>> held;
   std::unique_ptr<FolderWatcher> watcher;
+  std::function<std::unique_ptr<FolderWatch>()> open_watch = [] { return open_folder_watch(); };
 
   Rig() {
     input.settings.quiet_ms = kQuiet;
@@ -48,7 +49,7 @@ struct Rig {
   void start() {
     WatcherHooks h;
     h.read_input = [this] { return input; };
-    h.open_watch = [] { return open_folder_watch(); };
+    h.open_watch = open_watch;
     h.drive_of = [this](const std::string& f) {
       return network.contains(f) ? DriveInfo{DriveKind::network, "nfs"} : DriveInfo{DriveKind::local, "ext4"};
     };
@@ -166,6 +167,32 @@ TEST(FolderWatcher, AFolderThatCannotBeWatchedIsReportedAndTheOthersAreWatched) 
   r.turn();
   r.pass(kQuiet + kLook + 200);
   EXPECT_EQ(r.started.back(), r.folder("A"));
+}
+
+// A system whose limit of watches is reached: every tree is refused for it.
+class FullWatch final : public FolderWatch {
+ public:
+  std::optional<WatchRefusal> add_tree(const std::string&) override { return WatchRefusal{"上限に達しました", true}; }
+  void remove_tree(const std::string&) override {}
+  std::vector<TreeChange> wait(std::chrono::milliseconds) override { return {}; }
+  void wake() override {}
+  std::vector<std::pair<std::string, std::string>> take_lost_trees() override { return {}; }
+};
+
+TEST(FolderWatcher, ATreeBeyondTheSystemsLimitIsSaidSoAndCheckedPeriodically) {
+  Rig r;
+  fs::create_directories(r.wd.path() / "A");
+  r.open_watch = [] { return std::make_unique<FullWatch>(); };
+  r.list({"A"});
+  r.start();
+  const Json st = r.status();
+  EXPECT_TRUE(at(st, "watched").items().empty());
+  EXPECT_EQ(texts(at(st, "checked")), (std::vector<std::string>{r.folder("A")}));
+  ASSERT_EQ(texts(at(st, "unwatched")), (std::vector<std::string>{r.folder("A")}));
+  EXPECT_EQ(at(st, "unwatched").items()[0].find("reason")->as_string(), "上限に達しました");
+  testing::write_file(r.wd.path() / "A" / "a.mp4", "1");
+  r.pass(kPeriod + kQuiet + kLook + 200);
+  EXPECT_EQ(r.started, (std::vector<std::string>{r.folder("A")}));
 }
 
 TEST(FolderWatcher, ANetworkFolderIsCheckedPeriodicallyByItsListing) {

@@ -51,9 +51,10 @@ TEST(FolderWatch, ChangesAnywhereInTheTreeComeWithTheirRootAndNewSubFoldersAreWa
 TEST(FolderWatch, AMissingRootIsRefusedInWordsAndARemovedOneIsToldOnce) {
   testing::TempWorkdir wd;
   auto watch = open_folder_watch();
-  const std::optional<std::string> missing = watch->add_tree((wd.path() / "missing").string());
+  const std::optional<WatchRefusal> missing = watch->add_tree((wd.path() / "missing").string());
   ASSERT_TRUE(missing);
-  EXPECT_FALSE(missing->empty());
+  EXPECT_FALSE(missing->reason.empty());
+  EXPECT_FALSE(missing->limit_reached);
   testing::write_file(wd.path() / "plain.mp4", "");
   EXPECT_TRUE(watch->add_tree((wd.path() / "plain.mp4").string()));
 
@@ -80,10 +81,10 @@ TEST(FolderWatch, AnUnreadableRootIsRefusedInWords) {
   fs::create_directories(wd.path() / "locked");
   fs::permissions(wd.path() / "locked", fs::perms::none);
   auto watch = open_folder_watch();
-  const std::optional<std::string> refused = watch->add_tree((wd.path() / "locked").string());
+  const std::optional<WatchRefusal> refused = watch->add_tree((wd.path() / "locked").string());
   fs::permissions(wd.path() / "locked", fs::perms::owner_all);
   ASSERT_TRUE(refused);
-  EXPECT_FALSE(refused->empty());
+  EXPECT_FALSE(refused->reason.empty());
 }
 
 }  // namespace
