@@ -14,8 +14,14 @@ void ScanSchedule::changed(const std::string& folder, const std::string& path, M
   p.dirty = true;
   p.looked = false;
   p.sizes.clear();
-  p.due = now + times_.quiet;
+  p.due = first_look_at(now);
   if (!path.empty() && p.paths.size() < kMostLooked) p.paths.insert(path);
+}
+
+// The first look comes `size_look` before the quiet period ends, so that the second one ends it:
+// a folder quiet that long with its sizes unchanged is scanned then, not a look later.
+Millis ScanSchedule::first_look_at(Millis change) const {
+  return change + (times_.quiet > times_.size_look ? times_.quiet - times_.size_look : 0);
 }
 
 void ScanSchedule::forget(const std::string& folder) { plans_.erase(folder); }
@@ -48,7 +54,7 @@ std::optional<std::string> ScanSchedule::next_scan(Millis now, const SizeOf& siz
         // Still being written: wait for a quiet period again.
         p.looked = false;
         p.sizes.clear();
-        p.due = now + times_.quiet;
+        p.due = first_look_at(now);
         continue;
       }
     }

@@ -39,8 +39,9 @@ class ScanSchedule {
 
   // The folder whose scan should start now, marked as running; nullopt when none is due.
   // `others_busy`: another task holds the task frame, so a due scan waits and is retried.
-  // The first look at the sizes is taken once the folder is quiet, the second `size_look`
-  // later; a size that differs counts as a change.
+  // The sizes of the changed files are looked at twice, `size_look` apart, the second look
+  // when the quiet period ends (or `size_look` after the change, when that is longer); a size
+  // that differs counts as a change.
   std::optional<std::string> next_scan(Millis now, const SizeOf& size_of, bool others_busy);
   // When next_scan has something to do next; nullopt when nothing waits.
   std::optional<Millis> next_wake() const;
@@ -58,6 +59,7 @@ class ScanSchedule {
     std::map<std::string, std::optional<std::uint64_t>> sizes;  // at the first look
   };
   static std::map<std::string, std::optional<std::uint64_t>> sizes_now(const Plan& plan, const SizeOf& size_of);
+  Millis first_look_at(Millis change) const;
 
   ScheduleTimes times_;
   std::map<std::string, Plan> plans_;

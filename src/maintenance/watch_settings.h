@@ -1,4 +1,4 @@
-// The folder watcher's settings: one record of the settings table beside the specified three
+// The folder watcher's settings: one record of the settings table beside the other three
 // (key "WATCH_SETTINGS", a JSON object), so that the settings route's reply stays as it is.
 // A missing record, a value that is no JSON object, or a member of the wrong type reads as
 // its default: a catalogue of an earlier version watches with the defaults.

@@ -24,16 +24,17 @@ struct Disk {
   }
 };
 
+// quiet 1000, size look 300: the first look 700 after the last change, the scan at 1000.
 TEST(ScanSchedule, AScanStartsOnceTheFolderWasQuietAndTheSizesHeldStill) {
   ScanSchedule s(kTimes);
   Disk disk{{{"/v/a.mp4", 10}}};
   s.changed("/v", "/v/a.mp4", 0);
   s.changed("/v", "/v/a.mp4", 400);  // a later change starts the quiet period again
+  EXPECT_EQ(s.next_wake(), 1100);
+  EXPECT_EQ(s.next_scan(1099, disk.size_of(), false), std::nullopt);
+  EXPECT_EQ(s.next_scan(1100, disk.size_of(), false), std::nullopt);  // first look at the sizes
   EXPECT_EQ(s.next_wake(), 1400);
-  EXPECT_EQ(s.next_scan(1399, disk.size_of(), false), std::nullopt);
-  EXPECT_EQ(s.next_scan(1400, disk.size_of(), false), std::nullopt);  // first look at the sizes
-  EXPECT_EQ(s.next_wake(), 1700);
-  EXPECT_EQ(s.next_scan(1700, disk.size_of(), false), "/v");         // second look: the same
+  EXPECT_EQ(s.next_scan(1400, disk.size_of(), false), "/v");  // the second, as the quiet period ends
   EXPECT_TRUE(s.scanning("/v"));
   EXPECT_EQ(s.next_wake(), std::nullopt);
   s.scan_ended("/v");
@@ -45,28 +46,28 @@ TEST(ScanSchedule, AFileStillGrowingWaitsForAnotherQuietPeriod) {
   ScanSchedule s(kTimes);
   Disk disk{{{"/v/a.mp4", 10}}};
   s.changed("/v", "/v/a.mp4", 0);
-  EXPECT_EQ(s.next_scan(1000, disk.size_of(), false), std::nullopt);
+  EXPECT_EQ(s.next_scan(700, disk.size_of(), false), std::nullopt);
   disk.sizes["/v/a.mp4"] = 20;  // written on without a notice (a network copy, say)
-  EXPECT_EQ(s.next_scan(1300, disk.size_of(), false), std::nullopt);
-  EXPECT_EQ(s.next_wake(), 2300);
-  EXPECT_EQ(s.next_scan(2300, disk.size_of(), false), std::nullopt);
-  EXPECT_EQ(s.next_scan(2600, disk.size_of(), false), "/v");
+  EXPECT_EQ(s.next_scan(1000, disk.size_of(), false), std::nullopt);
+  EXPECT_EQ(s.next_wake(), 1700);
+  EXPECT_EQ(s.next_scan(1700, disk.size_of(), false), std::nullopt);
+  EXPECT_EQ(s.next_scan(2000, disk.size_of(), false), "/v");
 }
 
 TEST(ScanSchedule, NeverTwoScansOfAFolderAndNoneWhileAnotherTaskRuns) {
   ScanSchedule s(kTimes);
   Disk disk;
   s.changed("/v", "", 0);
-  EXPECT_EQ(s.next_scan(1000, disk.size_of(), true), std::nullopt);
-  EXPECT_EQ(s.next_scan(1300, disk.size_of(), true), std::nullopt);  // ready, but another task runs
-  EXPECT_EQ(s.next_wake(), 1800);
-  EXPECT_EQ(s.next_scan(1800, disk.size_of(), false), "/v");
+  EXPECT_EQ(s.next_scan(700, disk.size_of(), true), std::nullopt);
+  EXPECT_EQ(s.next_scan(1000, disk.size_of(), true), std::nullopt);  // ready, but another task runs
+  EXPECT_EQ(s.next_wake(), 1500);
+  EXPECT_EQ(s.next_scan(1500, disk.size_of(), false), "/v");
 
   // Changes while the scan runs schedule one more scan after it, never a second one beside it.
   s.changed("/v", "/v/b.mp4", 1900);
   EXPECT_TRUE(s.waiting("/v"));
   EXPECT_EQ(s.next_wake(), std::nullopt);
-  for (Millis t : {2900, 3200, 9000}) EXPECT_EQ(s.next_scan(t, disk.size_of(), false), std::nullopt) << t;
+  for (Millis t : {2600, 2900, 9000}) EXPECT_EQ(s.next_scan(t, disk.size_of(), false), std::nullopt) << t;
   s.scan_ended("/v");
   EXPECT_EQ(s.next_scan(9000, disk.size_of(), false), std::nullopt);
   EXPECT_EQ(s.next_scan(9300, disk.size_of(), false), "/v");
@@ -79,8 +80,8 @@ TEST(ScanSchedule, FoldersWaitApartAndAForgottenOneIsNotScanned) {
   s.changed("/b", "", 500);
   s.forget("/a");
   EXPECT_FALSE(s.waiting("/a"));
-  EXPECT_EQ(s.next_scan(1500, disk.size_of(), false), std::nullopt);
-  EXPECT_EQ(s.next_scan(1800, disk.size_of(), false), "/b");
+  EXPECT_EQ(s.next_scan(1200, disk.size_of(), false), std::nullopt);
+  EXPECT_EQ(s.next_scan(1500, disk.size_of(), false), "/b");
 }
 
 }  // namespace
