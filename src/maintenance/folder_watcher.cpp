@@ -214,6 +214,11 @@ void FolderWatcher::apply_input(const WatchInput& input, Millis now) {
     const auto it = folders_.find(folder);
     if (it == folders_.end()) {
       add_folder(folder, now);
+    } else if (it->second.mode == Mode::watched && !stat_file(folder).ok) {
+      // Gone without a notice (some systems tell nothing when the watched folder itself goes).
+      if (watch_) watch_->remove_tree(folder);
+      it->second.mode = Mode::none;
+      it->second.reason = "フォルダが見つかりません";
     } else if (it->second.mode == Mode::none && watch_) {
       // Not there or not readable when last tried: tried again (a drive plugged in again).
       drop_folder(folder);

@@ -9,9 +9,11 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "common/path_text.h"
+#include "platform/error_reason.h"
 #include "platform/folder_watch.h"
 #include "platform/paths.h"
 #include "platform/win_text.h"
@@ -26,6 +28,9 @@ constexpr DWORD kNotifyFilter =
 constexpr DWORD kBufferBytes = 64 * 1024;
 
 class WindowsWatch;
+
+// The common causes in Japanese, as the scan's log tells them; the system's text for others.
+std::string reason_of(DWORD err) { return error_reason(std::error_code(static_cast<int>(err), std::system_category())); }
 
 struct Tree {
   WindowsWatch* owner = nullptr;
@@ -51,7 +56,7 @@ class WindowsWatch final : public FolderWatch {
     const std::wstring wide = path_from_utf8(root).native();
     HANDLE dir = CreateFileW(wide.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
-    if (dir == INVALID_HANDLE_VALUE) return WatchRefusal{win::error_text(GetLastError())};
+    if (dir == INVALID_HANDLE_VALUE) return WatchRefusal{reason_of(GetLastError())};
     auto tree = std::make_unique<Tree>();
     tree->owner = this;
     tree->root = root;
@@ -61,7 +66,7 @@ class WindowsWatch final : public FolderWatch {
       const DWORD err = GetLastError();
       CloseHandle(dir);
       // Out of kernel memory for another notification buffer: the system's limit.
-      return WatchRefusal{win::error_text(err), err == ERROR_NOT_ENOUGH_QUOTA || err == ERROR_NO_SYSTEM_RESOURCES};
+      return WatchRefusal{reason_of(err), err == ERROR_NOT_ENOUGH_QUOTA || err == ERROR_NO_SYSTEM_RESOURCES};
     }
     trees_.push_back(std::move(tree));
     return std::nullopt;
@@ -119,7 +124,7 @@ class WindowsWatch final : public FolderWatch {
   void take(Tree& t, DWORD err, DWORD bytes) {
     if (err != ERROR_SUCCESS && err != ERROR_NOTIFY_ENUM_DIR) {
       // The folder went away or cannot be read any more: told once, then no longer watched.
-      lost_.push_back({t.root, win::error_text(err)});
+      lost_.push_back({t.root, reason_of(err)});
       changes_.push_back({t.root, ""});
       to_drop_.push_back(t.root);
       return;
@@ -137,7 +142,7 @@ class WindowsWatch final : public FolderWatch {
       }
     }
     if (!issue(t)) {
-      lost_.push_back({t.root, win::error_text(GetLastError())});
+      lost_.push_back({t.root, reason_of(GetLastError())});
       to_drop_.push_back(t.root);
     }
   }

@@ -103,7 +103,7 @@ TEST(FolderWatchApi, TheScanOfOneFolderTakesAListedFolderHoweverWrittenAndRefuse
                                       "■ スキャン終了！ 新規追加: 1件"}));
 }
 
-TEST(FolderWatchApi, TheSwitchAndTheTimesAreKeptBesideTheSettingsAndAMissingFolderIsReported) {
+TEST(FolderWatchApi, TheSwitchAndTheTimesAreKeptBesideTheSettingsAndAMissingOrRemovedFolderIsReported) {
   ServerUnderTest s;
   const json defaults = get_json(s, "/api/watch-settings");
   EXPECT_EQ(defaults, json::parse(R"({"enabled":true,"quiet_ms":10000,"size_look_ms":3000,"check_period_ms":600000,"retry_ms":2000})"));
@@ -112,10 +112,13 @@ TEST(FolderWatchApi, TheSwitchAndTheTimesAreKeptBesideTheSettingsAndAMissingFold
   EXPECT_EQ(get_json(s, "/api/watch-settings"), defaults) << "a refused body changes nothing";
 
   const std::string missing = program_path(s.scratch() / "無い");
-  ASSERT_EQ(s.post_json("/api/settings", json{{"video_dir", missing}}.dump())->status, 200);
+  const fs::path present = s.scratch() / "ある";
+  fs::create_directories(present);
+  const std::string folders = missing + "\n" + program_path(present);
+  ASSERT_EQ(s.post_json("/api/settings", json{{"video_dir", folders}}.dump())->status, 200);
   const auto off = s.post_json("/api/watch-settings", R"({"enabled": false, "quiet_ms": 500})");
   EXPECT_EQ(json::parse(off->body)["quiet_ms"], 500);
-  EXPECT_EQ(get_json(s, "/api/settings"), json::parse(json{{"video_dir", missing}, {"thumb_size", 640}}.dump()))
+  EXPECT_EQ(get_json(s, "/api/settings"), json::parse(json{{"video_dir", folders}, {"thumb_size", 640}}.dump()))
       << "the settings route's reply is as it was";
   const auto deadline = std::chrono::steady_clock::now() + 30s;
   json status;
@@ -137,6 +140,18 @@ TEST(FolderWatchApi, TheSwitchAndTheTimesAreKeptBesideTheSettingsAndAMissingFold
   EXPECT_EQ(status["unwatched"][0]["folder"], missing);
   EXPECT_FALSE(status["unwatched"][0]["reason"].get<std::string>().empty());
   EXPECT_EQ(get_json(s, "/api/watch-settings")["quiet_ms"], 500) << "a time left out keeps its value";
+
+  // A watched folder that goes away is reported too; the program goes on serving.
+  ASSERT_TRUE(watching(s, 1)) << get_json(s, "/api/watch-status").dump();
+  fs::remove_all(present);
+  while (std::chrono::steady_clock::now() < deadline + 30s) {
+    status = get_json(s, "/api/watch-status");
+    if (status["unwatched"].size() == 2) break;
+    std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_EQ(status["unwatched"].size(), 2u) << status.dump();
+  EXPECT_EQ(status["unwatched"][1]["folder"], program_path(present));
+  EXPECT_TRUE(status["watched"].empty());
 }
 
 }  // namespace
