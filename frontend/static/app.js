@@ -1,5 +1,6 @@
 // Kestrava's page: starts every part, loads the preferences, then the listing.
 import { openDuplicates } from './duplicates_view.js';
+import { initFilterChips } from './filter_chips.js';
 import { initFind } from './find.js';
 import { initHealthBanner } from './health_banner.js';
 import { initKeyboard, showHelp } from './keyboard.js';
@@ -31,6 +32,7 @@ async function start() {
   });
   initTagTree();
   initFind();
+  initFilterChips();
   initResults();
   initSelectionBar();
   initKeyboard();

@@ -1,10 +1,11 @@
 // Finding by more than words: several tags (all of, any of, none of), ranges of length, size,
 // date added and stars, a folder, and the picture's resolution class and orientation; searches
 // saved by name in the page's preferences, one click away under the toolbar. The filter itself
-// is plain data (`state.find`, find_filter.js).
-import { openDialog } from './dialogs.js';
+// is plain data (`state.find`, find_filter.js). A range whose lower end is above its upper end
+// is kept as typed but marked, and the filter leaves it out.
+import { fieldMessage, openDialog } from './dialogs.js';
 import { el } from './dom.js';
-import { emptyFind, findActive, folderOf } from './find_filter.js';
+import { emptyFind, findActive, folderOf, rangeInverted } from './find_filter.js';
 import { ORIENTATIONS, RESOLUTION_CLASSES } from './media_info.js';
 import { setDisplay, setViewOptions, state, subscribe } from './state.js';
 
@@ -44,14 +45,26 @@ export function catalogueFolders(records) {
 
 const has = (value) => value !== null && value !== undefined && value !== '';
 
+/** A range's two fields; a lower end above the upper end is marked at once, as the filter leaves such a range out. */
 function rangeRow(label, id, [lo, hi], unit, type = 'number') {
   const attrs = type === 'number' ? { type, min: '0', step: 'any', inputmode: 'decimal' } : { type };
+  const read = type === 'number' ? numberOrNull : (text) => text;
+  const field = (end, value, word) => el('input', { ...attrs, id: `${id}-${end}`, value: has(value) ? String(value) : '', 'aria-label': `${label}（${word}）`, 'aria-describedby': `${id}-error` });
+  const low = field('lo', lo, '下限');
+  const high = field('hi', hi, '上限');
+  const error = el('p', { class: 'field-error', id: `${id}-error`, hidden: true });
+  const check = () => {
+    const inverted = rangeInverted([read(low.value), read(high.value)]);
+    for (const input of [low, high]) input.setAttribute('aria-invalid', String(inverted));
+    fieldMessage(error, inverted ? '下限が上限より大きいため、この条件は使われません。' : '');
+  };
+  low.addEventListener('input', check);
+  high.addEventListener('input', check);
+  check();
   return el('div', { class: 'find-row' },
     el('label', { class: 'field-label', for: `${id}-lo` }, label),
-    el('input', { ...attrs, id: `${id}-lo`, value: has(lo) ? String(lo) : '', 'aria-label': `${label}（下限）` }),
-    el('span', { 'aria-hidden': 'true' }, '〜'),
-    el('input', { ...attrs, id: `${id}-hi`, value: has(hi) ? String(hi) : '', 'aria-label': `${label}（上限）` }),
-    el('span', { class: 'find-unit' }, unit));
+    low, el('span', { 'aria-hidden': 'true' }, '〜'), high,
+    el('span', { class: 'find-unit' }, unit), error);
 }
 
 /** A row of check boxes, one per [value, label]; the checked values are the choice (none: no filter). */

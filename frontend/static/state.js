@@ -22,8 +22,8 @@ export const state = {
   cardSize: 220,
   sidebarWidth: 260,
   logHeight: 140,
-  logOpen: false,
-  logDismissed: false,    // the user closed the log: tasks no longer open it
+  logOpen: false,         // as the user left it; an error line opens it
+  treeOpen: [],           // the tag tree's open branches (tree_open.js)
   followUp: true,         // after a scan with new videos, the metadata refresh and the thumbnails follow
   visible: [],            // records after filter and sort
   selection: new Set(),   // ids
@@ -35,7 +35,7 @@ export const state = {
 
 const listeners = new Map();
 
-/** topic: 'records' | 'view' | 'options' | 'selection' | 'focus' | 'prefs' | 'thumbs' | 'media' | 'mode' | 'edited' (the page changed records itself) */
+/** topic: 'records' | 'view' | 'options' | 'selection' | 'focus' | 'prefs' | 'kept' (only to be saved) | 'thumbs' | 'media' | 'mode' | 'edited' (the page changed records itself) */
 export function subscribe(topic, listener) {
   if (!listeners.has(topic)) listeners.set(topic, new Set());
   listeners.get(topic).add(listener);
@@ -201,6 +201,12 @@ export function enterList(showIgnored) {
   state.selection.clear();
   state.focusId = null;
   emit('mode');
+}
+
+/** Preferences that only need keeping (the tree's open branches): nothing on the page is drawn again. */
+export function keepPrefs(changes) {
+  Object.assign(state, changes);
+  emit('kept');
 }
 
 /** Display preferences that do not change which records are in view. */
