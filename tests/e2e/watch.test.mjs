@@ -63,6 +63,7 @@ test('the settings dialog switches the watcher off and on', async () => {
   const box = dialog.locator('#settings-watch');
   await eventually(async () => assert.equal(await box.isEnabled(), true));
   assert.equal(await box.isChecked(), true);
+  await dialog.locator('section', { has: page.locator('#settings-watch') }).screenshot({ path: join(ensureOutput(), 'watch-settings-1280.png') });
   await box.uncheck();
   await dialog.locator('button', { hasText: '保存' }).click();
   await eventually(async () => assert.equal(await dock().locator('.watch-count').textContent(), 'フォルダ監視: オフ'));
