@@ -169,7 +169,8 @@ export async function openSettings() {
       toast(reply.message ?? '保存しました', 'success');
       if (followUp.checked !== state.followUp) setDisplay({ followUp: followUp.checked });
       await watch.save();
-      refreshWatchStatus();  // the folders may have changed
+      // The watcher reads the folder list every 2 s: the dock tells the new list after that.
+      setTimeout(refreshWatchStatus, 2500);
     } catch (error) {
       toastError(error);
       return false;
