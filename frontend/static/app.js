@@ -6,6 +6,7 @@ import { initHealthBanner } from './health_banner.js';
 import { initKeyboard, showHelp } from './keyboard.js';
 import { initListingKeeper, openListing, reloadListing } from './listing.js';
 import { onMediaChanged, reloadMedia } from './media_info.js';
+import { reloadStrips } from './strip_index.js';
 import { onUnreadableChanged, reloadUnreadable } from './unreadable.js';
 import { initPrefs, loadPrefs } from './prefs.js';
 import { clearFilters, initResults } from './results.js';
@@ -17,6 +18,11 @@ import { initTagTree } from './tag_tree.js';
 import { initTaskPanel, launchKind } from './task_panel.js';
 import { initToolbar } from './toolbar.js';
 import { onRecovered, startHeartbeat } from './heartbeat.js';
+import { initChipLinks } from './chip_links.js';
+import { initContextMenu } from './context_menu.js';
+import { initDetailPanel } from './detail_panel.js';
+import { pickRandom } from './random_pick.js';
+import { initResumeShelf, toggleResumeShelf } from './resume_shelf.js';
 
 async function start() {
   startHeartbeat();
@@ -29,6 +35,8 @@ async function start() {
     'clear-filters': () => clearFilters(),
     task: (button) => launchKind(button.dataset.task),
     'first-scan': () => chooseFolderAndScan(() => launchKind('scan')),
+    random: () => pickRandom(),
+    'show-resume': () => toggleResumeShelf(),
   });
   initTagTree();
   initFind();
@@ -36,6 +44,10 @@ async function start() {
   initResults();
   initSelectionBar();
   initKeyboard();
+  initDetailPanel();
+  initContextMenu();
+  initChipLinks();
+  initResumeShelf();
   initTaskPanel();
   initPrefs();
   initListingKeeper();
@@ -47,6 +59,7 @@ async function start() {
   reloadMedia();
   reloadUnreadable();
   reloadViews();
+  reloadStrips();
 }
 
 start();

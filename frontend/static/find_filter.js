@@ -1,10 +1,13 @@
 // The detailed filter as plain data and its test on a record: several tags (all of, any of,
 // none of, each matching its sub-tags), ranges of length (minutes), size (GB), date added and
 // stars, a folder (matching the folders below it), and the picture's resolution class and
-// orientation (a video whose file details are unknown matches none of these two). A range
+// orientation (a video whose file details are unknown matches none of these two), and the
+// watched state (`watched`: 'unwatched', 'partial' or 'watched'; absent for any). A range
 // whose lower end lies above its upper end is left out: the other conditions still apply.
 import { mediaOf, orientation, resolutionClass } from './media_info.js';
 import { matchesTagPath } from './tags.js';
+import { viewOf } from './views.js';
+import { watchState } from './watch_state.js';
 
 /** The folder of a path (either separator), without the file name. */
 export function folderOf(path) {
@@ -42,7 +45,7 @@ export function rangeApplies(range) {
 export function findActive(find) {
   if (!find) return false;
   return find.all.length > 0 || find.any.length > 0 || find.not.length > 0 || find.folder !== ''
-    || (find.resolutions ?? []).length > 0 || (find.orientations ?? []).length > 0
+    || (find.resolutions ?? []).length > 0 || (find.orientations ?? []).length > 0 || Boolean(find.watched)
     || RANGE_FIELDS.some((field) => rangeApplies(find[field]));
 }
 
@@ -70,6 +73,7 @@ export function matchesFind(record, find) {
     const dir = folderOf(record.file_path);
     if (dir !== find.folder && !dir.startsWith(`${find.folder}/`) && !dir.startsWith(`${find.folder}\\`)) return false;
   }
+  if (find.watched && watchState(viewOf(record.id)) !== find.watched) return false;
   const resolutions = find.resolutions ?? [];
   const orientations = find.orientations ?? [];
   if (resolutions.length > 0 || orientations.length > 0) {

@@ -2,6 +2,8 @@
 // directly and change it only through the functions here, which say what changed.
 import { filterSorted, foldAhead, prepareRecord, resortChanged, sortedRecords, SORT_KEYS } from './catalogue.js';
 import { buildTagTree } from './tags.js';
+import { viewOf } from './views.js';
+import { resumeOrder } from './watch_state.js';
 
 export const state = {
   records: [],            // the listing in view (ordinary or hidden), prepared
@@ -15,6 +17,7 @@ export const state = {
   minStars: 0,
   thumbs: 'all',
   find: null,             // the detailed filter (find_filter.js), or null
+  resumeShelf: false,     // "続きを見る": only videos with a resume point, most recently watched first
   savedSearches: [],      // [{ name, query, find }]
   sortKey: 'added',
   sortDir: 'desc',
@@ -52,6 +55,7 @@ let order = null;
 function recomputeView() {
   order = sortedRecords(state.records, state, order);
   state.visible = filterSorted(order, state);
+  if (state.resumeShelf) state.visible = resumeOrder(state.visible, viewOf);
   if (state.focusId != null && !state.byId.has(state.focusId)) state.focusId = null;
   emit('view');
 }
@@ -149,7 +153,8 @@ function sortField() {
 
 /** After the player's views (views.js) changed: the drawn videos show the new resume points and marks. */
 export function viewsChanged() {
-  emit('media');
+  if (state.resumeShelf || state.find?.watched) recomputeView();
+  else emit('media');
 }
 
 /** Takes records out of the page's listing (hidden, restored, unregistered, deleted). */
