@@ -42,16 +42,25 @@ test('a folder that cannot be watched is named with its reason, and the dock fit
   assert.equal(await dock().locator('.watch-count').textContent(), '監視中: 1 フォルダ');
   assert.match(await dock().getAttribute('title'), /監視できません: /);
   ensureOutput();
+  const dockHeight = () => page.locator('#task-dock .task-bar').evaluate((bar) => bar.getBoundingClientRect().height);
   for (const width of [900, 1280, 1920]) {
     await page.setViewportSize({ width, height: 720 });
     await page.locator('#task-dock').screenshot({ path: join(OUTPUT, `watch-dock-${width}.png`) });
     const box = await dock().boundingBox();
-    const count = await dock().locator('.watch-count').boundingBox();
-    for (const other of ['#task-status', '#task-dock .log-toggle']) {
+    for (const other of ['#task-status', '#task-dock .log-toggle', '#task-dock .task-buttons']) {
       const o = await page.locator(other).boundingBox();
       assert.ok(o.x + o.width <= box.x + 0.5 || box.x + box.width <= o.x + 0.5, `${other} and the watcher's line overlap at ${width} px`);
     }
-    assert.ok(count.width > 0 && count.x + count.width <= box.x + box.width + 0.5, `the count is in view at ${width} px`);
+    // The line gives way rather than wrapping the task buttons onto another row.
+    const shown = await dockHeight();
+    await dock().evaluate((n) => { n.style.display = 'none'; });
+    const without = await dockHeight();
+    await dock().evaluate((n) => { n.style.display = ''; });
+    assert.equal(shown, without, `the watcher's line makes the dock taller at ${width} px`);
+    if (width >= 1280) {
+      const count = await dock().locator('.watch-count').boundingBox();
+      assert.ok(count.width > 0 && count.x + count.width <= box.x + box.width + 0.5, `the count is in view at ${width} px`);
+    }
   }
   await page.setViewportSize({ width: 1280, height: 720 });
   await server.post('/api/settings', { video_dir: server.videos, thumb_size: 160 });
