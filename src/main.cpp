@@ -29,7 +29,7 @@
 #include "host/route.h"
 #include "maintenance/folder_watcher.h"
 #include "maintenance/maintenance_routes.h"
-#include "maintenance/watch_routes.h"
+#include "maintenance/folder_watch_routes.h"
 #include "platform/desktop.h"
 #include "platform/file_stat.h"
 #include "platform/output.h"

@@ -1,5 +1,5 @@
 // The folder watcher's routes.
-#include "maintenance/watch_routes.h"
+#include "maintenance/folder_watch_routes.h"
 
 #include <array>
 #include <string>
