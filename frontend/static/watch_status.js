@@ -48,14 +48,14 @@ export async function refreshWatchStatus() {
   timer = setTimeout(refreshWatchStatus, POLL);
 }
 
-/** Puts the watcher's line into the task dock, before the running task's status, and starts reading it. */
+/** Puts the watcher's line into the task dock, after the running task's status, and starts reading it. */
 export function initWatchStatus() {
   const bar = document.querySelector('#task-dock .task-bar');
   if (!bar || document.getElementById('watch-status')) return;
   const box = el('div', { class: 'watch-status', id: 'watch-status', role: 'status' },
     el('span', { class: 'watch-count' }, ''),
     el('span', { class: 'watch-problem', hidden: true }, ''));
-  bar.insertBefore(box, document.getElementById('task-status'));
+  bar.insertBefore(box, bar.querySelector('.log-toggle'));
   refreshWatchStatus();
 }
 

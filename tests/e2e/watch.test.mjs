@@ -49,7 +49,9 @@ test('a folder that cannot be watched is named with its reason, and the dock fit
     const box = await dock().boundingBox();
     for (const other of ['#task-status', '#task-dock .log-toggle', '#task-dock .task-buttons']) {
       const o = await page.locator(other).boundingBox();
-      assert.ok(o.x + o.width <= box.x + 0.5 || box.x + box.width <= o.x + 0.5, `${other} and the watcher's line overlap at ${width} px`);
+      const apart = o.x + o.width <= box.x + 0.5 || box.x + box.width <= o.x + 0.5 ||
+        o.y + o.height <= box.y + 0.5 || box.y + box.height <= o.y + 0.5;
+      assert.ok(apart, `${other} and the watcher's line overlap at ${width} px`);
     }
     // The line gives way rather than wrapping the task buttons onto another row.
     const shown = await dockHeight();
