@@ -46,8 +46,9 @@ async function waitForViews() {
   await eventually(async () => assert.ok(await card(page, 'Life Game.mov').locator('.watched-mark').isVisible()));
 }
 
+/** Forced, as in the accessibility test: after the panel closes the check may wrongly wait. */
 async function focusCard(name) {
-  await card(page, name).locator('.card-name').click();
+  await card(page, name).locator('.card-name').click({ force: true });
   await eventually(async () => assert.equal(await focusedId(), ids[name]));
 }
 
