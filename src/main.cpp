@@ -34,6 +34,7 @@
 #include "platform/process.h"
 #include "platform/tray.h"
 #include "settings/catalogue_location.h"
+#include "settings/folder_routes.h"
 #include "settings/settings_routes.h"
 #include "store/database.h"
 #include "store/online_copy.h"
@@ -68,6 +69,8 @@ std::vector<RouteRow> route_table(const Context& ctx) {
       {"POST", "/api/ui-settings", route(ctx, update_ui_settings)},
       {"GET", "/api/settings", route(ctx, get_settings)},
       {"POST", "/api/settings", route(ctx, update_settings)},
+      {"GET", "/api/folder-suggestion", route(ctx, get_folder_suggestion)},
+      {"POST", "/api/folders/check", route(ctx, check_folders)},
       {"GET", "/api/start-scan", route(ctx, start_scan)},
       {"GET", "/api/clean-ghosts", query_flag_route(ctx, "keep_unreachable", false, clean_ghosts)},
       {"GET", "/api/clean-ghosts/preview", route(ctx, clean_ghosts_preview)},

@@ -79,11 +79,14 @@ class FolderScan {
       : uow_(uow), clock_(clock), cancelled_(cancelled), candidates_(uow.connection()), memory_(uow) {}
 
   void run() {
-    for (const std::string& folder : read_folder_list(get_video_dir(uow_))) {
+    const std::vector<std::string> folders = read_folder_list(get_video_dir(uow_));
+    bool found_any = false;
+    for (const std::string& folder : folders) {
       if (!path_exists(folder)) {
         log_msg("⚠️ スキップ: フォルダが見つかりません -> " + folder);
         continue;
       }
+      found_any = true;
       log_msg("📁 検索中: " + folder);
       const FolderProbe probe = probe_folder(folder);
       const bool walked = walk_folder_tree(
@@ -96,6 +99,9 @@ class FolderScan {
     }
     settle_held_back();
     commit();
+    // The end line alone reads as a scan that found nothing new; when no listed folder was
+    // there at all, the page must be able to say so where the user looks.
+    if (!folders.empty() && !found_any) log_msg(no_folder_line(folders));
     log_msg("■ スキャン終了！ 新規追加: " + std::to_string(added_) + "件");
   }
 
@@ -237,6 +243,12 @@ bool has_video_suffix(std::string_view name) {
     if (tail.ends_with(suffix)) return true;
   }
   return false;
+}
+
+std::string no_folder_line(const std::vector<std::string>& folders) {
+  std::string line = "  スキャンするフォルダが見つかりません: ";
+  for (std::size_t i = 0; i < folders.size(); ++i) line += (i > 0 ? ", " : "") + folders[i];
+  return line;
 }
 
 void scan_video_folders(UnitOfWork& uow, const Clock& clock, const std::function<bool()>& cancelled) {
