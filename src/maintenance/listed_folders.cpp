@@ -1,6 +1,7 @@
 // Listed folders: membership of a path and reachability.
 #include "maintenance/listed_folders.h"
 
+#include "platform/paths.h"
 
 namespace kestrava {
 
@@ -18,6 +19,16 @@ bool is_below_folder(std::string_view path, std::string_view folder) {
 #else
   return is_below_folder(path, folder, false);
 #endif
+}
+
+std::string common_folder(const std::optional<std::string>& common, std::string_view path) {
+  std::string folder = common.value_or(native::dirname(path));
+  while (!folder.empty() && !is_below_folder(path, folder)) {
+    std::string up = native::dirname(folder);
+    if (up == folder) return "";
+    folder = std::move(up);
+  }
+  return folder;
 }
 
 ListedFolder folder_reachability(const std::string& folder, const FolderProbe& probe,
