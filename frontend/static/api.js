@@ -188,6 +188,8 @@ export const api = {
   uiSettings: () => getJson('/api/ui-settings'),
   saveUiSettings: (uiState, options) => postJson('/api/ui-settings', { ui_state: uiState }, options),
   selectFolder: () => getJson('/api/select-folder'),
+  folderSuggestion: () => getJson('/api/folder-suggestion'),
+  checkFolders: (videoDir) => postJson('/api/folders/check', { video_dir: videoDir }),
 
   importCsv: (file) => postFile('/api/import-csv', file),
   /** What importCsv(file) would change: { rows, changes, unchanged, unknown, sample }. */

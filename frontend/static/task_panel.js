@@ -21,14 +21,22 @@ function taskRunning(status) {
   if (THUMBNAIL_TASKS.has(status.task_name)) watchCovers();
 }
 
-function taskEnded({ status, cancelled, endMessages }) {
+// What a scan logs before its end line when none of its listed folders was there.
+const NO_FOLDER = /^\s*(スキャンするフォルダが見つかりません: .*)$/;
+
+function taskEnded({ status, cancelled, endMessages, messages = [] }) {
   const name = status.task_name || 'タスク';
   stopCoverWatch();
   if (THUMBNAIL_TASKS.has(status.task_name) || endMessages.some((m) => m.includes('サムネ'))) bumpThumbnails();
   const last = endMessages[endMessages.length - 1];
   const said = last ? last.replace(/^■ /, '') : '';
   if (cancelled) toast(`「${name}」を中止しました${said ? `（${said}）` : ''}`, 'info');
-  else if (said) toast(said, last.startsWith('エラー') ? 'error' : 'success');
+  else if (said) {
+    // A scan that found none of its folders is no success, whatever its end line counts.
+    const noFolder = messages.map((m) => NO_FOLDER.exec(m)).find(Boolean);
+    if (noFolder && said.includes('スキャン終了')) toast(`${noFolder[1]}（${said}）`, 'error');
+    else toast(said, last.startsWith('エラー') ? 'error' : 'success');
+  }
   reloadListing();
   if (OPENS_FILES.has(status.task_name) || endMessages.some((m) => m.includes('サムネ') || m.includes('情報補完'))) reloadMedia();
   if (THUMBNAIL_TASKS.has(status.task_name)) reloadUnreadable();
