@@ -30,6 +30,7 @@
 #include "maintenance/maintenance_routes.h"
 #include "platform/desktop.h"
 #include "platform/file_stat.h"
+#include "platform/memory.h"
 #include "platform/output.h"
 #include "platform/process.h"
 #include "platform/tray.h"
@@ -229,6 +230,7 @@ int start_and_serve(const std::string& start_path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  limit_heap_arenas();  // before any thread of ours
   const std::string start_path = start_path_of(argc, argv);
   try {
     return start_and_serve(start_path);

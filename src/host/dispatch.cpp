@@ -63,6 +63,7 @@ WireReply Dispatcher::call_route(const RouteHandler& handler, Request& request, 
       produce(write);
     };
   }
+  if (handler.gated) worked_.fetch_add(1, std::memory_order_relaxed);
   // The hand-off of a launch (route.h): called once the reply has been written.
   if (job) reply.after_write = std::move(job);
   apply_range(reply, range);

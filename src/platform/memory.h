@@ -8,4 +8,10 @@ namespace kestrava {
 // is free; does nothing where the library returns free pages by itself.
 void release_free_memory();
 
+// Keeps the C library's heap to a few arenas however many threads allocate: with one arena
+// per worker thread, requests side by side leave their freed memory spread over many arenas,
+// whose partly used pages cannot go back to the system. Called once at start, before the
+// worker threads exist. Does nothing where the library keeps no such arenas.
+void limit_heap_arenas();
+
 }  // namespace kestrava

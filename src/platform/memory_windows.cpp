@@ -9,6 +9,9 @@ namespace kestrava {
 
 void release_free_memory() { _heapmin(); }
 
+// The C run-time's heap on Windows is the process heap, one for every thread.
+void limit_heap_arenas() {}
+
 }  // namespace kestrava
 
 #endif
