@@ -10,7 +10,9 @@
 #   - the peak of one import of a ~250 MiB Shift_JIS file (goal: <= 800 MB);
 #   - the working set at idle, at the end of 60 s of mixed load (listing, tag edits, stars,
 #     imports and exports side by side), and 10 s after the load ended (goal: within idle +
-#     64 MiB).
+#     64 MiB);
+#   - what the heap's handling costs: eight listings of the catalogue side by side (best of
+#     five rounds), to be read beside the earlier build's figure.
 # MEMORY_LOAD_SECONDS changes the 60 s (a quick look at the figures' shape).
 set -euo pipefail
 builds=("$(cd "${1:-build}" && pwd)")
@@ -81,6 +83,14 @@ for build in "${builds[@]}"; do
   call -H 'Content-Type: application/json' -d '{"changes": [{"video_id": 1, "tags": "a"}]}' "$url/api/videos/tags_batch"
   after_large=$(kb VmRSS)
 
+  listings_ms=999999
+  for _ in 1 2 3 4 5; do
+    t0=$(date +%s%N); side=()
+    for _ in 1 2 3 4 5 6 7 8; do call "$url/api/videos" & side+=($!); done
+    wait "${side[@]}"
+    t=$(( ($(date +%s%N) - t0) / 1000000 )); [ "$t" -lt "$listings_ms" ] && listings_ms=$t
+  done
+
   # The load: each kind of request in a loop of its own, all at once, with the heartbeat.
   end=$(( $(date +%s) + load_seconds ))
   loop() { while [ "$(date +%s)" -lt "$end" ]; do "$@" || true; done; }
@@ -104,13 +114,14 @@ for build in "${builds[@]}"; do
 
   echo "== $build/kestrava"
   awk -v i="$idle" -v b="$batch_peak" -v s="$(stat -c %s "$body")" -v p="$import_peak" -v a="$after_large" \
-      -v l="$after_load" -v h="$load_peak" -v t="$settled" 'BEGIN {
+      -v l="$after_load" -v h="$load_peak" -v t="$settled" -v w="$listings_ms" 'BEGIN {
     m = 1024
     printf "tags_batch 64 MiB text: peak %.0f MB, %.2fx the body (goal <= 3x, <= 200 MB)\n", b * m / 1e6, b * m / s
     printf "Shift_JIS import:       peak %.0f MB (goal <= 800 MB)\n", p * m / 1e6
     printf "after both: %+.0f MiB over idle\n", (a - i) / m
     printf "working set: idle %.0f MiB, end of load %.0f MiB (peak %.0f MiB), 10 s later %.0f MiB\n", i / m, l / m, h / m, t / m
     printf "  10 s after the load: %+.0f MiB over idle, %.2f of the 64 MiB allowed\n", (t - i) / m, (t - i) / m / 64
+    printf "eight listings side by side: %d ms\n", w
   }'
   kill "$pid"; wait "$pid" 2>/dev/null || true
 done

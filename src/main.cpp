@@ -230,7 +230,7 @@ int start_and_serve(const std::string& start_path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  limit_heap_arenas();  // before any thread of ours
+  keep_large_blocks_apart();  // before any thread of ours
   const std::string start_path = start_path_of(argc, argv);
   try {
     return start_and_serve(start_path);

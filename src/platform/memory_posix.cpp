@@ -13,15 +13,15 @@
 namespace kestrava {
 
 namespace {
-// Two arenas: the main thread's and one the workers share. Measured with the memory bench: the
-// working set after a load of requests side by side keeps about a third of what one arena per
-// thread keeps, with the same figures for the listing.
-constexpr int kHeapArenas = 2;
+// Measured with bench/memory.sh and eight listings of 100,000 records side by side: 10 s after
+// a minute of mixed load the working set keeps under 10 MiB over idle (some 300 MiB with the
+// library's moving bound), and the listings side by side take about 1.1x as long.
+constexpr int kLargeBlock = 1 << 20;
 }  // namespace
 
-void limit_heap_arenas() {
+void keep_large_blocks_apart() {
 #if defined(__GLIBC__)
-  mallopt(M_ARENA_MAX, kHeapArenas);
+  mallopt(M_MMAP_THRESHOLD, kLargeBlock);
 #endif
 }
 
