@@ -3,7 +3,8 @@
 import { el } from './dom.js';
 import { firstRunStep } from './first_run.js';
 import { createGrid } from './grid.js';
-import { createListView, renderListHead, sortByColumn } from './list_view.js';
+import { initListHead, renderListHead } from './list_head.js';
+import { createListView } from './list_view.js';
 import { runAction } from './selection_bar.js';
 import { clearSelection, clickVideo } from './selection.js';
 import { setViewOptions, state, subscribe } from './state.js';
@@ -19,7 +20,7 @@ export function currentView() {
 }
 
 function videoIdOf(target) {
-  const item = target.closest?.('.card, .list-row');
+  const item = target.closest?.('.card, .card-buttons, .list-row');
   return item ? Number(item.dataset.id) : null;
 }
 
@@ -111,10 +112,7 @@ export function initResults() {
     const id = videoIdOf(event.target);
     if (id != null && !event.target.closest('button')) runAction('play', [id]);
   });
-  document.getElementById('list-head').addEventListener('click', (event) => {
-    const button = event.target.closest('button[data-action="sort-column"]');
-    if (button) sortByColumn(button.dataset.sort);
-  });
+  initListHead();
   box.addEventListener('rowsdrawn', markActive);
   new ResizeObserver(() => { if (view) { view.reset(); } }).observe(box);
 
