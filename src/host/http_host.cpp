@@ -56,26 +56,29 @@ asio::awaitable<void> accept_loop(tcp::acceptor& acceptor, Serving& serving) {
   }
 }
 
-// While requests come, the heap's free pages go back to the system every so often: requests
-// side by side free their memory into the arenas of many threads, which keep it otherwise,
-// and no one request knows when the last of them has ended. Idle (or only polled by the
-// page), nothing is done.
+// Once the requests have gone quiet, the heap's free pages go back to the system: requests
+// side by side free their memory into the arenas of many threads, which keep it otherwise, and
+// no one request knows when the last of them has ended. A round without work after a round
+// with some is that moment; while work goes on, or while the server is idle (or only polled
+// by the page), nothing is done, so that the walk of the heap never slows a request.
 constexpr std::chrono::seconds kMemoryRound{2};
 
 asio::awaitable<void> release_memory_after_work(Serving& serving) {
   auto executor = co_await asio::this_coro::executor;
   asio::steady_timer round(executor);
   std::uint64_t seen = serving.dispatcher.worked();
+  bool worked = false;  // the last round saw work
   for (;;) {
     round.expires_after(kMemoryRound);
     beast::error_code ec;
     co_await round.async_wait(asio::redirect_error(asio::use_awaitable, ec));
     if (ec) co_return;
     const std::uint64_t now = serving.dispatcher.worked();
-    if (now == seen) continue;
+    const bool working = now != seen;
     seen = now;
     // On a worker: the walk of the heap takes a moment, which the connections' thread never waits.
-    asio::post(serving.workers, [] { release_free_memory(); });
+    if (worked && !working) asio::post(serving.workers, [] { release_free_memory(); });
+    worked = working;
   }
 }
 
