@@ -27,7 +27,9 @@
 #include "host/http_host.h"
 #include "host/instance_claim.h"
 #include "host/route.h"
+#include "maintenance/folder_watcher.h"
 #include "maintenance/maintenance_routes.h"
+#include "maintenance/folder_watch_routes.h"
 #include "platform/desktop.h"
 #include "platform/file_stat.h"
 #include "platform/memory.h"
@@ -54,7 +56,7 @@ using namespace kestrava;
 
 namespace {
 
-std::vector<RouteRow> route_table(const Context& ctx) {
+std::vector<RouteRow> route_table(const Context& ctx, FolderWatcher& watcher) {
   return {
       {"GET", "/api/heartbeat", ungated(route(heartbeat))},
       {"GET", "/", route(ctx, serve_index)},
@@ -74,7 +76,7 @@ std::vector<RouteRow> route_table(const Context& ctx) {
       {"POST", "/api/settings", route(ctx, update_settings)},
       {"GET", "/api/folder-suggestion", route(ctx, get_folder_suggestion)},
       {"POST", "/api/folders/check", route(ctx, check_folders)},
-      {"GET", "/api/start-scan", route(ctx, start_scan)},
+      {"GET", "/api/start-scan", query_text_route(ctx, "folder", start_scan_of)},
       {"GET", "/api/clean-ghosts", query_flag_route(ctx, "keep_unreachable", false, clean_ghosts)},
       {"GET", "/api/clean-ghosts/preview", route(ctx, clean_ghosts_preview)},
       {"GET", "/api/start-thumbnails",
@@ -108,8 +110,8 @@ std::vector<RouteRow> route_table(const Context& ctx) {
       {"GET", "/api/duplicates", query_int_route(ctx, "distance", kDefaultDuplicateDistance, 0, kMaxDuplicateDistance, get_duplicates)},
       {"GET", "/api/start-hashes", route(ctx, start_hashes)},
       {"GET", "/api/videos/media", route(ctx, get_video_media)},
-      {"GET", "/api/videos/{video_id}/stream", route(ctx, stream_video)},
-      {"HEAD", "/api/videos/{video_id}/stream", route(ctx, stream_video)},
+      {"GET", "/api/videos/{video_id}/stream", stream_route(ctx, stream_video_as)},
+      {"HEAD", "/api/videos/{video_id}/stream", stream_route(ctx, stream_video_as)},
       {"POST", "/api/videos/{video_id}/position", route(ctx, save_position)},
       {"POST", "/api/videos/watched", route(ctx, set_watched)},
       {"GET", "/api/videos/views", route(ctx, get_views)},
@@ -121,6 +123,10 @@ std::vector<RouteRow> route_table(const Context& ctx) {
       {"GET", "/api/catalogue-location", route(ctx, get_catalogue_location)},
       {"POST", "/api/open-catalogue-folder", route(ctx, open_catalogue_folder)},
       {"GET", "/api/catalogue-health", ungated(route(ctx, catalogue_health))},
+      {"GET", "/api/watch-settings", route(ctx, get_watch_settings)},
+      {"POST", "/api/watch-settings",
+       route(ctx, [&watcher](const Context& c, const WatchSettingsUpdate& body) { return update_watch_settings(c, watcher, body); })},
+      {"GET", "/api/watch-status", route([&watcher] { return get_watch_status(watcher); })},
   };
 }
 
@@ -222,7 +228,11 @@ int start_and_serve(const std::string& start_path) {
   host.mount("/thumbnails", thumbnail_dir);
   // The watchdog counts from the start, so a page that never comes still ends the program.
   record_heartbeat();
-  host.set_routes(route_table(ctx));
+  // The folder watcher, a hint that schedules one-folder scans: it goes before the task runner
+  // (declared above), having waited for a scan it started.
+  FolderWatcher watcher(watcher_hooks(ctx));
+  watcher.start();
+  host.set_routes(route_table(ctx, watcher));
   // The port of the last run when it is free (a bookmark keeps working), else a free port,
   // bound once and read back; the hook above starts the browser timer; then serving on
   // 127.0.0.1 until the process ends.

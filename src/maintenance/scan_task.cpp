@@ -1,6 +1,7 @@
 // The folder scan task.
 #include "maintenance/scan_task.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -78,10 +79,13 @@ class FolderScan {
   FolderScan(UnitOfWork& uow, const Clock& clock, const std::function<bool()>& cancelled)
       : uow_(uow), clock_(clock), cancelled_(cancelled), candidates_(uow.connection()), memory_(uow) {}
 
-  void run() {
-    const std::vector<std::string> folders = read_folder_list(get_video_dir(uow_));
+  // `only`: the listed folders to walk; nullopt: all of them.
+  void run(const std::optional<std::vector<std::string>>& only = std::nullopt) {
+    std::vector<std::string> folders;  // the listed folders this run looks for
     bool found_any = false;
-    for (const std::string& folder : folders) {
+    for (const std::string& folder : read_folder_list(get_video_dir(uow_))) {
+      if (only && std::find(only->begin(), only->end(), folder) == only->end()) continue;
+      folders.push_back(folder);
       if (!path_exists(folder)) {
         log_msg("⚠️ スキップ: フォルダが見つかりません -> " + folder);
         continue;
@@ -255,9 +259,20 @@ void scan_video_folders(UnitOfWork& uow, const Clock& clock, const std::function
   FolderScan(uow, clock, cancelled).run();
 }
 
+void scan_listed_folders(UnitOfWork& uow, const Clock& clock, const std::function<bool()>& cancelled,
+                         const std::vector<std::string>& only) {
+  FolderScan(uow, clock, cancelled).run(only);
+}
+
 void scan_directory_task(const Context& ctx) {
   run_task_frame(ctx, {kTaskName, "フォルダを確認中...", 0, "▶ スキャンを開始します..."},
                  [&ctx](UnitOfWork& uow) { scan_video_folders(uow, ctx.clock, [] { return cancel_requested(); }); });
+}
+
+void scan_folder_task(const Context& ctx, const std::vector<std::string>& folders) {
+  run_task_frame(ctx, {kTaskName, "フォルダを確認中...", 0, "▶ スキャンを開始します..."}, [&](UnitOfWork& uow) {
+    scan_listed_folders(uow, ctx.clock, [] { return cancel_requested(); }, folders);
+  });
 }
 
 }  // namespace kestrava
