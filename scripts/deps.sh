@@ -9,7 +9,7 @@ build_pkgs=(g++ cmake ninja-build pkg-config make
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libopencv-videoio-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libjpeg62-turbo-dev
   xdg-utils zenity)
-test_pkgs=(libgtest-dev ffmpeg sqlite3 chromium fonts-noto-cjk nodejs npm clang curl dpkg-dev)
+test_pkgs=(libgtest-dev ffmpeg sqlite3 chromium fonts-noto-cjk nodejs npm clang curl dpkg-dev xdg-user-dirs)
 bench_pkgs=(wrk ffmpegthumbnailer time linux-perf)
 # The cross build: MinGW-w64, zlib for MinGW, the tools Debian's source packages need to build
 # (the SQLite amalgamation needs tcl, libjpeg-turbo and dav1d need nasm, dav1d meson), Wine to

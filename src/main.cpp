@@ -32,10 +32,12 @@
 #include "maintenance/folder_watch_routes.h"
 #include "platform/desktop.h"
 #include "platform/file_stat.h"
+#include "platform/memory.h"
 #include "platform/output.h"
 #include "platform/process.h"
 #include "platform/tray.h"
 #include "settings/catalogue_location.h"
+#include "settings/folder_routes.h"
 #include "settings/settings_routes.h"
 #include "settings/strip_settings_routes.h"
 #include "store/database.h"
@@ -72,6 +74,8 @@ std::vector<RouteRow> route_table(const Context& ctx, FolderWatcher& watcher) {
       {"POST", "/api/ui-settings", route(ctx, update_ui_settings)},
       {"GET", "/api/settings", route(ctx, get_settings)},
       {"POST", "/api/settings", route(ctx, update_settings)},
+      {"GET", "/api/folder-suggestion", route(ctx, get_folder_suggestion)},
+      {"POST", "/api/folders/check", route(ctx, check_folders)},
       {"GET", "/api/start-scan", query_text_route(ctx, "folder", start_scan_of)},
       {"GET", "/api/clean-ghosts", query_flag_route(ctx, "keep_unreachable", false, clean_ghosts)},
       {"GET", "/api/clean-ghosts/preview", route(ctx, clean_ghosts_preview)},
@@ -91,7 +95,8 @@ std::vector<RouteRow> route_table(const Context& ctx, FolderWatcher& watcher) {
       {"POST", "/api/videos/rename_tag", route(ctx, rename_tag)},
       {"POST", "/api/videos/clear_auto_tags", route(ctx, clear_auto_tags)},
       {"POST", "/api/videos/clear_tags", route(ctx, clear_all_tags)},
-      {"POST", "/api/videos/tags_batch", batch_body(route(ctx, set_tags_batch))},
+      {"POST", "/api/videos/tags_batch",
+       batch_body(in_place_route<TagsBatch, TagsBatchView>(ctx, read_tags_batch_in_place, view_of, set_tags_batch))},
       {"POST", "/api/videos/{video_id}/stars", route(ctx, update_stars)},
       {"POST", "/api/videos/bulk_stars", route(ctx, bulk_update_stars)},
       {"POST", "/api/videos/delete", route(ctx, delete_videos)},
@@ -241,6 +246,7 @@ int start_and_serve(const std::string& start_path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  keep_large_blocks_apart();  // before any thread of ours
   const std::string start_path = start_path_of(argc, argv);
   try {
     return start_and_serve(start_path);

@@ -206,6 +206,8 @@ export const api = {
   uiSettings: () => getJson('/api/ui-settings'),
   saveUiSettings: (uiState, options) => postJson('/api/ui-settings', { ui_state: uiState }, options),
   selectFolder: () => getJson('/api/select-folder'),
+  folderSuggestion: () => getJson('/api/folder-suggestion'),
+  checkFolders: (videoDir) => postJson('/api/folders/check', { video_dir: videoDir }),
   /** The folder watcher now: { enabled, watched, checked, unwatched: [{ folder, reason }], scanning, waiting }. */
   watchStatus: () => getJson('/api/watch-status'),
   watchSettings: () => getJson('/api/watch-settings'),

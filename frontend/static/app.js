@@ -15,7 +15,7 @@ import { initSelectionBar } from './selection_bar.js';
 import { initSidebarToggle } from './sidebar_toggle.js';
 import { mediaChanged, unreadableChanged, viewsChanged } from './state.js';
 import { onViewsChanged, reloadViews } from './views.js';
-import { chooseFolderAndScan, openSettings } from './settings_dialog.js';
+import { openSettings } from './settings_dialog.js';
 import { initTagTree } from './tag_tree.js';
 import { initTaskPanel, launchKind } from './task_panel.js';
 import { initToolbar } from './toolbar.js';
@@ -36,7 +36,6 @@ async function start() {
     'open-duplicates': () => openDuplicates(),
     'clear-filters': () => clearFilters(),
     task: (button) => launchKind(button.dataset.task),
-    'first-scan': () => chooseFolderAndScan(() => launchKind('scan')),
     random: () => pickRandom(),
     'show-resume': () => toggleResumeShelf(),
   });

@@ -18,6 +18,18 @@ async function confirmPlainCleanup(label) {
   return ok ? () => api.cleanGhosts(false) : null;
 }
 
+/**
+ * The name a preview entry is shown by. The records under no listed folder come as an entry
+ * with an empty `folder` (marked `outside_listed`, with `within` the folder holding them all).
+ */
+export function folderName(entry) {
+  if (entry.outside_listed || entry.folder === '') {
+    const where = entry.within ? `${entry.within}（設定の動画フォルダ以外）` : '設定の動画フォルダ以外の場所';
+    return entry.outside_listed || entry.within ? where : '（空のフォルダ名）';
+  }
+  return entry.folder;
+}
+
 /** Asks; resolves the cleanup's launch (a function giving its reply) when the user agreed, else null. */
 export async function confirmCleanup(label) {
   let preview;
@@ -37,9 +49,10 @@ export async function confirmCleanup(label) {
   const removable = missing - kept;
   if (missing === 0) { toast('ファイルが見つからない動画はありません。', 'success'); return null; }
   const folderLine = (f) => {
-    if (!f.reachable) return `${f.folder} に接続できません: ${formatCount(f.missing)} 件は残します`;
+    const name = folderName(f);
+    if (!f.reachable) return `${name} に接続できません: ${formatCount(f.missing)} 件は残します`;
     const unreadable = Number(f.unreadable) || 0;
-    const gone = `${f.folder}: ${formatCount(f.missing - unreadable)} 件が見つかりません`;
+    const gone = `${name}: ${formatCount(f.missing - unreadable)} 件が見つかりません`;
     return unreadable > 0 ? `${gone}、${formatCount(unreadable)} 件は読めないため残します` : gone;
   };
   const lines = el('ul', { class: 'cleanup-folders' }, folders.filter((f) => f.missing > 0).map((f) =>

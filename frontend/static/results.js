@@ -1,6 +1,7 @@
 // The results area: the grid or the list, clicks on videos, and the states that stand in
-// for results (loading, empty catalogue, empty hidden list, nothing found).
+// for results (loading, empty catalogue with the first run's step, empty hidden list, nothing found).
 import { el } from './dom.js';
+import { firstRunStep } from './first_run.js';
 import { createGrid } from './grid.js';
 import { initListHead, renderListHead } from './list_head.js';
 import { createListView } from './list_view.js';
@@ -33,11 +34,7 @@ function renderState() {
       el('p', { class: 'state-text' }, 'ライブラリで「非表示にする」を選ぶと、その動画はここに移ります。'),
       el('div', { class: 'state-actions' }, el('button', { type: 'button', class: 'button-primary', dataset: { action: 'show-library' } }, 'ライブラリに戻る'))];
   } else if (state.records.length === 0) {
-    content = [el('p', { class: 'state-title' }, 'まだ動画が登録されていません'),
-      el('p', { class: 'state-text' }, '動画のあるフォルダを選ぶと、その中の動画を登録します。'),
-      el('div', { class: 'state-actions' },
-        el('button', { type: 'button', dataset: { action: 'open-settings' } }, '設定を開く'),
-        el('button', { type: 'button', class: 'button-primary', dataset: { action: 'first-scan' } }, 'フォルダを選んでスキャン'))];
+    content = [firstRunStep()];
   } else if (state.visible.length === 0) {
     content = [el('p', { class: 'state-title' }, '条件に一致する動画はありません'),
       el('p', { class: 'state-text' }, '検索語や絞り込みを変えてみてください。'),
@@ -45,7 +42,9 @@ function renderState() {
   }
   box.hidden = content == null;
   box.dataset.state = !state.loaded ? 'loading' : state.records.length === 0 ? (state.showIgnored ? 'empty-hidden' : 'empty') : state.visible.length === 0 ? 'no-match' : '';
-  if (content) box.replaceChildren(...content);
+  // The first-run step stays in place across redraws, so that typing in it keeps its focus.
+  const shown = content?.length === 1 && box.childElementCount === 1 && box.firstElementChild === content[0];
+  if (content && !shown) box.replaceChildren(...content);
 }
 
 function ensureView() {

@@ -1,12 +1,16 @@
-// The settings dialog: the video folder list (one per line, with the folder chooser), the
-// thumbnail width, the film strip's frame count, CSV export and import, the database backup, and shutdown and restart.
+// The settings dialog: the video folder list (one per line, with the folder chooser, each
+// folder that is not there marked before any scan, and the offer to scan once it is saved), the
+// thumbnail width, the film strip's frame count, CSV export and import, the database backup,
+// and shutdown and restart.
 import { api } from './api.js';
 import { confirmDialog, fieldMessage, openDialog } from './dialogs.js';
 import { el, saveBlob } from './dom.js';
 import { stopServerState } from './heartbeat.js';
+import { folderMarks } from './folder_checks.js';
 import { importCsvFile, undoLastImport } from './import_csv.js';
 import { setDisplay, state } from './state.js';
 import { stripFramesField } from './strip_settings_field.js';
+import { launchKind } from './task_launch.js';
 import { guarded, toast, toastError } from './toast.js';
 import { refreshWatchStatus, watchSettingsPart } from './watch_status.js';
 
@@ -40,24 +44,6 @@ export function folderListError(text) {
   return `カンマ（,）を含むフォルダは登録できません:「${bad}」。フォルダ名からカンマを除くか、その上のフォルダを指定してください。`;
 }
 
-/**
- * First start: the folder chooser, the chosen folder saved in place of the default list, then
- * the scan. `scan` starts it (the task dock's launcher). Resolves false when nothing was chosen.
- */
-export async function chooseFolderAndScan(scan) {
-  const current = await guarded(() => api.settings());
-  if (!current) return false;
-  const chosen = await guarded(() => api.selectFolder());
-  if (!chosen?.folder) return false;
-  const list = appendFolder(current.video_dir ?? '', chosen.folder);
-  const error = folderListError(list);
-  if (error) { toast(error, 'error'); return false; }
-  const saved = await guarded(() => api.saveSettings(list, current.thumb_size ?? 640));
-  if (!saved) return false;
-  await scan();
-  return true;
-}
-
 function section(title, ...children) {
   return el('section', { class: 'settings-section' }, el('h3', {}, title), ...children);
 }
@@ -81,13 +67,14 @@ export async function openSettings() {
 
   const folders = el('textarea', { id: 'settings-folders', rows: '5', spellcheck: 'false', 'aria-describedby': 'settings-folders-hint' });
   folders.value = current.video_dir ?? '';
+  const marks = folderMarks(folders);
   const choose = el('button', { type: 'button', dataset: { action: 'choose-folder' } }, 'フォルダを選択');
   choose.addEventListener('click', async () => {
     choose.disabled = true;
     choose.textContent = '選択中…';
     try {
       const reply = await api.selectFolder();
-      if (reply.folder) folders.value = appendFolder(folders.value, reply.folder);
+      if (reply.folder) { folders.value = appendFolder(folders.value, reply.folder); marks.refresh(); }
     } catch (error) {
       toastError(error);
     } finally {
@@ -126,6 +113,7 @@ export async function openSettings() {
       el('div', { class: 'field-row' },
         el('p', { class: 'field-hint', id: 'settings-folders-hint' }, 'スキャンとフォルダタグはここに書いたフォルダの中を探します。'),
         choose),
+      marks.node,
       foldersError),
     section('スキャンのあと',
       el('label', { class: 'check-row', for: 'settings-follow-up' }, followUp, '新しい動画があれば、続けて情報補完・サムネイル生成・フィルムストリップ生成を行う')),
@@ -172,7 +160,9 @@ export async function openSettings() {
     try {
       await stripFrames.save();
       const reply = await api.saveSettings(folders.value, thumb);
-      toast(reply.message ?? '保存しました', 'success');
+      // Folders just saved are offered their scan at once: nothing else would start it.
+      const offerScan = folders.value !== (current.video_dir ?? '') && folders.value.trim() !== '';
+      toast(reply.message ?? '保存しました', 'success', offerScan ? { label: '今すぐスキャン', run: () => launchKind('scan') } : null);
       if (followUp.checked !== state.followUp) setDisplay({ followUp: followUp.checked });
       await watch.save();
       // The watcher reads the folder list every 2 s: the dock tells the new list after that.

@@ -24,7 +24,10 @@ function taskRunning(status) {
   if (THUMBNAIL_TASKS.has(status.task_name)) watchCovers();
 }
 
-function taskEnded({ status, cancelled, endMessages }) {
+// What a scan logs before its end line when none of its listed folders was there.
+const NO_FOLDER = /^\s*(スキャンするフォルダが見つかりません: .*)$/;
+
+function taskEnded({ status, cancelled, endMessages, messages = [] }) {
   const name = status.task_name || 'タスク';
   stopCoverWatch();
   if (THUMBNAIL_TASKS.has(status.task_name) || endMessages.some((m) => m.includes('サムネ'))) bumpThumbnails();
@@ -33,7 +36,12 @@ function taskEnded({ status, cancelled, endMessages }) {
   // The step that follows is decided first, so that the toast waits for it; its launch begins after this.
   const more = followAfter(endMessages, { cancelled });
   if (cancelled) taskFinished(status.task_name, `「${name}」を中止しました${said ? `（${said}）` : ''}`, 'info');
-  else if (said) taskFinished(status.task_name, said, last.startsWith('エラー') ? 'error' : 'success', { more });
+  else if (said) {
+    // A scan that found none of its folders is no success, whatever its end line counts.
+    const noFolder = messages.map((m) => NO_FOLDER.exec(m)).find(Boolean);
+    if (noFolder && said.includes('スキャン終了')) taskFinished(status.task_name, `${noFolder[1]}（${said}）`, 'error', { more });
+    else taskFinished(status.task_name, said, last.startsWith('エラー') ? 'error' : 'success', { more });
+  }
   reloadListing();
   if (OPENS_FILES.has(status.task_name) || endMessages.some((m) => m.includes('サムネ') || m.includes('情報補完'))) reloadMedia();
   if (THUMBNAIL_TASKS.has(status.task_name)) reloadUnreadable();

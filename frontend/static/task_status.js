@@ -15,6 +15,7 @@ let status = { is_running: false, task_name: '', progress_str: '', percent: 0, c
 let awaitingSince = 0;
 let timer = 0;
 let cancelSeen = false;          // the running task was asked to stop
+let sinceEnd = [];               // the log's messages since a task was last told ended
 let hooks = { running: () => {}, ended: () => {} };
 
 const $ = (id) => document.getElementById(id);
@@ -63,6 +64,7 @@ async function pollOnce() {
     const wasRunning = status.is_running;
     status = next;
     const fresh = takeLogLines(Array.isArray(logs.logs) ? logs.logs : []);
+    sinceEnd = sinceEnd.concat(fresh.map(messageOf)).slice(-300);
     const ended = fresh.filter(isEndLine);
     if (status.is_running) awaitingSince = 0;
     if (status.is_running) hooks.running(status);
@@ -80,7 +82,9 @@ async function pollOnce() {
 function taskEnded(endMessages) {
   const cancelled = cancelSeen || Boolean(status.cancel_requested);
   cancelSeen = cancelled;
-  hooks.ended({ status, cancelled, endMessages });
+  const messages = sinceEnd;
+  sinceEnd = [];
+  hooks.ended({ status, cancelled, endMessages, messages });
 }
 
 function renderStatus() {
@@ -114,8 +118,8 @@ function renderStatus() {
 
 /**
  * Starts following the status. running(status): at each poll that finds a task running.
- * ended({ status, cancelled, endMessages }): once per task that ended, with the end lines
- * of the log ("■ …") that came with it.
+ * ended({ status, cancelled, endMessages, messages }): once per task that ended, with the end
+ * lines of the log ("■ …") that came with it, and every message of the log since the last end.
  */
 export function followStatus({ running, ended }) {
   hooks = { running, ended };

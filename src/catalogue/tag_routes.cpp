@@ -129,14 +129,13 @@ Json clear_all_tags(const Context& ctx, const DeleteRequest& body) {
 // Each text exactly as received, as the single route keeps it; unknown ids are passed over,
 // as bulk stars pass them over. The whole batch is written in one commit, so a failure fails
 // the request and no text changes.
-Json set_tags_batch(const Context& ctx, const TagsBatch& body) {
-  std::vector<std::pair<std::int64_t, std::string>> texts;
-  texts.reserve(body.changes.size());
-  for (const TagsChange& change : body.changes) texts.emplace_back(change.video_id, change.tags);
+Json set_tags_batch(const Context& ctx, const TagsBatchView& body) {
   UnitOfWork uow(ctx.db);
-  uow.set_tags_of(std::move(texts));
+  uow.set_tags_in_place(body.changes);  // the views stay valid through the commit
   uow.commit();
   return success_reply();
 }
+
+Json set_tags_batch(const Context& ctx, const TagsBatch& body) { return set_tags_batch(ctx, view_of(body)); }
 
 }  // namespace kestrava

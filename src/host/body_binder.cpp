@@ -65,16 +65,15 @@ void add_integer_fault(bool fractional, const Location& loc, const Json& value, 
     faults.push_back(input_fault("int_type", loc, "Input should be a valid integer", value));
 }
 
-// application/json in any letter case, parameters ignored. Nothing else: a page of another
-// site can send text/plain, a form or multipart without asking first, never this type.
+
+}  // namespace
+
 bool is_json_media_type(std::string_view content_type) {
   std::string type = ascii_lower(content_type.substr(0, content_type.find(';')));
   type.erase(0, type.find_first_not_of(" \t"));
   type.erase(type.find_last_not_of(" \t") + 1);
   return type == "application/json";
 }
-
-}  // namespace
 
 Json input_fault(std::string_view type, Location loc, std::string_view msg, Json input) {
   return Json::object({{"type", Json(type)},

@@ -45,6 +45,10 @@ void bind_field(const Json& value, std::string& out, const Location& loc, Faults
 void bind_field(const Json& value, IdList& out, const Location& loc, Faults& faults);
 void bind_field(const Json& value, JsonObject& out, const Location& loc, Faults& faults);
 
+// application/json in any letter case, parameters ignored. Nothing else: a page of another
+// site can send text/plain, a form or multipart without asking first, never this type.
+bool is_json_media_type(std::string_view content_type);
+
 // Reads the body as JSON into `out`; false with a fault added when there is none: an empty
 // body is "missing"; a body whose Content-Type is not application/json (any letter case,
 // parameters ignored), or that has none, is plain text, which is no object; text that does

@@ -9,11 +9,15 @@
 #include "host/byte_ranges.h"
 #include "host/replies.h"
 #include "host/store_fault_reply.h"
+#include "platform/memory.h"
 #include "platform/output.h"
 #include "store/store_fault.h"
 
 namespace kestrava {
 namespace {
+
+// A body this large leaves its memory to the system when its request has been answered.
+constexpr std::size_t kLargeRequest = std::size_t{4} << 20;
 
 std::string join(const std::vector<std::string>& items) {
   std::string out;
@@ -59,6 +63,7 @@ WireReply Dispatcher::call_route(const RouteHandler& handler, Request& request, 
       produce(write);
     };
   }
+  if (handler.gated) worked_.fetch_add(1, std::memory_order_relaxed);
   // The hand-off of a launch (route.h): called once the reply has been written.
   if (job) reply.after_write = std::move(job);
   apply_range(reply, range);
@@ -66,7 +71,12 @@ WireReply Dispatcher::call_route(const RouteHandler& handler, Request& request, 
 }
 
 WireReply Dispatcher::dispatch(Request request, const std::optional<std::string>& range) {
-  return answer(std::move(request), range);
+  // The request is gone once it is answered; what a large one took (its body, the texts read
+  // from it, the catalogue's work on them) would otherwise stay with the process.
+  const bool large = request.body.size() >= kLargeRequest;
+  WireReply reply = answer(std::move(request), range);
+  if (large) release_free_memory();
+  return reply;
 }
 
 WireReply Dispatcher::answer(Request request, const std::optional<std::string>& range) {

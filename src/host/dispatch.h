@@ -3,6 +3,8 @@
 // the rest, with a line on standard error).
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -34,6 +36,9 @@ class Dispatcher {
 
   // Never throws. `range` is the Range header when sent.
   WireReply dispatch(Request request, const std::optional<std::string>& range);
+  // How many requests have run on the worker lane so far (a count that only grows): the
+  // ones that do work, where the page's polls of the status, the log and the heartbeat do not count.
+  std::uint64_t worked() const { return worked_.load(std::memory_order_relaxed); }
 
  private:
   WireReply answer(Request request, const std::optional<std::string>& range);
@@ -41,6 +46,7 @@ class Dispatcher {
   Router router_;
   StaticMounts mounts_;
   RequestGate gate_;
+  std::atomic<std::uint64_t> worked_{0};
 };
 
 // Body caps: JSON bodies (a selection of 100,000 ids takes under 1 MiB) and the CSV upload.

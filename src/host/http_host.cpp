@@ -12,6 +12,7 @@
 #include "host/connection_table.h"
 #include "host/dispatch.h"
 #include "host/serving.h"
+#include "platform/memory.h"
 #include "platform/open_files.h"
 #include "platform/output.h"
 
@@ -52,6 +53,32 @@ asio::awaitable<void> accept_loop(tcp::acceptor& acceptor, Serving& serving) {
       continue;
     }
     asio::co_spawn(executor, serve_connection(stream, serving, *id), asio::detached);
+  }
+}
+
+// Once the requests have gone quiet, the heap's free pages go back to the system: requests
+// side by side free their memory into the arenas of many threads, which keep it otherwise, and
+// no one request knows when the last of them has ended. A round without work after a round
+// with some is that moment; while work goes on, or while the server is idle (or only polled
+// by the page), nothing is done, so that the walk of the heap never slows a request.
+constexpr std::chrono::seconds kMemoryRound{2};
+
+asio::awaitable<void> release_memory_after_work(Serving& serving) {
+  auto executor = co_await asio::this_coro::executor;
+  asio::steady_timer round(executor);
+  std::uint64_t seen = serving.dispatcher.worked();
+  bool worked = false;  // the last round saw work
+  for (;;) {
+    round.expires_after(kMemoryRound);
+    beast::error_code ec;
+    co_await round.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+    if (ec) co_return;
+    const std::uint64_t now = serving.dispatcher.worked();
+    const bool working = now != seen;
+    seen = now;
+    // On a worker: the walk of the heap takes a moment, which the connections' thread never waits.
+    if (worked && !working) asio::post(serving.workers, [] { release_free_memory(); });
+    worked = working;
   }
 }
 
@@ -131,6 +158,7 @@ bool HttpHost::run(const std::string& host, int preferred_port, int fallback_por
   asio::thread_pool file_readers(kFileReaderCount);
   Serving serving{impl_->dispatcher, workers, file_readers, connections, impl_->port, impl_->before_file_read};
   asio::co_spawn(impl_->io, accept_loop(acceptor, serving), asio::detached);
+  asio::co_spawn(impl_->io, release_memory_after_work(serving), asio::detached);
   impl_->io.run();
   workers.join();
   file_readers.join();

@@ -236,6 +236,26 @@ inline RouteHandler ungated(RouteHandler handler) {
   return handler;
 }
 
+// A route whose JSON body may be large, read where it lies: `read` turns the body's text into
+// the view record `View` (its texts views of the body, which outlives the call) without a
+// copy of any text, or gives nullopt for any body it does not take as it is; such a body is
+// bound to the shaped record `Owned` like every other body (its 422 faults included) and
+// `view` makes the same view of that record. So both roads reach f with the same values.
+template <class Owned, class View>
+RouteHandler in_place_route(const Context& ctx, std::optional<View> (*read)(std::string_view),
+                            View (*view)(const Owned&), Json (*f)(const Context&, const View&)) {
+  return {[ctx, read, view, f](const Request& request) -> Reply {
+            if (!request.body.empty() && is_json_media_type(request.content_type)) {
+              if (std::optional<View> in_place = read(request.body)) return f(ctx, *in_place);
+            }
+            Faults faults;
+            const Owned body = bind_body<Owned>(request, faults);
+            reject_if_any(faults);
+            return f(ctx, view(body));
+          },
+          false, BodyKind::json};
+}
+
 // A JSON body of texts for each of 100,000 videos: tags of a few hundred bytes each.
 constexpr std::size_t kBatchBodyCap = std::size_t{64} << 20;
 

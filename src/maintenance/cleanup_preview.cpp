@@ -19,6 +19,7 @@ Json preview_missing(UnitOfWork& uow) {
   // One slot per listed folder, and a last one for records under none of them.
   std::vector<long long> missing_in(folders.size() + 1, 0), unreadable_in(folders.size() + 1, 0);
   long long missing = 0, kept = 0;
+  std::optional<std::string> outside;  // the folder that holds every missing record under no listed folder
   for (const VideoPath& v : read_video_paths(uow.connection())) {
     const std::string path = v.file_path.value_or("");
     const Presence presence = path_presence(path);
@@ -26,15 +27,17 @@ Json preview_missing(UnitOfWork& uow) {
     ++missing;
     const std::size_t slot = owning_folder(path, folders).value_or(folders.size());
     ++missing_in[slot];
+    if (slot == folders.size()) outside = common_folder(outside, path);
     if (presence == Presence::unknown) ++unreadable_in[slot];
     if (presence == Presence::unknown || under_unreachable_folder(path, folders)) ++kept;
   }
   const auto entry = [&](const std::string& folder, bool reachable, const std::string& reason, std::size_t slot) {
-    return Json::object({{"folder", folder},
-                         {"reachable", reachable},
-                         {"missing", missing_in[slot]},
-                         {"reason", reason.empty() ? Json() : Json(reason)},
-                         {"unreadable", unreadable_in[slot]}});
+    Json e = Json::object({{"folder", folder},
+                           {"reachable", reachable},
+                           {"missing", missing_in[slot]},
+                           {"reason", reason.empty() ? Json() : Json(reason)},
+                           {"unreadable", unreadable_in[slot]}});
+    return e;
   };
   Json list = Json::array();
   for (std::size_t i = 0; i < folders.size(); ++i) {
@@ -42,7 +45,15 @@ Json preview_missing(UnitOfWork& uow) {
   }
   // Records under no listed folder: the cleanup removes them in every case, but for those
   // whose file cannot be examined, which keep_unreachable spares.
-  if (missing_in.back() > 0) list.push_back(entry("", true, "", folders.size()));
+  // Its `folder` stays the empty text (it is no listed folder); `outside_listed` marks it, and
+  // `within` names the deepest folder that holds all of its missing records (empty when they
+  // share none), so that the page can name where they lay.
+  if (missing_in.back() > 0) {
+    Json unlisted = entry("", true, "", folders.size());
+    unlisted.set("outside_listed", true);
+    unlisted.set("within", outside.value_or(""));
+    list.push_back(std::move(unlisted));
+  }
   // `missing` is what the cleanup removes; `unreachable` what keep_unreachable spares of it:
   // records under an unreachable folder and files whose presence cannot be told.
   return Json::object({{"missing", missing}, {"folders", std::move(list)}, {"unreachable", kept}});

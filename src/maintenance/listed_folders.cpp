@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "common/path_text.h"
+#include "platform/paths.h"
 
 namespace kestrava {
 
@@ -21,6 +22,16 @@ bool is_below_folder(std::string_view path, std::string_view folder) {
 #else
   return is_below_folder(path, folder, false);
 #endif
+}
+
+std::string common_folder(const std::optional<std::string>& common, std::string_view path) {
+  std::string folder = common.value_or(native::dirname(path));
+  while (!folder.empty() && !is_below_folder(path, folder)) {
+    std::string up = native::dirname(folder);
+    if (up == folder) return "";
+    folder = std::move(up);
+  }
+  return folder;
 }
 
 namespace {

@@ -54,6 +54,11 @@ std::vector<ListedFolder> listed_folders_now(const std::vector<std::string>& fol
 // (the most specific one); nullopt when it lies under none.
 std::optional<std::size_t> owning_folder(std::string_view path, const std::vector<ListedFolder>& folders);
 
+// The deepest folder that holds both `path` and every path `common` was made from (nullopt:
+// none yet, so `path`'s own folder); the empty text when they share no folder. Folders are
+// taken by the platform's path rules, as the scan joins them.
+std::string common_folder(const std::optional<std::string>& common, std::string_view path);
+
 // True when `path` lies below some listed folder that cannot be reached now.
 bool under_unreachable_folder(std::string_view path, const std::vector<ListedFolder>& folders);
 

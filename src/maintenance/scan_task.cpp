@@ -81,12 +81,16 @@ class FolderScan {
 
   // `only`: the listed folders to walk; nullopt: all of them.
   void run(const std::optional<std::vector<std::string>>& only = std::nullopt) {
+    std::vector<std::string> folders;  // the listed folders this run looks for
+    bool found_any = false;
     for (const std::string& folder : read_folder_list(get_video_dir(uow_))) {
       if (only && std::find(only->begin(), only->end(), folder) == only->end()) continue;
+      folders.push_back(folder);
       if (!path_exists(folder)) {
         log_msg("⚠️ スキップ: フォルダが見つかりません -> " + folder);
         continue;
       }
+      found_any = true;
       log_msg("📁 検索中: " + folder);
       const FolderProbe probe = probe_folder(folder);
       const bool walked = walk_folder_tree(
@@ -99,6 +103,9 @@ class FolderScan {
     }
     settle_held_back();
     commit();
+    // The end line alone reads as a scan that found nothing new; when no listed folder was
+    // there at all, the page must be able to say so where the user looks.
+    if (!folders.empty() && !found_any) log_msg(no_folder_line(folders));
     log_msg("■ スキャン終了！ 新規追加: " + std::to_string(added_) + "件");
   }
 
@@ -240,6 +247,12 @@ bool has_video_suffix(std::string_view name) {
     if (tail.ends_with(suffix)) return true;
   }
   return false;
+}
+
+std::string no_folder_line(const std::vector<std::string>& folders) {
+  std::string line = "  スキャンするフォルダが見つかりません: ";
+  for (std::size_t i = 0; i < folders.size(); ++i) line += (i > 0 ? ", " : "") + folders[i];
+  return line;
 }
 
 void scan_video_folders(UnitOfWork& uow, const Clock& clock, const std::function<bool()>& cancelled) {

@@ -15,6 +15,11 @@ class UnitOfWork;
 // ".m2ts". Lower-casing follows Unicode, so the Kelvin sign (U+212A) counts as "k".
 bool has_video_suffix(std::string_view name);
 
+// The line a scan logs before its end line when its list named folders and none of them was
+// there: "  スキャンするフォルダが見つかりません: {folders, joined by ", "}". The page shows it
+// in the scan's end toast, since the end line alone ("新規追加: 0件") reads as nothing new.
+std::string no_folder_line(const std::vector<std::string>& folders);
+
 // The body of scan_directory_task: reads the video folder list through `uow`, walks each
 // listed folder, adds the new records, commits at every 100th addition and at the end, and
 // logs each step; a file whose status cannot be read is stamped by `clock`. `cancelled` is

@@ -1,4 +1,6 @@
 // Folder listing through std::filesystem, whose order is the system's readdir order.
+#ifndef _WIN32
+
 #include <filesystem>
 
 #include "common/path_text.h"
@@ -27,3 +29,5 @@ std::vector<FolderEntry> list_folder(const std::string& folder, std::error_code&
 }
 
 }  // namespace kestrava
+
+#endif  // !_WIN32

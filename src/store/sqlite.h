@@ -40,6 +40,9 @@ class Statement {
   void bind(int i, double v);
   void bind(int i, std::string_view v);
   void bind(int i, const char* v) { bind(i, std::string_view(v)); }
+  // Text that SQLite reads where it lies, without a copy of its own: `v` must stay as it is
+  // until the statement is reset (StatementUse resets it at its end, which clears it).
+  void bind_in_place(int i, std::string_view v);
 
   // true: a row is ready; false: the statement has run to its end.
   bool step();

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -540,26 +541,41 @@ void UnitOfWork::set_star_count_of(const std::vector<std::int64_t>& ids, std::in
 }
 
 void UnitOfWork::set_tags_of(std::vector<std::pair<std::int64_t, std::string>> texts) {
+  // The texts go with the write, which holds them until the commit has run it.
+  auto owned = std::make_shared<std::vector<std::pair<std::int64_t, std::string>>>(std::move(texts));
+  std::vector<std::pair<std::int64_t, std::string_view>> views;
+  views.reserve(owned->size());
+  for (const auto& [id, text] : *owned) views.emplace_back(id, text);
+  const std::size_t writes_before = open_impl().video_writes.size();
+  set_tags_in_place(std::move(views));
+  auto& writes = open_impl().video_writes;
+  if (writes.size() == writes_before) return;
+  writes.back() = [write = std::move(writes.back()), owned](Connection& c) { write(c); };
+}
+
+void UnitOfWork::set_tags_in_place(std::vector<std::pair<std::int64_t, std::string_view>> texts) {
   UnitOfWorkImpl& u = open_impl();
   if (texts.empty()) return;
   // The last text of an id wins: settled here, as the statement would take any of them.
   std::unordered_map<std::int64_t, std::size_t> last;
   last.reserve(texts.size());
   for (std::size_t i = 0; i < texts.size(); ++i) last[texts[i].first] = i;
-  std::vector<std::pair<std::int64_t, std::string>> kept;
+  std::vector<std::pair<std::int64_t, std::string_view>> kept;
   kept.reserve(last.size());
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (last[texts[i].first] == i) kept.push_back(std::move(texts[i]));
+    if (last[texts[i].first] == i) kept.push_back(texts[i]);
   }
   // One prepared UPDATE bound per text inside the commit: a bound text is stored whole,
   // U+0000 included, where a text taken out of a JSON document would end at its first NUL.
+  // Bound where it lies: SQLite builds the row from it, and a copy of its own would be one
+  // more text of up to the whole body's size held at once.
   u.video_writes.push_back([kept = std::move(kept)](Connection& c) {
     static const std::string sql = std::string("UPDATE ") + RecordTraits<VideoRow>::table + " SET " +
                                    column_name<&VideoRow::tags> + " = ? WHERE " + kIdColumn + " = ?";
     Statement& update = c.cached(sql);
     for (const auto& [id, text] : kept) {
       StatementUse q(update);
-      q->bind(1, std::string_view(text));
+      q->bind_in_place(1, text);
       q->bind(2, id);
       q->run();
     }

@@ -82,6 +82,9 @@ class UnitOfWork {
   // commit, in the same way: no record loaded, ids without a row passed over, every text
   // stored whole (U+0000 included). An id named twice takes its last text.
   void set_tags_of(std::vector<std::pair<std::int64_t, std::string>> texts);
+  // The same for texts that lie elsewhere (a request's body, say), read where they lie and never
+  // copied: each must stay as it is until the next commit or the end of this unit of work.
+  void set_tags_in_place(std::vector<std::pair<std::int64_t, std::string_view>> texts);
 
   // What set_fields_of writes to one video: each field whose flag is set, to the value given
   // (absent: NULL); the other fields stay as they are.

@@ -62,6 +62,8 @@ const std::vector<RouteCall> kRoutes = {
     {"POST", "/api/ui-settings", R"({"ui_state":{"sort":"name"}})", Touch::write},
     {"GET", "/api/settings", "", Touch::read},
     {"POST", "/api/settings", R"({"video_dir":"V2","thumb_size":320})", Touch::write},
+    {"GET", "/api/folder-suggestion", "", Touch::read},
+    {"POST", "/api/folders/check", R"({"video_dir":"V2"})", Touch::none},
     {"GET", "/api/start-scan", "", Touch::task},
     {"GET", "/api/clean-ghosts", "", Touch::task},
     {"GET", "/api/clean-ghosts/preview", "", Touch::read},

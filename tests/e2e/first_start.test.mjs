@@ -16,14 +16,16 @@ useKestrava({ fill: false }, (s) => ({ server, page, browser } = s));
 
 const chosen = () => join(server.videos, '追加フォルダ');
 
-test('the first scan asks for a folder, replaces the default list, and metadata, covers and strips follow', async () => {
+test('the first scan takes the chosen folder, replaces the default list, and metadata, covers and strips follow', async () => {
   // The fake folder chooser answers videos/追加フォルダ: two clips go there.
   mkdirSync(chosen(), { recursive: true });
   cpSync(join(server.videos, '旅行', '夏の海.mp4'), join(chosen(), 'a.mp4'));
   cpSync(join(server.videos, 'Life Game.mov'), join(chosen(), 'b.mov'));
   const state = page.locator('#results-state');
   assert.equal(await state.getAttribute('data-state'), 'empty');
-  await state.locator('button', { hasText: 'フォルダを選んでスキャン' }).click();
+  await state.locator('button', { hasText: 'フォルダを選択' }).click();
+  await eventually(async () => assert.equal(await state.locator('#first-run-folder').inputValue(), chosen()));
+  await state.locator('button', { hasText: 'スキャン開始' }).click();
 
   await eventually(async () => assert.equal((await server.get('/api/settings')).video_dir, chosen()));
   await page.locator('.toast', { hasText: 'スキャン終了！ 新規追加: 2件' }).waitFor({ timeout: 20000 });

@@ -165,6 +165,7 @@ export function createMockServer({ count = 0, seed = 7, workdir = process.cwd(),
   const byIds = (ids) => { const s = new Set(ids); return records.filter((r) => s.has(r.id)); };
   const hidden = (r) => r.comment3 === 'ignored';
   const exists = async (p) => { try { await stat(p); return true; } catch { return false; } };
+  const isFolder = async (p) => { try { return (await stat(p)).isDirectory(); } catch { return false; } };
 
   function log(message) {
     const d = new Date();
@@ -196,10 +197,13 @@ export function createMockServer({ count = 0, seed = 7, workdir = process.cwd(),
   const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
   function launch(task) { setTimeout(() => task().catch((e) => log(`エラー: ${e.message}`)).finally(() => setStatus(false)), 5); return { message: '開始しました' }; }
 
-  function folderList() {
-    const text = settings.has('VIDEO_DIR') ? settings.get('VIDEO_DIR') : 'C:\\Videos';
+  function splitFolders(text) {
     return text.replaceAll(',', '\n').split('\n').filter((s) => s.trim() !== '')
       .map((s) => s.trim().replace(/^"+|"+$/g, '').replace(/^'+|'+$/g, ''));
+  }
+
+  function folderList() {
+    return splitFolders(settings.has('VIDEO_DIR') ? settings.get('VIDEO_DIR') : 'C:\\Videos');
   }
 
   async function walk(folder, found) {
@@ -367,6 +371,10 @@ export function createMockServer({ count = 0, seed = 7, workdir = process.cwd(),
           return launch(() => tasks.cleanup(keep === 'true' || keep === '1'));
         }
         case '/api/clean-ghosts/preview': return ghostPreview();
+        case '/api/folder-suggestion': {
+          for (const folder of folderList()) if (await isFolder(folder)) return { folder, source: 'listed' };
+          return { folder: '', source: 'none' };
+        }
         case '/api/catalogue-version': return { version: `${run}-${version}` };
         case '/api/catalogue-location': return { path: resolve(workdir, 'app.db'), folder: resolve(workdir) };
         case '/api/videos/add_folder_tags': return launch(tasks.folderTags);
@@ -400,6 +408,17 @@ export function createMockServer({ count = 0, seed = 7, workdir = process.cwd(),
       return 404;
     }
     if (method !== 'POST') return 405;
+    if (path === '/api/folders/check') {
+      const text = (await json())?.video_dir;
+      if (typeof text !== 'string') return 422;
+      const folders = [];
+      for (const folder of splitFolders(text)) {
+        const there = await exists(folder);
+        const folderThere = there && await isFolder(folder);
+        folders.push({ folder, state: folderThere ? 'ok' : there ? 'not_folder' : 'not_found', reason: folderThere ? null : 'mock' });
+      }
+      return { folders };
+    }
     if (path === '/api/import-csv' || path === '/api/import-csv/preview') {
       // The import's rules in brief: fields split at commas, last row wins, stars clamped.
       const raw = (await body(req)).toString('utf8');

@@ -25,7 +25,8 @@ test('an empty catalogue says so and offers settings and a scan', async () => {
   const state = page.locator('#results-state');
   assert.equal(await state.getAttribute('data-state'), 'empty');
   assert.match(await state.textContent(), /まだ動画が登録されていません/);
-  assert.equal(await state.locator('button').count(), 2);
+  assert.deepEqual((await state.locator('button').allTextContents()).sort(), ['スキャン開始', 'フォルダを選択', '設定を開く'].sort());
+  assert.equal(await state.locator('#first-run-folder').isVisible(), true);
 });
 
 test('a scan from its button shows the task and writes its log, which stays closed without an error, and the grid reloads when it ends', async () => {

@@ -67,6 +67,28 @@ TEST(ListedFolders, TheMostSpecificFolderOwnsAPathAndAnyUnreachableOneSparesIt) 
   EXPECT_FALSE(under_unreachable_folder("/v/a.mp4", folders));
 }
 
+#ifndef _WIN32
+TEST(ListedFolders, TheCommonFolderOfPathsIsTheDeepestOneHoldingThemAll) {
+  struct Case {
+    std::vector<const char*> paths;
+    const char* common;
+  };
+  const Case cases[] = {
+      {{"/old/Videos/a.mp4"}, "/old/Videos"},
+      {{"/old/Videos/a/x.mp4", "/old/Videos/b/y.mp4", "/old/Videos/b/c/z.mp4"}, "/old/Videos"},
+      {{"/old/Videos/a.mp4", "/old/Videos2/b.mp4"}, "/old"},  // a text prefix is no folder
+      {{"/a/x.mp4", "/b/y.mp4"}, "/"},
+      {{"rel/x.mp4", "other/y.mp4"}, ""},  // relative paths that share no folder
+      {{"x.mp4"}, ""},
+  };
+  for (const Case& c : cases) {
+    std::optional<std::string> common;
+    for (const char* path : c.paths) common = common_folder(common, path);
+    EXPECT_EQ(common, c.common) << c.paths.front();
+  }
+}
+#endif
+
 TEST(ListedFolders, OnlyAListedFolderIsReachableAndAnEmptyOneOnAnotherDeviceIsNot) {
   struct Case {
     const char* what;
