@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -67,6 +68,45 @@ TEST(ThumbnailsApi, ACursorFollowsTheSetsAGenerationAndARebuildComplete) {
   for (const Case& c : cases) EXPECT_EQ(completed(s, c.after), json::parse(c.reply)) << c.after;
   // Both sets are made: what the journal named is what the catalogue says.
   for (const auto& v : json::parse(s.get("/api/videos")->body)) EXPECT_TRUE(v["has_thumbnail"].get<bool>()) << v.dump();
+}
+
+// The Linux program loads its decode side when a video is first read: without the module
+// beside it, it starts and serves as ever, and each task that reads videos ends with one
+// line saying so, no file taken for one that did not open.
+TEST(ThumbnailsApi, WithoutItsDecodeModuleTheProgramServesAndVideoTasksEndSayingSo) {
+  if (testing_windows_build()) GTEST_SKIP() << "the Windows program links its decode side in";
+  ServerUnderTest s(ServerUnderTest::later);
+  const fs::path alone = s.scratch() / "alone";
+  fs::create_directories(alone);
+  fs::copy_file(program_under_test(), alone / "kestrava");
+  s.options().program = (alone / "kestrava").string();
+  s.start();
+  const fs::path videos = s.scratch() / "videos";
+  fs::create_directories(videos);
+  make_clip(videos / "a.mp4", "testsrc=size=160x120:rate=10:duration=1");
+  ASSERT_EQ(s.post_json("/api/settings", R"({"video_dir":")" + videos.string() + R"(","thumb_size":160})")->status, 200);
+  s.get("/api/start-scan");
+  ASSERT_TRUE(wait_for_log(s, "■ スキャン終了！ 新規追加: 1件", 20s));
+
+  const std::string told =
+      "エラー: 動画を読むためのモジュールを読み込めません (" + (alone / "kestrava-video.so").string() + " がありません)";
+  s.get("/api/start-thumbnails");
+  ASSERT_TRUE(wait_for_log(s, told, 30s)) << s.get("/api/logs")->body;
+  s.get("/api/update-metadata");
+  const auto told_twice = [&] {
+    const std::string logs = s.get("/api/logs")->body;
+    return logs.find(told, logs.find(told) + 1) != std::string::npos;
+  };
+  for (auto until = std::chrono::steady_clock::now() + 30s; !told_twice() && std::chrono::steady_clock::now() < until;)
+    std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(told_twice()) << s.get("/api/logs")->body;
+
+  EXPECT_TRUE(s.running());
+  EXPECT_EQ(s.get("/api/heartbeat")->status, 200);
+  EXPECT_EQ(json::parse(s.get("/api/videos/unreadable")->body), json::array());
+  const json listed = json::parse(s.get("/api/videos")->body);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_FALSE(listed[0]["has_thumbnail"].get<bool>());
 }
 
 TEST(ThumbnailsApi, ACursorOutsideItsFormIsRefusedAndOnlyGetIsServed) {
