@@ -91,15 +91,15 @@ TEST(ThumbnailsApi, WithoutItsDecodeModuleTheProgramServesAndVideoTasksEndSaying
   const std::string told =
       "エラー: 動画を読むためのモジュールを読み込めません (" + (alone / "kestrava-video.so").string() + " がありません)";
   s.get("/api/start-thumbnails");
-  ASSERT_TRUE(wait_for_log(s, told, 30s)) << s.get("/api/logs")->body;
+  ASSERT_TRUE(wait_for_log(s, told, 30s)) << logs_of(s);
   s.get("/api/update-metadata");
   const auto told_twice = [&] {
-    const std::string logs = s.get("/api/logs")->body;
+    const std::string logs = logs_of(s);
     return logs.find(told, logs.find(told) + 1) != std::string::npos;
   };
   for (auto until = std::chrono::steady_clock::now() + 30s; !told_twice() && std::chrono::steady_clock::now() < until;)
     std::this_thread::sleep_for(20ms);
-  EXPECT_TRUE(told_twice()) << s.get("/api/logs")->body;
+  EXPECT_TRUE(told_twice()) << logs_of(s);
 
   EXPECT_TRUE(s.running());
   EXPECT_EQ(s.get("/api/heartbeat")->status, 200);
