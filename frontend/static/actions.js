@@ -9,6 +9,7 @@ import { linesAfter } from './log_lines.js';
 import { addRecords, focusedIndex, removeRecords, setFocus, setSelection, state, updateRecords } from './state.js';
 import { launchTask } from './task_launch.js';
 import { addTagToText, clearAutoTagsInText, removeTagFromText, renameTagInText } from './tags.js';
+import { renameOpen } from './tree_open.js';
 import { guarded, toast, toastError } from './toast.js';
 
 function records(ids) {
@@ -343,9 +344,13 @@ export async function renameTag(oldTag, newTag) {
   // The filter moves with its tag before the tree is built again, which would drop the old name.
   const filter = state.tag;
   const moved = filter != null && (filter === oldTag || filter.startsWith(`${oldTag}/`)) ? newTag + filter.slice(oldTag.length) : null;
+  renameOpen(oldTag, newTag);          // its open branches stay open under the new name
   applyTags(before.map((c) => c.video_id), rename, moved ?? undefined);
   toast(`タグ「${oldTag}」を「${newTag}」に変更しました`, 'success',
-    restoreTexts(before, () => (moved != null && state.tag === moved ? filter : undefined)));
+    restoreTexts(before, () => {
+      renameOpen(newTag, oldTag);
+      return moved != null && state.tag === moved ? filter : undefined;
+    }));
 }
 
 export async function clearAutoTags(ids) {

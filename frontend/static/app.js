@@ -1,5 +1,6 @@
 // Kestrava's page: starts every part, loads the preferences, then the listing.
 import { openDuplicates } from './duplicates_view.js';
+import { initFilterChips } from './filter_chips.js';
 import { initFind } from './find.js';
 import { initHealthBanner } from './health_banner.js';
 import { initKeyboard, showHelp } from './keyboard.js';
@@ -16,6 +17,11 @@ import { initTagTree } from './tag_tree.js';
 import { initTaskPanel, launchKind } from './task_panel.js';
 import { initToolbar } from './toolbar.js';
 import { onRecovered, startHeartbeat } from './heartbeat.js';
+import { initChipLinks } from './chip_links.js';
+import { initContextMenu } from './context_menu.js';
+import { initDetailPanel } from './detail_panel.js';
+import { pickRandom } from './random_pick.js';
+import { initResumeShelf, toggleResumeShelf } from './resume_shelf.js';
 
 async function start() {
   startHeartbeat();
@@ -28,12 +34,19 @@ async function start() {
     'clear-filters': () => clearFilters(),
     task: (button) => launchKind(button.dataset.task),
     'first-scan': () => chooseFolderAndScan(() => launchKind('scan')),
+    random: () => pickRandom(),
+    'show-resume': () => toggleResumeShelf(),
   });
   initTagTree();
   initFind();
+  initFilterChips();
   initResults();
   initSelectionBar();
   initKeyboard();
+  initDetailPanel();
+  initContextMenu();
+  initChipLinks();
+  initResumeShelf();
   initTaskPanel();
   initPrefs();
   initListingKeeper();

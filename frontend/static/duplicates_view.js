@@ -8,6 +8,7 @@ import { el } from './dom.js';
 import { formatCount, formatDuration, formatSize, formatStars } from './format.js';
 import { reloadListing } from './listing.js';
 import { resolutionText } from './media_info.js';
+import { taskStarted } from './task_toasts.js';
 import { guarded, toast } from './toast.js';
 
 /** The index of the copy to suggest keeping in a group of videos with their media rows. */
@@ -113,7 +114,7 @@ export async function openDuplicates() {
   const hashButton = el('button', { type: 'button', dataset: { action: 'dup-start-hashes' } }, 'ハッシュ計算');
   hashButton.addEventListener('click', () => guarded(async () => {
     await api.startHashes();
-    toast('ハッシュ計算を開始しました。終わったら「再読み込み」を押してください。');
+    taskStarted('ハッシュ計算', 'ハッシュ計算を開始しました。終わったら「再読み込み」を押してください。');
   }));
   const reload = el('button', { type: 'button', dataset: { action: 'dup-reload' }, onclick: refresh }, '再読み込み');
 

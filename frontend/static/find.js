@@ -1,12 +1,15 @@
 // Finding by more than words: several tags (all of, any of, none of), ranges of length, size,
-// date added and stars, a folder, and the picture's resolution class and orientation; searches
+// date added and stars, a folder, the picture's resolution class and orientation, and the
+// watched state (未視聴 / 途中 / 視聴済み); searches
 // saved by name in the page's preferences, one click away under the toolbar. The filter itself
-// is plain data (`state.find`, find_filter.js).
-import { openDialog } from './dialogs.js';
+// is plain data (`state.find`, find_filter.js). A range whose lower end is above its upper end
+// is kept as typed but marked, and the filter leaves it out.
+import { fieldMessage, openDialog } from './dialogs.js';
 import { el } from './dom.js';
-import { emptyFind, findActive, folderOf } from './find_filter.js';
+import { emptyFind, findActive, folderOf, rangeInverted } from './find_filter.js';
 import { ORIENTATIONS, RESOLUTION_CLASSES } from './media_info.js';
 import { setDisplay, setViewOptions, state, subscribe } from './state.js';
+import { WATCH_STATES } from './watch_state.js';
 
 const numberOrNull = (text) => { const t = String(text ?? '').trim(); if (t === '') return null; const n = Number(t); return Number.isFinite(n) && n >= 0 ? n : null; };
 const tagList = (text) => [...new Set(String(text ?? '').split(/[,、\s]+/).map((t) => t.trim()).filter(Boolean))];
@@ -24,6 +27,8 @@ export function readFind(saved) {
   const known = (list, allowed) => (Array.isArray(list) ? [...new Set(list.filter((v) => allowed.includes(v)))] : []);
   out.resolutions = known(saved.resolutions, RESOLUTION_CLASSES);
   out.orientations = known(saved.orientations, ORIENTATIONS.map(([value]) => value));
+  // A filter of an earlier version has no watched state: it stays absent (any state).
+  if (WATCH_STATES.some(([value]) => value === saved.watched)) out.watched = saved.watched;
   return out;
 }
 
@@ -44,14 +49,26 @@ export function catalogueFolders(records) {
 
 const has = (value) => value !== null && value !== undefined && value !== '';
 
+/** A range's two fields; a lower end above the upper end is marked at once, as the filter leaves such a range out. */
 function rangeRow(label, id, [lo, hi], unit, type = 'number') {
   const attrs = type === 'number' ? { type, min: '0', step: 'any', inputmode: 'decimal' } : { type };
+  const read = type === 'number' ? numberOrNull : (text) => text;
+  const field = (end, value, word) => el('input', { ...attrs, id: `${id}-${end}`, value: has(value) ? String(value) : '', 'aria-label': `${label}（${word}）`, 'aria-describedby': `${id}-error` });
+  const low = field('lo', lo, '下限');
+  const high = field('hi', hi, '上限');
+  const error = el('p', { class: 'field-error', id: `${id}-error`, hidden: true });
+  const check = () => {
+    const inverted = rangeInverted([read(low.value), read(high.value)]);
+    for (const input of [low, high]) input.setAttribute('aria-invalid', String(inverted));
+    fieldMessage(error, inverted ? '下限が上限より大きいため、この条件は使われません。' : '');
+  };
+  low.addEventListener('input', check);
+  high.addEventListener('input', check);
+  check();
   return el('div', { class: 'find-row' },
     el('label', { class: 'field-label', for: `${id}-lo` }, label),
-    el('input', { ...attrs, id: `${id}-lo`, value: has(lo) ? String(lo) : '', 'aria-label': `${label}（下限）` }),
-    el('span', { 'aria-hidden': 'true' }, '〜'),
-    el('input', { ...attrs, id: `${id}-hi`, value: has(hi) ? String(hi) : '', 'aria-label': `${label}（上限）` }),
-    el('span', { class: 'find-unit' }, unit));
+    low, el('span', { 'aria-hidden': 'true' }, '〜'), high,
+    el('span', { class: 'find-unit' }, unit), error);
 }
 
 /** A row of check boxes, one per [value, label]; the checked values are the choice (none: no filter). */
@@ -61,6 +78,15 @@ function choiceRow(label, id, options, chosen) {
     el('div', { class: 'find-choices', id, role: 'group', 'aria-labelledby': `${id}-label` },
       options.map(([value, text]) => el('label', { class: 'find-choice' },
         el('input', { type: 'checkbox', value, checked: chosen.includes(value) }), text))));
+}
+
+/** One choice of several, or none: [value, label] pairs after an "any" choice of value ''. */
+function radioRow(label, id, options, chosen) {
+  return el('div', { class: 'find-row find-row-wide' },
+    el('span', { class: 'field-label', id: `${id}-label` }, label),
+    el('div', { class: 'find-radios', id, role: 'radiogroup', 'aria-labelledby': `${id}-label` },
+      [['', 'すべて'], ...options].map(([value, text]) => el('label', { class: 'find-choice' },
+        el('input', { type: 'radio', name: id, value, checked: (chosen ?? '') === value }), text))));
 }
 
 /** The dialog of the detailed filter; "保存" also keeps it under a name. */
@@ -85,6 +111,7 @@ export async function openFind() {
       el('input', { type: 'text', id: 'find-folder', value: find.folder, list: 'find-folder-list', autocomplete: 'off' }), folderList),
     choiceRow('解像度', 'find-resolutions', RESOLUTION_CLASSES.map((c) => [c, c]), find.resolutions ?? []),
     choiceRow('向き', 'find-orientations', ORIENTATIONS, find.orientations ?? []),
+    radioRow('視聴', 'find-watched', WATCH_STATES, find.watched),
     el('p', { class: 'find-note' }, '解像度と向きで絞り込むと、ファイルの情報が分からない動画は含まれません。'),
     el('div', { class: 'find-row find-row-wide' }, el('label', { class: 'field-label', for: 'find-name' }, '保存'), name),
   ];
@@ -100,6 +127,7 @@ export async function openFind() {
       folder: v('find-folder').trim().replace(/[\\/]+$/, ''),
       resolutions: checked('find-resolutions'),
       orientations: checked('find-orientations'),
+      ...(checked('find-watched')[0] ? { watched: checked('find-watched')[0] } : {}),
     };
   };
   await openDialog({

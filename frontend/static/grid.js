@@ -8,7 +8,8 @@ import { state } from './state.js';
 import { coverUrl, frameAt, frameUrl, showImage, watchImage, FRAME_COUNT } from './thumbs.js';
 import { unreadableReason } from './unreadable.js';
 import { VirtualRows } from './virtual_rows.js';
-import { resumeShare, viewOf } from './views.js';
+import { viewOf } from './views.js';
+import { renderWatchMarks, watchMarks } from './watch_marks.js';
 
 const GAP = 14;
 const PAD = 16;
@@ -20,6 +21,7 @@ const ICONS = {
   preview: ['M3.5 6.5a2 2 0 0 1 2-2h13a2 2 0 0 1 2 2v11a2 2 0 0 1-2 2h-13a2 2 0 0 1-2-2z', 'M10 9v6l5-3z'],
   reveal: 'M3.5 7.5a2 2 0 0 1 2-2h3.8l2 2h7.2a2 2 0 0 1 2 2v7a2 2 0 0 1-2 2h-13a2 2 0 0 1-2-2z',
   'edit-tags': ['M20 13.2l-6.8 6.8a1.8 1.8 0 0 1-2.5 0L3.5 12.8V3.5h9.3l7.2 7.2a1.8 1.8 0 0 1 0 2.5z', 'M8 8h.01'],
+  info: ['M12 21a9 9 0 1 0 0-18 9 9 0 0 0 0 18z', 'M12 11v5', 'M12 7.5h.01'],
 };
 
 function cardButton(action, label) {
@@ -33,13 +35,13 @@ function createCard() {
     el('span', { class: 'duration' }),
     el('span', { class: 'check', 'aria-hidden': 'true' }, '✓'),
     el('div', { class: 'scrub', 'aria-hidden': 'true' }, Array.from({ length: FRAME_COUNT }, () => el('i'))),
-    el('span', { class: 'watched-mark', hidden: '' }, '視聴済み'),
-    el('div', { class: 'resume-bar', hidden: '', 'aria-hidden': 'true' }, el('i')),
+    ...watchMarks(),
     el('div', { class: 'card-buttons' },
       cardButton('preview', 'ここで再生 (Space)'),
       cardButton('play', 'システムで再生 (Enter)'),
       cardButton('reveal', 'フォルダを開く'),
-      cardButton('edit-tags', 'タグを編集 (T)')));
+      cardButton('edit-tags', 'タグを編集 (T)'),
+      cardButton('info', '詳細 (I)')));
   watchImage(img, cover);
   return el('div', { class: 'card', role: 'option', 'aria-selected': 'false' },
     cover,
@@ -99,7 +101,7 @@ function renderTags(box, tags, room) {
   const fit = chipsThatFit(tags, room);
   const shrink = fit === 0 && tags.length > 0;
   const shown = shrink ? 1 : fit;
-  const chips = tags.slice(0, shown).map((tag) => el('span', { class: shrink ? 'chip chip-shrink' : 'chip', title: tag }, tag));
+  const chips = tags.slice(0, shown).map((tag) => el('span', { class: shrink ? 'chip chip-shrink' : 'chip', title: `${tag}（クリックで絞り込み、Ctrl+クリックで条件に追加）`, dataset: { tag } }, tag));
   if (tags.length > shown) chips.push(el('span', { class: 'chip chip-more', title: tags.slice(shown).join(', ') }, `+${tags.length - shown}`));
   box.replaceChildren(...chips);
 }
@@ -135,21 +137,7 @@ export function renderCard(card, record, fast = false, tagRoom = 180) {
   setText(media, line);
   if (media.title !== line) media.title = line;
   renderTags(card.querySelector('.card-tags'), record._tags, tagRoom);
-  renderView(cover, viewOf(id), record.duration);
-}
-
-/** The thin bar of a resume point and the mark of a watched video. */
-function renderView(cover, view, duration) {
-  const mark = cover.querySelector('.watched-mark');
-  const watched = view?.watched === true;
-  if (mark.hidden === watched) mark.hidden = !watched;
-  const bar = cover.querySelector('.resume-bar');
-  const share = resumeShare(view, duration);
-  if (bar.hidden !== (share == null)) bar.hidden = share == null;
-  if (share != null) {
-    const width = `${(share * 100).toFixed(1)}%`;
-    if (bar.firstElementChild.style.width !== width) bar.firstElementChild.style.width = width;
-  }
+  renderWatchMarks(cover, viewOf(id), record.duration);
 }
 
 export function createGrid(scroller) {

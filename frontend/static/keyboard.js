@@ -1,7 +1,7 @@
 // Keyboard-first triage: arrows move the focus, Space previews in the page, Enter plays, 0-5
-// set the stars, T edits tags, H hides (or restores), Delete asks to delete, Ctrl+Space
-// toggles the selection, / focuses the
-// search, ? shows the keys. Keys typed into fields and dialogs are left alone.
+// set the stars, T edits tags, H hides (or restores), Delete asks to delete, I shows the
+// details, R picks a random video, Ctrl+Space toggles the selection, / focuses the
+// search, ? shows the keys (the Menu key and Shift+F10 open the menu: context_menu.js). Keys typed into fields and dialogs are left alone.
 import { isTypingTarget } from './dom.js';
 import { openDialog } from './dialogs.js';
 import { el } from './dom.js';
@@ -10,6 +10,8 @@ import { runAction } from './selection_bar.js';
 import { clearSelection, moveFocusTo, selectAllInView, toggleFocused } from './selection.js';
 import { openPlayer } from './player.js';
 import { focusedIndex, state } from './state.js';
+import { closeDetail, detailOpen, openDetail } from './detail_panel.js';
+import { pickRandom } from './random_pick.js';
 
 export const KEYS = [
   ['← → ↑ ↓', 'フォーカスを移動（Shift で範囲選択、Ctrl で選択を保ったまま移動）'],
@@ -17,11 +19,14 @@ export const KEYS = [
   ['PageUp / PageDown', '1 画面ぶん移動'],
   ['Space', 'フォーカス中の動画をここで再生（Ctrl + Space で選択を切り替え）'],
   ['Ctrl + A', '表示中の動画をすべて選択'],
-  ['Esc', '選択を解除'],
+  ['Esc', '選択を解除（詳細を表示中はそれを閉じる）'],
   ['Enter', '再生（複数選択時はプレイリストで再生）'],
   ['0 〜 5', '評価（星の数）を設定'],
   ['T', 'タグを編集（複数選択時はタグを追加）'],
   ['H', '非表示にする（非表示リストではライブラリに戻す）'],
+  ['I', '詳細を表示（←/→ で前後の動画、Esc で閉じる）'],
+  ['R', '表示中の動画からランダムに 1 本'],
+  ['Shift + F10 / メニューキー', '動画の操作メニュー'],
   ['Delete', 'ファイルを削除（確認あり）'],
   ['/', '検索欄へ移動'],
   ['?', 'このキー一覧を表示'],
@@ -88,7 +93,7 @@ function onKey(event) {
     case 'End': moveTo(state.visible.length - 1, event); break;
     case ' ': if (onButton) { handled = false; break; } if (mod) toggleFocused(); else openPlayer(state.focusId); break;
     case 'Enter': if (onButton) { handled = false; break; } runAction('play'); break;
-    case 'Escape': clearSelection(); break;
+    case 'Escape': if (detailOpen()) closeDetail(); else clearSelection(); break;
     case 'Delete': runAction('delete'); break;
     case '/': document.getElementById('search').focus(); break;
     case '?': showHelp(); break;
@@ -99,6 +104,8 @@ function onKey(event) {
       else if (/^[0-5]$/.test(event.key)) { runAction(`stars-${event.key}`); handled = true; }
       else if (event.key === 't' || event.key === 'T') { runAction('edit-tags'); handled = true; }
       else if (event.key === 'h' || event.key === 'H') { runAction('hide'); handled = true; }
+      else if (event.key === 'i' || event.key === 'I') { openDetail(state.focusId); handled = true; }
+      else if (event.key === 'r' || event.key === 'R') { pickRandom(); handled = true; }
   }
   if (handled) event.preventDefault();
 }

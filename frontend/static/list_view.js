@@ -7,6 +7,8 @@ import { renderStars } from './stars.js';
 import { setViewOptions, state } from './state.js';
 import { coverUrl, showImage, watchImage } from './thumbs.js';
 import { VirtualRows } from './virtual_rows.js';
+import { viewOf } from './views.js';
+import { renderWatchMarks, watchMarks } from './watch_marks.js';
 
 const ROW_REM = 3.1;
 
@@ -27,7 +29,7 @@ const COLUMNS = [
 
 function createRow() {
   const img = el('img', { alt: '', decoding: 'async', loading: 'lazy', draggable: 'false' });
-  const thumb = el('span', { class: 'row-thumb no-cover' }, img);
+  const thumb = el('span', { class: 'row-thumb no-cover' }, img, ...watchMarks());
   watchImage(img, thumb);
   return el('div', { class: 'list-row', role: 'option', 'aria-selected': 'false' },
     el('span', { class: 'cell cell-name' }, el('span', { class: 'check', 'aria-hidden': 'true' }, '✓'), thumb, el('span', { class: 'row-name' })),
@@ -71,9 +73,17 @@ function renderRow(row, record, fast = false) {
   setText(added, formatDateTime(record.added_at));
   setText(modified, formatDateTime(record.file_mtime));
   setText(played, record.play_count > 0 ? formatDateTime(record.last_accessed) : '—');
-  const tagText = record._tags.join(', ');
-  setText(tags, tagText);
-  if (tags.title !== tagText) tags.title = tagText;
+  renderWatchMarks(thumb, viewOf(id), record.duration);
+  renderTagChips(tags, record._tags);
+}
+
+/** The row's tags as chips (links, as on the cards); the whole list in the tooltip. */
+function renderTagChips(cell, tags) {
+  const text = tags.join(', ');
+  if (cell.dataset.key === text && cell.childElementCount === tags.length) return;
+  cell.dataset.key = text;
+  cell.title = text;
+  cell.replaceChildren(...tags.map((tag) => el('span', { class: 'chip', dataset: { tag } }, tag)));
 }
 
 /** The header row: one sort button per sortable column, aria-sort on the active one. */

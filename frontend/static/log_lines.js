@@ -22,3 +22,18 @@ export function isEndLine(line) {
   const message = messageOf(line);
   return message.startsWith('■ ') || message.startsWith('エラー: ');
 }
+
+/**
+ * The rule by which the log opens itself: a line that says something failed. That is the end
+ * of a task that failed ("エラー: …"), a record an operation could not handle ("…エラー (ID:n): …"),
+ * a file or folder that could not be read ("  開けません: …", "  フォルダを読めません: …"), and any
+ * line about something unreadable ("読めない"). A skipped folder ("⚠️ "), a warning ("…警告 …") and
+ * a count of failures in a summary ("作成: 3件 / 開けません: 0件") are not errors: the lines
+ * before them said it, or nothing failed.
+ */
+export function isErrorLine(line) {
+  const message = messageOf(line).trimStart();
+  return message.startsWith('エラー') || /エラー \(ID:\d+\)/.test(message)
+    || message.startsWith('開けません: ') || message.startsWith('フォルダを読めません: ')
+    || message.includes('読めない');
+}

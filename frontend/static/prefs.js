@@ -9,6 +9,8 @@ const SAVE_DELAY = 600;
 let timer = 0;
 let lastSaved = '';
 
+const TREE_OPEN_KEPT = 300;      // the tree's open branches kept, the latest opened last
+
 const clampInt = (value, min, max) => (Number.isInteger(value) && value >= min && value <= max ? value : undefined);
 
 /** The preferences object as stored. */
@@ -20,7 +22,8 @@ export function collectPrefs() {
     card_size: state.cardSize,
     filters: { min_stars: state.minStars, thumbs: state.thumbs, untagged: state.untaggedOnly, find: state.find },
     saved_searches: state.savedSearches,
-    panels: { sidebar_width: state.sidebarWidth, log_height: state.logHeight, log_open: state.logOpen, log_dismissed: state.logDismissed },
+    panels: { sidebar_width: state.sidebarWidth, log_height: state.logHeight, log_open: state.logOpen },
+    tree: { open: state.treeOpen },
     tasks: { follow_scan: state.followUp },
   };
 }
@@ -47,7 +50,7 @@ export function readPrefs(saved) {
   out.sidebarWidth = clampInt(panels.sidebar_width, 180, 560);
   out.logHeight = clampInt(panels.log_height, 80, 1200);
   if (typeof panels.log_open === 'boolean') out.logOpen = panels.log_open;
-  if (typeof panels.log_dismissed === 'boolean') out.logDismissed = panels.log_dismissed;
+  if (Array.isArray(saved.tree?.open)) out.treeOpen = saved.tree.open.filter((p) => typeof p === 'string' && p !== '').slice(-TREE_OPEN_KEPT);
   if (typeof tasks?.follow_scan === 'boolean') out.followUp = tasks.follow_scan;
   for (const key of Object.keys(out)) if (out[key] === undefined) delete out[key];
   return out;
@@ -79,10 +82,12 @@ export async function loadPrefs() {
 }
 
 export function initPrefs() {
-  subscribe('prefs', () => {
+  const later = () => {
     clearTimeout(timer);
     timer = setTimeout(save, SAVE_DELAY);
-  });
+  };
+  subscribe('prefs', later);
+  subscribe('kept', later);
   // A change still waiting for its save goes out as the page goes away, in a request that
   // outlives the page.
   const flush = () => { if (timer) save({ keepalive: true }); };

@@ -7,6 +7,8 @@ import { openPlayer } from './player.js';
 import { clearSelection, selectAllInView } from './selection.js';
 import { state, subscribe, targetCount, targetIds } from './state.js';
 import { addTagToMany, editTagsOf, removeTagFromMany } from './tag_editor.js';
+import { openDetail } from './detail_panel.js';
+import { setWatched } from './watched_actions.js';
 
 let parts = null;
 
@@ -18,6 +20,9 @@ export function runAction(action, ids = targetIds()) {
     case 'preview': return openPlayer(ids[0]);
     case 'play-windows': return actions.playMany(ids, 'windows');
     case 'reveal': return actions.reveal(ids[0]);
+    case 'info': return openDetail(ids[0]);
+    case 'mark-watched': return setWatched(ids, true);
+    case 'mark-unwatched': return setWatched(ids, false);
     case 'edit-tags': return ids.length === 1 ? editTagsOf(ids[0]) : addTagToMany(ids);
     case 'add-tag': return addTagToMany(ids);
     case 'remove-tag': return removeTagFromMany(ids);
@@ -93,6 +98,10 @@ function render() {
   ]);
   parts.more.setItems([
     { label: 'フォルダを開く', action: 'reveal', disabled: targets !== 1 },
+    { label: '詳細', action: 'info', hint: 'I', disabled: targets !== 1 },
+    'separator',
+    { label: '視聴済みにする', action: 'mark-watched', disabled: state.showIgnored },
+    { label: '未視聴にする', action: 'mark-unwatched', disabled: state.showIgnored },
     'separator',
     { label: '登録を解除…', action: 'unregister', danger: true },
     { label: 'ファイルを削除…', action: 'delete', danger: true, hint: 'Del' },

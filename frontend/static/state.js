@@ -2,6 +2,8 @@
 // directly and change it only through the functions here, which say what changed.
 import { filterSorted, foldAhead, prepareRecord, resortChanged, sortedRecords, SORT_KEYS } from './catalogue.js';
 import { buildTagTree } from './tags.js';
+import { viewOf } from './views.js';
+import { resumeOrder } from './watch_state.js';
 
 export const state = {
   records: [],            // the listing in view (ordinary or hidden), prepared
@@ -15,6 +17,7 @@ export const state = {
   minStars: 0,
   thumbs: 'all',
   find: null,             // the detailed filter (find_filter.js), or null
+  resumeShelf: false,     // "続きを見る": only videos with a resume point, most recently watched first
   savedSearches: [],      // [{ name, query, find }]
   sortKey: 'added',
   sortDir: 'desc',
@@ -22,8 +25,8 @@ export const state = {
   cardSize: 220,
   sidebarWidth: 260,
   logHeight: 140,
-  logOpen: false,
-  logDismissed: false,    // the user closed the log: tasks no longer open it
+  logOpen: false,         // as the user left it; an error line opens it
+  treeOpen: [],           // the tag tree's open branches (tree_open.js)
   followUp: true,         // after a scan with new videos, the metadata refresh and the thumbnails follow
   visible: [],            // records after filter and sort
   selection: new Set(),   // ids
@@ -35,7 +38,7 @@ export const state = {
 
 const listeners = new Map();
 
-/** topic: 'records' | 'view' | 'options' | 'selection' | 'focus' | 'prefs' | 'thumbs' | 'media' | 'mode' | 'edited' (the page changed records itself) */
+/** topic: 'records' | 'view' | 'options' | 'selection' | 'focus' | 'prefs' | 'kept' (only to be saved) | 'thumbs' | 'media' | 'mode' | 'edited' (the page changed records itself) */
 export function subscribe(topic, listener) {
   if (!listeners.has(topic)) listeners.set(topic, new Set());
   listeners.get(topic).add(listener);
@@ -52,6 +55,7 @@ let order = null;
 function recomputeView() {
   order = sortedRecords(state.records, state, order);
   state.visible = filterSorted(order, state);
+  if (state.resumeShelf) state.visible = resumeOrder(state.visible, viewOf);
   if (state.focusId != null && !state.byId.has(state.focusId)) state.focusId = null;
   emit('view');
 }
@@ -149,7 +153,8 @@ function sortField() {
 
 /** After the player's views (views.js) changed: the drawn videos show the new resume points and marks. */
 export function viewsChanged() {
-  emit('media');
+  if (state.resumeShelf || state.find?.watched) recomputeView();
+  else emit('media');
 }
 
 /** Takes records out of the page's listing (hidden, restored, unregistered, deleted). */
@@ -201,6 +206,12 @@ export function enterList(showIgnored) {
   state.selection.clear();
   state.focusId = null;
   emit('mode');
+}
+
+/** Preferences that only need keeping (the tree's open branches): nothing on the page is drawn again. */
+export function keepPrefs(changes) {
+  Object.assign(state, changes);
+  emit('kept');
 }
 
 /** Display preferences that do not change which records are in view. */

@@ -36,11 +36,15 @@ function readTag(field) {
   return trimText(field.input.value);
 }
 
-export async function editTagsOf(id) {
-  const record = state.byId.get(id);
-  if (!record) return;
+/**
+ * The editor of one video's tags: its chips (each with a remove button) and a field that adds
+ * one on Enter. items: the list being edited; addPending(): takes what is typed (false when it
+ * is no tag, with the reason shown); text(): the list as it is to be saved.
+ */
+export function createTagEditor(record) {
   const items = visibleTags(record.tags);
   const chips = el('ul', { class: 'chip-editor', 'aria-label': '付いているタグ' });
+  const field = tagField('タグを追加（Enter で追加、「/」で階層）');
   const renderChips = () => {
     chips.replaceChildren(...items.map((tag, index) => el('li', { class: 'chip chip-editable' },
       el('span', {}, tag),
@@ -50,7 +54,6 @@ export async function editTagsOf(id) {
       }, '×'))));
     if (items.length === 0) chips.append(el('li', { class: 'chip-none' }, 'タグはありません'));
   };
-  const field = tagField('タグを追加（Enter で追加、「/」で階層）');
   const addPending = () => {
     if (trimText(field.input.value) === '') return true;
     const tag = readTag(field);
@@ -71,16 +74,23 @@ export async function editTagsOf(id) {
   });
   field.input.addEventListener('input', () => fieldMessage(field.message, null));
   renderChips();
+  return { nodes: [chips, field.node], input: field.input, items, addPending, text: () => writeTagList(items) };
+}
+
+export async function editTagsOf(id) {
+  const record = state.byId.get(id);
+  if (!record) return;
+  const editor = createTagEditor(record);
   const dialog = openDialog({
     title: 'タグを編集',
     className: 'modal-tags',
-    body: [el('p', { class: 'dialog-subject', title: record.file_path ?? '' }, record.filename ?? ''), chips, field.node],
+    body: [el('p', { class: 'dialog-subject', title: record.file_path ?? '' }, record.filename ?? ''), ...editor.nodes],
     actions: [{ label: 'キャンセル', value: 'cancel' }, { label: '保存', value: 'save', kind: 'primary' }],
     onAction: async (value) => {
       if (value !== 'save') return true;
-      if (!addPending()) return false;
+      if (!editor.addPending()) return false;
       try {
-        await saveTags(id, writeTagList(items));
+        await saveTags(id, editor.text());
       } catch (error) {
         toastError(error);
         return false;
@@ -88,7 +98,7 @@ export async function editTagsOf(id) {
       return true;
     },
   });
-  field.input.focus();
+  editor.input.focus();
   await dialog;
 }
 

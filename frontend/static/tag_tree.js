@@ -8,9 +8,9 @@ import { formatCount } from './format.js';
 import { foldForSearch } from './catalogue.js';
 import { setViewOptions, state, subscribe } from './state.js';
 import { renameTagDialog } from './tag_editor.js';
+import { isOpen, openAbove, setOpen } from './tree_open.js';
 
 const collator = new Intl.Collator('ja', { numeric: true, sensitivity: 'base' });
-const expanded = new Set();
 const PAGE_ROWS = 200;
 const FILTER_DELAY = 120;
 const shownRows = new Map();    // branch path ('' for the top) -> rows drawn
@@ -64,7 +64,7 @@ function branch(node, level, keep, forceOpen) {
   const limit = shownRows.get(node.path) ?? PAGE_ROWS;
   for (const child of children.slice(0, limit)) {
     const hasChildren = child.children.size > 0;
-    const open = hasChildren && (forceOpen || expanded.has(child.path));
+    const open = hasChildren && (forceOpen || isOpen(child.path));
     const toggle = hasChildren ? el('button', {
       type: 'button', class: 'twisty', dataset: { action: 'tree-toggle', path: child.path },
       'aria-expanded': open ? 'true' : 'false', 'aria-label': open ? `「${child.name}」を閉じる` : `「${child.name}」を開く`,
@@ -120,9 +120,9 @@ function onTreeKey(event) {
   else if (event.key === 'ArrowUp') focus(at - 1);
   else if (event.key === 'Home') focus(0);
   else if (event.key === 'End') focus(labels.length - 1);
-  else if (event.key === 'ArrowRight' && twisty && !expanded.has(path)) { expanded.add(path); refocus(path); }
+  else if (event.key === 'ArrowRight' && twisty && !isOpen(path)) { setOpen(path, true); refocus(path); }
   else if (event.key === 'ArrowRight' && twisty) focus(at + 1);
-  else if (event.key === 'ArrowLeft' && twisty && expanded.has(path)) { expanded.delete(path); refocus(path); }
+  else if (event.key === 'ArrowLeft' && twisty && isOpen(path)) { setOpen(path, false); refocus(path); }
   else if (event.key === 'ArrowLeft' && path && path.includes('/')) refocus(path.slice(0, path.lastIndexOf('/')));
 }
 
@@ -131,17 +131,8 @@ function refocus(path) {
   document.querySelector(`#tag-tree .tree-label[data-path="${CSS.escape(path)}"]`)?.focus();
 }
 
-/** Opens every ancestor of a path, so that the active node can be seen. */
-function expandTo(path) {
-  let at = path;
-  for (let cut = at.lastIndexOf('/'); cut > 0; cut = at.lastIndexOf('/')) {
-    at = at.slice(0, cut);
-    expanded.add(at);
-  }
-}
-
 export function filterByTag(path) {
-  if (path != null) expandTo(path);
+  if (path != null) openAbove(path);   // the active node can be seen
   setViewOptions({ tag: path, untaggedOnly: false });
 }
 
@@ -152,7 +143,7 @@ export function initTagTree() {
     if (!button) return;
     const { action, path } = button.dataset;
     if (action === 'tree-toggle') {
-      if (expanded.has(path)) expanded.delete(path); else expanded.add(path);
+      setOpen(path);
       render();
       box.querySelector(`button[data-action="tree-toggle"][data-path="${CSS.escape(path)}"]`)?.focus();
     } else if (action === 'tree-filter') {

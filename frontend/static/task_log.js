@@ -1,8 +1,10 @@
 // The activity log in the task dock (GET /api/logs): its lines as they arrive, at most 300
 // shown, the unread mark on its toggle while it is closed, and the splitter that sets its height.
+// It opens by itself only when an error line arrives (isErrorLine); otherwise it stays open
+// or closed as the user left it, and the page keeps that, and its height, across sessions.
 import { el } from './dom.js';
 import { trackDrag } from './drag.js';
-import { linesAfter, messageOf } from './log_lines.js';
+import { isErrorLine, linesAfter, messageOf } from './log_lines.js';
 import { setDisplay, state, subscribe } from './state.js';
 
 const SHOWN = 300;
@@ -45,7 +47,7 @@ function logItem(line) {
   let kind = '';
   if (message.startsWith('▶ ')) kind = 'start';
   else if (message.startsWith('■ ')) kind = 'end';
-  else if (/エラー|⚠️|警告/.test(message)) kind = 'warn';
+  else if (isErrorLine(line) || /⚠️|警告/.test(message)) kind = 'warn';
   return el('li', { class: kind ? `log-${kind}` : null },
     time ? el('time', {}, time) : null, el('span', {}, message));
 }
@@ -59,7 +61,11 @@ function renderLog(fresh, replaceAll) {
   if (log.children.length === 0) log.append(el('li', { class: 'log-empty' }, 'ログはまだありません。'));
   else log.querySelector('.log-empty')?.remove();
   if (atBottom || replaceAll) log.scrollTop = log.scrollHeight;
-  if (fresh.length > 0 && !state.logOpen) { unread = true; renderLogToggle(); }
+  if (fresh.length > 0 && !state.logOpen) {
+    unread = true;
+    if (fresh.some(isErrorLine)) setDisplay({ logOpen: true });
+    else renderLogToggle();
+  }
 }
 
 const clampHeight = (height) => Math.max(80, Math.min(window.innerHeight * 0.6, height));
@@ -86,9 +92,9 @@ function wireSplitter() {
   });
 }
 
-/** Opens or closes the log at the user's word; a log the user closed no longer opens by itself. */
+/** Opens or closes the log at the user's word. */
 export function toggleLog() {
-  setDisplay({ logOpen: !state.logOpen, logDismissed: state.logOpen });
+  setDisplay({ logOpen: !state.logOpen });
 }
 
 export function initTaskLog() {

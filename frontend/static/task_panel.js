@@ -1,6 +1,6 @@
 // The task dock: its buttons (launch, cancel, the log's toggle), its height for the page's
-// layout, and what the page does when a task ends: the listing reloads by itself, a toast
-// tells how the task ended (a cancelled task says so), covers made meanwhile are shown, and a
+// layout, and what the page does when a task ends: the listing reloads by itself, the task's
+// line in its chain's toast tells how it ended (a cancelled task says so), covers made meanwhile are shown, and a
 // task that opens the files (thumbnails, rebuild, metadata refresh) brings the file details
 // up to date. The parts: task_launch.js, task_status.js, task_log.js, cover_watch.js.
 import { api } from './api.js';
@@ -12,8 +12,9 @@ import { bumpThumbnails } from './state.js';
 import { OPENS_FILES, THUMBNAIL_TASKS } from './task_kinds.js';
 import { followAfter, launchKind } from './task_launch.js';
 import { initTaskLog, toggleLog } from './task_log.js';
-import { followStatus, poll } from './task_status.js';
-import { guarded, toast } from './toast.js';
+import { taskFinished, taskNote } from './task_toasts.js';
+import { currentStatus, followStatus, poll } from './task_status.js';
+import { guarded } from './toast.js';
 
 export { launchKind } from './task_launch.js';
 
@@ -27,17 +28,19 @@ function taskEnded({ status, cancelled, endMessages }) {
   if (THUMBNAIL_TASKS.has(status.task_name) || endMessages.some((m) => m.includes('サムネ'))) bumpThumbnails();
   const last = endMessages[endMessages.length - 1];
   const said = last ? last.replace(/^■ /, '') : '';
-  if (cancelled) toast(`「${name}」を中止しました${said ? `（${said}）` : ''}`, 'info');
-  else if (said) toast(said, last.startsWith('エラー') ? 'error' : 'success');
+  // The step that follows is decided first, so that the toast waits for it; its launch begins after this.
+  const more = followAfter(endMessages, { cancelled });
+  if (cancelled) taskFinished(status.task_name, `「${name}」を中止しました${said ? `（${said}）` : ''}`, 'info');
+  else if (said) taskFinished(status.task_name, said, last.startsWith('エラー') ? 'error' : 'success', { more });
   reloadListing();
   if (OPENS_FILES.has(status.task_name) || endMessages.some((m) => m.includes('サムネ') || m.includes('情報補完'))) reloadMedia();
   if (THUMBNAIL_TASKS.has(status.task_name)) reloadUnreadable();
-  followAfter(endMessages, { cancelled });
 }
 
 async function cancelTask() {
+  const running = currentStatus().task_name;
   const reply = await guarded(() => api.cancel());
-  if (reply?.message) toast(reply.message, 'info');
+  if (reply?.message) taskNote(running, reply.message);
   poll();
 }
 

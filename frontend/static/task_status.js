@@ -29,14 +29,13 @@ export function busy() {
   return status.is_running || (awaitingSince > 0 && Date.now() - awaitingSince < AWAIT_LIMIT);
 }
 
-/** Reads the status record now (to decide on it as it is, not as last polled); the last poll serves when that fails. */
+/**
+ * Reads the status record and the log now, to decide on them as they are, not as last polled:
+ * a task launched here that has ended meanwhile is then known to have ended (its end line),
+ * even when no poll ever found it running. The last poll serves when that fails.
+ */
 export async function refreshStatus() {
-  try {
-    status = await api.status();
-    renderStatus();
-  } catch {
-    // Fall back to the last poll.
-  }
+  await poll();
   return status;
 }
 
@@ -47,8 +46,17 @@ export function taskLaunched() {
   poll();
 }
 
-/** Polls at once, and on from there. */
-export async function poll() {
+// One poll at a time: a poll asked for while another is under way runs after it, so that the
+// log is always read in the order the server wrote it.
+let polling = Promise.resolve();
+
+/** Polls at once (after a poll under way), and on from there; resolves when done. */
+export function poll() {
+  polling = polling.then(pollOnce).catch(() => {});
+  return polling;
+}
+
+async function pollOnce() {
   clearTimeout(timer);
   try {
     const [next, logs] = await Promise.all([api.status(), api.logs()]);

@@ -35,7 +35,7 @@ function renderMode() {
 
 function renderBreadcrumbs() {
   const crumbs = [];
-  const root = state.showIgnored ? '非表示リスト' : 'すべての動画';
+  const root = state.showIgnored ? '非表示リスト' : state.resumeShelf ? '続きを見る' : 'すべての動画';
   const atRoot = state.tag == null && !state.untaggedOnly;
   crumbs.push(atRoot
     ? el('span', { class: 'crumb current', 'aria-current': 'page' }, root)

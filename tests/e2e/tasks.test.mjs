@@ -1,6 +1,7 @@
 // Background tasks from the task dock: an empty catalogue, a scan and a thumbnail run from
-// their buttons with the log and the grid reloading at the end, the dock while a task runs, and
-// covers appearing from the journal of completed sets while thumbnails are made.
+// their buttons with the log written (and left closed) and the grid reloading at the end, the
+// dock while a task runs, covers appearing from the journal of completed sets while
+// thumbnails are made, and a launch that knows a task launched before it has ended.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { CARDS, CLIPS, eventually, useKestrava, waitIdle } from './harness.mjs';
@@ -27,11 +28,12 @@ test('an empty catalogue says so and offers settings and a scan', async () => {
   assert.equal(await state.locator('button').count(), 2);
 });
 
-test('a scan from its button shows the task and its log, and the grid reloads when it ends', async () => {
+test('a scan from its button shows the task and writes its log, which stays closed without an error, and the grid reloads when it ends', async () => {
   await taskButton('スキャン').click();
   await eventually(async () => assert.match(await logText(), /▶ スキャンを開始します\.\.\./));
   await eventually(async () => assert.match(await logText(), new RegExp(`■ スキャン終了！ 新規追加: ${CLIPS.length}件`)), 20000);
-  assert.equal(await page.locator('#task-log').isVisible(), true);
+  assert.equal(await page.locator('#task-log').isVisible(), false);
+  assert.match(await page.locator('[data-action="toggle-log"]').getAttribute('class'), /unread/);
   await eventually(async () => assert.equal(await page.locator(CARDS).count(), CLIPS.length));
   assert.match(await page.locator('#task-name').textContent(), /動画スキャン/);
   // No thumbnails yet: every card shows the placeholder.
@@ -113,5 +115,27 @@ test('while thumbnails are made, covers appear as their sets are completed, and 
   const reload = page.waitForRequest((r) => r.url().includes('/api/videos?'));
   await reload;
   await eventually(async () => assert.equal(await page.locator(`${CARDS} .cover:not(.no-cover) img[src^="/thumbnails/"]`).count(), CLIPS.length));
+  assert.deepEqual(page.pageErrors, []);
+});
+
+test('a task launched here that ended before any poll saw it does not count as running at the next launch', async () => {
+  await waitIdle(server);
+  // The page sees neither the task running nor its end line.
+  const idle = JSON.stringify(await server.get('/api/status'));
+  const frozenLog = JSON.stringify(await server.get('/api/logs'));
+  await page.route('**/api/status', (route) => route.fulfill({ contentType: 'application/json', body: idle }));
+  await page.route('**/api/logs', (route) => route.fulfill({ contentType: 'application/json', body: frozenLog }));
+  const ended = (await server.logs()).filter((l) => l.includes('■ 情報補完処理を終了しました。')).length;
+  await taskButton('情報補完').click();
+  await eventually(async () => assert.equal((await server.logs()).filter((l) => l.includes('■ 情報補完処理を終了しました。')).length, ended + 1), 20000);
+  await waitIdle(server);
+  await page.unroute('**/api/logs');
+  await page.unroute('**/api/status');
+
+  const launched = page.waitForRequest((r) => r.url().endsWith('/api/update-metadata'));
+  await taskButton('情報補完').click();
+  await launched;
+  assert.equal(await page.locator('dialog[open]').count(), 0);
+  await eventually(async () => assert.equal((await server.logs()).filter((l) => l.includes('■ 情報補完処理を終了しました。')).length, ended + 2), 20000);
   assert.deepEqual(page.pageErrors, []);
 });
