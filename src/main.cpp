@@ -35,6 +35,7 @@
 #include "platform/tray.h"
 #include "settings/catalogue_location.h"
 #include "settings/settings_routes.h"
+#include "settings/strip_settings_routes.h"
 #include "store/database.h"
 #include "store/online_copy.h"
 #include "store/store_fault.h"
@@ -44,6 +45,7 @@
 #include "tasks/task_routes.h"
 #include "tasks/task_runner.h"
 #include "thumbnailer/hash_task.h"
+#include "thumbnailer/strip_routes.h"
 #include "thumbnailer/thumbnail_routes.h"
 
 using namespace kestrava;
@@ -123,6 +125,10 @@ std::vector<RouteRow> route_table(const Context& ctx) {
       {"POST", "/api/videos/{video_id}/position", route(ctx, save_position)},
       {"POST", "/api/videos/watched", route(ctx, set_watched)},
       {"GET", "/api/videos/views", route(ctx, get_views)},
+      {"GET", "/api/start-strips", route(ctx, start_strips)},
+      {"GET", "/api/strips", route(ctx, get_strips)},
+      {"GET", "/api/strip-settings", route(ctx, get_strip_settings)},
+      {"POST", "/api/strip-settings", route(ctx, update_strip_settings)},
       {"GET", "/api/catalogue-version", route(ctx, get_catalogue_version)},
       {"GET", "/api/catalogue-location", route(ctx, get_catalogue_location)},
       {"POST", "/api/open-catalogue-folder", route(ctx, open_catalogue_folder)},

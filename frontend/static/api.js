@@ -149,6 +149,12 @@ export const api = {
   /** The ids of sets completed after cursor `after` (a number, or 'latest' to take the newest as the start): { ids, next, too_old? }. */
   completedThumbs: (after) => getJson(`/api/thumbnails/completed?after=${after === 'latest' ? 'latest' : encodeURIComponent(String(Math.max(0, Math.trunc(after))))}`),
   startHashes: () => getJson('/api/start-hashes'),
+  startStrips: () => getJson('/api/start-strips'),
+  /** { ids, frame_width }: the shown videos that have a film strip, and one frame's width in it. */
+  strips: () => getJson('/api/strips'),
+  /** { frame_count, min, max } */
+  stripSettings: () => getJson('/api/strip-settings'),
+  saveStripSettings: (frameCount) => postJson('/api/strip-settings', { frame_count: frameCount }),
   duplicates: (distance) => getJson(`/api/duplicates?distance=${encodeURIComponent(String(Math.trunc(distance)))}`),
   videoMedia: () => getJson('/api/videos/media'),
   videoViews: () => getJson('/api/videos/views'),

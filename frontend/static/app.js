@@ -6,6 +6,7 @@ import { initHealthBanner } from './health_banner.js';
 import { initKeyboard, showHelp } from './keyboard.js';
 import { initListingKeeper, openListing, reloadListing } from './listing.js';
 import { onMediaChanged, reloadMedia } from './media_info.js';
+import { reloadStrips } from './strip_index.js';
 import { onUnreadableChanged, reloadUnreadable } from './unreadable.js';
 import { initPrefs, loadPrefs } from './prefs.js';
 import { clearFilters, initResults } from './results.js';
@@ -58,6 +59,7 @@ async function start() {
   reloadMedia();
   reloadUnreadable();
   reloadViews();
+  reloadStrips();
 }
 
 start();

@@ -1,10 +1,12 @@
 // The card grid: a virtualised grid of cards (cover, length, name, stars, size, the file's
-// picture size, codec, frame rate and bit rate where known, tags) with scrubbing through the five frame images as the pointer moves across a cover.
+// picture size, codec, frame rate and bit rate where known, tags) with scrubbing as the pointer moves across a cover:
+// through the film strip where the video has one (card_strip_scrub.js), through the five frame images otherwise.
 import { el, icon, remPx, setText } from './dom.js';
 import { formatDuration, formatSize } from './format.js';
 import { mediaLine, mediaOf } from './media_info.js';
 import { renderStars } from './stars.js';
 import { state } from './state.js';
+import { endStripScrub, scrubStrip } from './card_strip_scrub.js';
 import { coverUrl, frameAt, frameUrl, showImage, watchImage, FRAME_COUNT } from './thumbs.js';
 import { unreadableReason } from './unreadable.js';
 import { VirtualRows } from './virtual_rows.js';
@@ -116,6 +118,7 @@ export function renderCard(card, record, fast = false, tagRoom = 180) {
     card.id = `video-${id}`;
     delete cover.dataset.frame;
     cover.querySelector('.scrub').classList.remove('active');
+    endStripScrub(cover);
   }
   const selected = state.selection.has(id);
   card.classList.toggle('selected', selected);
@@ -207,6 +210,7 @@ export function createGrid(scroller) {
     const cover = event.target.closest?.('.cover');
     if (!cover || event.target.closest('.card-button')) return;
     const record = state.byId.get(Number(cover.parentElement.dataset.id));
+    if (record && scrubStrip(cover, record, event.clientX)) return;
     if (!record || record.has_thumbnail !== true) return;
     const box = cover.getBoundingClientRect();
     const n = frameAt(event.clientX - box.left, box.width);
@@ -221,6 +225,7 @@ export function createGrid(scroller) {
   function onPointerOut(event) {
     const cover = event.target.closest?.('.cover');
     if (!cover || (event.relatedTarget && cover.contains(event.relatedTarget))) return;
+    endStripScrub(cover);
     if (!cover.dataset.frame) return;
     delete cover.dataset.frame;
     cover.querySelector('.scrub').classList.remove('active');

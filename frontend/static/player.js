@@ -11,6 +11,7 @@ import { el } from './dom.js';
 import { formatDuration } from './format.js';
 import { setFocus, setSelection, state } from './state.js';
 import { reloadViews, viewOf } from './views.js';
+import { attachSeekPreview } from './seek_preview.js';
 
 const SAVE_EVERY_MS = 5000;
 const FIRST_FRAME_MS = 5000;
@@ -40,6 +41,7 @@ function build() {
     el('div', { class: 'player-keys' }, 'Space 一時停止 · ←/→ 5秒 (Shift 30秒) · ↑/↓ 音量 · F 全画面 · N/P 次/前 · Esc 閉じる'));
   document.body.append(dialog);
   const p = { dialog, video, title, resume, failure, id: null, saver: null, frameWait: null, lastSaved: null };
+  attachSeekPreview(video, () => p.id);
   dialog.addEventListener('click', (event) => {
     const action = event.target.closest('[data-player-action]')?.dataset.playerAction;
     if (action === 'close') closePlayer();

@@ -1,11 +1,12 @@
 // The settings dialog: the video folder list (one per line, with the folder chooser), the
-// thumbnail width, CSV export and import, the database backup, and shutdown and restart.
+// thumbnail width, the film strip's frame count, CSV export and import, the database backup, and shutdown and restart.
 import { api } from './api.js';
 import { confirmDialog, fieldMessage, openDialog } from './dialogs.js';
 import { el, saveBlob } from './dom.js';
 import { stopServerState } from './heartbeat.js';
 import { importCsvFile, undoLastImport } from './import_csv.js';
 import { setDisplay, state } from './state.js';
+import { stripFramesField } from './strip_settings_field.js';
 import { guarded, toast, toastError } from './toast.js';
 
 export const THUMB_MIN = 16;
@@ -72,8 +73,10 @@ function catalogueSection(location) {
 }
 
 export async function openSettings() {
-  const [current, location] = await Promise.all([guarded(() => api.settings()), api.catalogueLocation().catch(() => null)]);
+  const [current, location, strips] = await Promise.all([
+    guarded(() => api.settings()), api.catalogueLocation().catch(() => null), api.stripSettings().catch(() => null)]);
   if (!current) return;
+  const stripFrames = stripFramesField(strips);
 
   const folders = el('textarea', { id: 'settings-folders', rows: '5', spellcheck: 'false', 'aria-describedby': 'settings-folders-hint' });
   folders.value = current.video_dir ?? '';
@@ -123,12 +126,13 @@ export async function openSettings() {
         choose),
       foldersError),
     section('スキャンのあと',
-      el('label', { class: 'check-row', for: 'settings-follow-up' }, followUp, '新しい動画があれば、続けて情報補完とサムネイル生成を行う')),
+      el('label', { class: 'check-row', for: 'settings-follow-up' }, followUp, '新しい動画があれば、続けて情報補完・サムネイル生成・フィルムストリップ生成を行う')),
     section('サムネイル',
       el('label', { class: 'field-label', for: 'settings-thumb-width' }, 'サムネイルの幅（ピクセル）'),
       el('div', { class: 'field-row field-row-start' }, width,
         el('p', { class: 'field-hint', id: 'settings-thumb-hint' }, `${THUMB_MIN}〜${THUMB_MAX} の整数。次に作るサムネイルから使われます。`)),
-      widthError),
+      widthError,
+      ...stripFrames.nodes),
     section('データ',
       el('div', { class: 'button-row' },
         el('button', { type: 'button', dataset: { action: 'export-csv' } }, 'タグと評価を CSV に書き出す'),
@@ -161,7 +165,9 @@ export async function openSettings() {
       width.focus();
       return false;
     }
+    if (!stripFrames.check()) return false;
     try {
+      await stripFrames.save();
       const reply = await api.saveSettings(folders.value, thumb);
       toast(reply.message ?? '保存しました', 'success');
       if (followUp.checked !== state.followUp) setDisplay({ followUp: followUp.checked });

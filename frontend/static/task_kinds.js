@@ -10,6 +10,7 @@ export const TASKS = {
   cleanup: { label: 'リンク切れ整理', name: 'リンク切れ整理', start: () => api.cleanGhosts() },
   'folder-tags': { label: 'フォルダタグ', name: 'フォルダ構造タグ化', start: () => api.addFolderTags() },
   incomplete: { label: '未完成サムネを再生成', name: 'サムネ再生成', start: null },
+  strips: { label: 'フィルムストリップ生成', name: 'フィルムストリップ生成', start: () => api.startStrips() },
   'retry-failed': { label: '失敗したものを再試行', name: 'サムネイル生成', start: () => api.retryFailedThumbnails() },
 };
 

@@ -1,7 +1,7 @@
 // Launching the background tasks: the dock's buttons by kind, the confirmations some ask
 // first, the question when another task runs already, and the steps that follow a scan by
-// themselves: after a scan started here has added videos, the metadata refresh and then the
-// thumbnail generation (the "followUp" preference, on by default).
+// themselves: after a scan started here has added videos, the metadata refresh, then the
+// thumbnail generation, then the film strips (the "followUp" preference, on by default).
 import { api } from './api.js';
 import { confirmCleanup } from './cleanup_confirm.js';
 import { confirmDialog } from './dialogs.js';
@@ -11,7 +11,10 @@ import { busy, refreshStatus, taskLaunched } from './task_status.js';
 import { releaseChain, taskStarted } from './task_toasts.js';
 import { guarded, toast } from './toast.js';
 
-let followChain = null;          // 'scan' | 'metadata' while the steps after a scan are due
+// The last lines of a thumbnail generation, whether it made sets or found none to make.
+const THUMBNAILS_ENDED = /サムネイル生成処理を終了|生成が必要な動画はありませんでした|ファイルが見つからない動画が/;
+
+let followChain = null;          // 'scan' | 'metadata' | 'thumbnails' while the steps after a scan are due
 
 /**
  * Launches a task through `start` (a function returning the launch reply). While another task
@@ -73,7 +76,7 @@ export async function launchKind(kind) {
 
 /**
  * After a task ended: the step that follows a scan with new videos (the metadata refresh, then
- * the thumbnails), when the chain is due and the preference allows it. A cancelled task ends the
+ * the thumbnails, then the film strips), when the chain is due and the preference allows it. A cancelled task ends the
  * chain. True when a step is being launched (its toast joins the chain's, which waits for it).
  */
 export function followAfter(endMessages, { cancelled = false } = {}) {
@@ -89,7 +92,12 @@ export function followAfter(endMessages, { cancelled = false } = {}) {
     return true;
   }
   if (step === 'metadata' && endMessages.some((m) => m.includes('情報補完'))) {
-    launchTask(TASKS.thumbnails.label, TASKS.thumbnails.start, { quiet: true }).then(launched);
+    followChain = 'thumbnails';
+    launchTask(TASKS.thumbnails.label, TASKS.thumbnails.start, { quiet: true }).then((ok) => { if (!launched(ok)) followChain = null; });
+    return true;
+  }
+  if (step === 'thumbnails' && endMessages.some((m) => THUMBNAILS_ENDED.test(m))) {
+    launchTask(TASKS.strips.label, TASKS.strips.start, { quiet: true }).then(launched);
     return true;
   }
   followChain = step;

@@ -7,6 +7,7 @@ import { api } from './api.js';
 import { stopCoverWatch, takeCoverCursor, watchCovers } from './cover_watch.js';
 import { reloadListing } from './listing.js';
 import { reloadMedia } from './media_info.js';
+import { reloadStrips } from './strip_index.js';
 import { reloadUnreadable } from './unreadable.js';
 import { bumpThumbnails } from './state.js';
 import { OPENS_FILES, THUMBNAIL_TASKS } from './task_kinds.js';
@@ -35,6 +36,7 @@ function taskEnded({ status, cancelled, endMessages }) {
   reloadListing();
   if (OPENS_FILES.has(status.task_name) || endMessages.some((m) => m.includes('サムネ') || m.includes('情報補完'))) reloadMedia();
   if (THUMBNAIL_TASKS.has(status.task_name)) reloadUnreadable();
+  if (endMessages.some((m) => m.includes('フィルムストリップ') || m.includes('整理完了'))) reloadStrips();
 }
 
 async function cancelTask() {

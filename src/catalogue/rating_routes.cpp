@@ -67,6 +67,7 @@ Json delete_videos(const Context& ctx, const DeleteRequest& body) {
   for_each_named_video(ctx.db, body.video_ids, "削除", [](UnitOfWork& uow, Video& v) {
     remove_video_file(v.file_path().value_or(""));
     remove_frame_images(v.id());
+    remove_strip_image(v.id());
     forget_open_failure(uow, v.id());
     forget_view(uow, v.id());
     uow.remove(v);
@@ -77,6 +78,7 @@ Json delete_videos(const Context& ctx, const DeleteRequest& body) {
 Json remove_from_db(const Context& ctx, const DeleteRequest& body) {
   for_each_named_video(ctx.db, body.video_ids, "除外", [](UnitOfWork& uow, Video& v) {
     remove_frame_images(v.id());
+    remove_strip_image(v.id());
     forget_open_failure(uow, v.id());
     forget_view(uow, v.id());
     v.set_comment3(std::string(kIgnoredMarker));
@@ -95,6 +97,7 @@ Json restore_from_db(const Context& ctx, const DeleteRequest& body) {
 Json reset_registration(const Context& ctx, const DeleteRequest& body) {
   for_each_named_video(ctx.db, body.video_ids, "登録解除", [](UnitOfWork& uow, Video& v) {
     remove_frame_images(v.id());
+    remove_strip_image(v.id());
     forget_open_failure(uow, v.id());
     forget_view(uow, v.id());
     uow.remove(v);

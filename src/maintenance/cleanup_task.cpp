@@ -62,8 +62,9 @@ void remove_missing(UnitOfWork& uow, bool keep_unreachable, const Clock& clock) 
         if (auto f = fingerprints->find(id); f != fingerprints->end() && f->second.file_path == path)
           entry->fingerprint = f->second.fingerprint;
       }
-      // The cover image stays: only the five frame images go with the record.
+      // The cover image stays: only the five frame images and the film strip go with the record.
       remove_frame_images(id);
+      remove_strip_image(id);
       forget_open_failure(uow, id);
       // The memory keeps the views where it keeps the rest.
       if (entry) remember_view(uow, id, entry->file_path);

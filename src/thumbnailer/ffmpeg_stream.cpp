@@ -116,7 +116,7 @@ bool FfmpegStream::open_decoder(unsigned index) {
   if (!codec) return failed(std::string("この形式の映像を読めません (") + avcodec_get_name(par->codec_id) + ")");
   decoder_.reset(avcodec_alloc_context3(codec));
   if (!decoder_) return failed(AVERROR(ENOMEM));
-  decoder_->thread_count = decoder_threads();
+  decoder_->thread_count = decoder_threads_ > 0 ? decoder_threads_ : decoder_threads();
   avcodec_parameters_to_context(decoder_.get(), par);
   if (const int err = avcodec_open2(decoder_.get(), codec, nullptr); err < 0) return failed(err);
   // The container's size wins over what the decoder read from the stream's headers.

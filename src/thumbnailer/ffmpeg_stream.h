@@ -23,6 +23,11 @@ class FfmpegStream {
   FfmpegStream(const FfmpegStream&) = delete;
   FfmpegStream& operator=(const FfmpegStream&) = delete;
 
+  // The decoder's threads, asked before open(): 0 (the default) gives one per online processor
+  // as OpenCV does; 1 decodes on the caller's thread, so that a picture comes from the first
+  // packets after a seek instead of after one packet per frame thread.
+  void set_decoder_threads(int threads) { decoder_threads_ = threads; }
+
   // Opens the file and the decoder of its first video stream, as OpenCV opens them, within
   // the open deadline. False when there is no such stream or its decoder is missing.
   bool open(const std::string& path);
@@ -93,6 +98,7 @@ class FfmpegStream {
   PacketPtr packet_;
   int width_ = 0, height_ = 0;
   int rotation_angle_ = 0;
+  int decoder_threads_ = 0;
 };
 
 }  // namespace kestrava

@@ -1,4 +1,4 @@
-// File names of a thumbnail set, their removal, and the completeness test.
+// File names of a thumbnail set and of the film strip, their removal, and the completeness test.
 #include "thumbnailer/thumbnail_set.h"
 
 #include <filesystem>
@@ -20,6 +20,22 @@ std::string file_error(const std::error_code& ec, const std::string& path) {
   return ec.message() + ": '" + path + "'";
 }
 
+// Removes the image at `path` when it exists: the existence test follows links, like every
+// other; a status that cannot be read counts as missing. Only then is the name removed.
+void remove_image(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::file_status target = std::filesystem::status(path_from_utf8(path), ec);
+  if (!std::filesystem::exists(target)) return;
+  // A folder under an image's name is no image: remove() would take an empty one away
+  // silently, so it fails here as unlinking a folder fails. A link to a folder is only a
+  // name and goes.
+  if (std::filesystem::is_directory(target) &&
+      !std::filesystem::is_symlink(std::filesystem::symlink_status(path_from_utf8(path), ec))) {
+    throw std::runtime_error(file_error(std::make_error_code(std::errc::is_a_directory), path));
+  }
+  if (!std::filesystem::remove(path_from_utf8(path), ec) && ec) throw std::runtime_error(file_error(ec, path));
+}
+
 }  // namespace
 
 std::string frame_image_path(std::int64_t id, int n) {
@@ -28,24 +44,17 @@ std::string frame_image_path(std::int64_t id, int n) {
 
 std::string cover_image_path(std::int64_t id) { return in_thumbnail_dir(std::to_string(id) + ".jpg"); }
 
-void remove_frame_images(std::int64_t id) {
-  for (int n = 1; n <= 5; ++n) {
-    const std::string path = frame_image_path(id, n);
-    std::error_code ec;
-    // The existence test follows links, like every other; a status that cannot be read
-    // counts as missing. Only then is the name removed.
-    const std::filesystem::file_status target = std::filesystem::status(path_from_utf8(path), ec);
-    if (!std::filesystem::exists(target)) continue;
-    // A folder under an image's name is no image: remove() would take an empty one away
-    // silently, so it fails here as unlinking a folder fails. A link to a folder is only a
-    // name and goes.
-    if (std::filesystem::is_directory(target) &&
-        !std::filesystem::is_symlink(std::filesystem::symlink_status(path_from_utf8(path), ec))) {
-      throw std::runtime_error(file_error(std::make_error_code(std::errc::is_a_directory), path));
-    }
-    if (!std::filesystem::remove(path_from_utf8(path), ec) && ec) throw std::runtime_error(file_error(ec, path));
-  }
+std::string strip_dir() { return in_thumbnail_dir(kStripDirName); }
+
+std::string strip_image_path(std::int64_t id) {
+  return utf8_from_path(path_from_utf8(strip_dir()) / path_from_utf8(std::to_string(id) + ".jpg"));
 }
+
+void remove_frame_images(std::int64_t id) {
+  for (int n = 1; n <= 5; ++n) remove_image(frame_image_path(id, n));
+}
+
+void remove_strip_image(std::int64_t id) { remove_image(strip_image_path(id)); }
 
 Completeness check_thumbnail_set(std::int64_t id) {
   std::string paths[5];

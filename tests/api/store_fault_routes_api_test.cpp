@@ -93,6 +93,11 @@ const std::vector<RouteCall> kRoutes = {
     {"GET", "/api/duplicates", "", Touch::read},
     {"GET", "/api/start-hashes", "", Touch::task},
     {"GET", "/api/videos/media", "", Touch::read},
+    {"GET", "/api/start-strips", "", Touch::task},
+    // With no strip file it needs no record to answer.
+    {"GET", "/api/strips", "", Touch::none},
+    {"GET", "/api/strip-settings", "", Touch::read},
+    {"POST", "/api/strip-settings", R"({"frame_count":32})", Touch::write},
     {"GET", "/api/catalogue-version", "", Touch::none},
     {"GET", "/api/catalogue-health", "", Touch::none},
 };

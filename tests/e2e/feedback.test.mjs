@@ -47,12 +47,13 @@ test('a scan and the steps that follow it tell in one toast, updated in place, a
   assert.equal(await log().isVisible(), false);
   await page.locator('#task-dock .task-buttons button', { hasText: 'スキャン' }).click();
   await server.waitForLog('■ サムネイル生成処理を終了しました。', 60000);
+  await server.waitForLog('■ フィルムストリップ生成処理を終了しました。', 60000);
   await waitIdle(server);
   await eventually(async () => {
     const { toasts } = await toastRecord();
     assert.equal(toasts.length, 1, JSON.stringify(toasts));
     const last = toasts[0].texts.at(-1);
-    for (const line of [`スキャン終了！ 新規追加: ${CLIPS.length}件`, '情報補完処理を終了しました。', 'サムネイル生成処理を終了しました。']) {
+    for (const line of [`スキャン終了！ 新規追加: ${CLIPS.length}件`, '情報補完処理を終了しました。', 'サムネイル生成処理を終了しました。', 'フィルムストリップ生成処理を終了しました。']) {
       assert.ok(last.includes(line), `"${line}" is not in the toast:\n${last}`);
     }
     // Each step showed its start in the same toast before its end.
@@ -73,6 +74,9 @@ test('a file that cannot be opened writes an error line, and the log opens by it
   await server.waitForLog(`開けません: ${broken}`, 60000);
   await eventually(async () => assert.equal(await log().isVisible(), true), 15000);
   assert.match(await log().textContent(), /開けません: .*壊れた動画\.mp4/);
+  // The chain after this scan ends with its film strips, the second strip run of the file.
+  const stripRuns = async () => (await server.logs()).filter((l) => l.includes('■ フィルムストリップ生成処理を終了しました。')).length;
+  await eventually(async () => assert.equal(await stripRuns(), 2), 60000);
   await waitIdle(server);
 });
 

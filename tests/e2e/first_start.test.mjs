@@ -1,5 +1,5 @@
 // The first start as a new user meets it: the folder chosen in place of the default list, the
-// scan followed by the metadata refresh and the thumbnails, the end of each task told; the log
+// scan followed by the metadata refresh, the thumbnails and the film strips, the end of each task told; the log
 // that stays closed once closed; a cancelled task; folder paths with a comma; a preference
 // changed just before the tab closes.
 import assert from 'node:assert/strict';
@@ -16,7 +16,7 @@ useKestrava({ fill: false }, (s) => ({ server, page, browser } = s));
 
 const chosen = () => join(server.videos, '追加フォルダ');
 
-test('the first scan asks for a folder, replaces the default list, and metadata and covers follow', async () => {
+test('the first scan asks for a folder, replaces the default list, and metadata, covers and strips follow', async () => {
   // The fake folder chooser answers videos/追加フォルダ: two clips go there.
   mkdirSync(chosen(), { recursive: true });
   cpSync(join(server.videos, '旅行', '夏の海.mp4'), join(chosen(), 'a.mp4'));
@@ -29,6 +29,8 @@ test('the first scan asks for a folder, replaces the default list, and metadata 
   await page.locator('.toast', { hasText: 'スキャン終了！ 新規追加: 2件' }).waitFor({ timeout: 20000 });
   await server.waitForLog('■ 情報補完処理を終了しました。', 30000);
   await server.waitForLog('■ サムネイル生成処理を終了しました。', 30000);
+  // The film strips come last in the chain.
+  await server.waitForLog('■ フィルムストリップ生成処理を終了しました。', 30000);
   await waitIdle(server);
   await eventually(async () => assert.equal(await page.locator(CARDS).count(), 2), 20000);
   await eventually(async () => {

@@ -370,6 +370,8 @@ export function createMockServer({ count = 0, seed = 7, workdir = process.cwd(),
         case '/api/catalogue-version': return { version: `${run}-${version}` };
         case '/api/catalogue-location': return { path: resolve(workdir, 'app.db'), folder: resolve(workdir) };
         case '/api/videos/add_folder_tags': return launch(tasks.folderTags);
+        case '/api/strips': return { ids: [], frame_width: 160 };
+        case '/api/strip-settings': return { frame_count: Number(settings.get('STRIP_FRAMES') ?? 24), min: 8, max: 64 };
         case '/api/videos/media': return records.filter((r) => r.has_thumbnail).map((r) => mediaOfRecord(r.id));
         case '/api/videos/unreadable': return [];
         case '/api/videos/incomplete_thumbs': return { ids: records.filter((r) => !hidden(r) && !r.has_thumbnail).map((r) => r.id) };
@@ -453,6 +455,12 @@ export function createMockServer({ count = 0, seed = 7, workdir = process.cwd(),
       if (typeof b.video_dir !== 'string') return 422;
       settings.set('VIDEO_DIR', b.video_dir);
       settings.set('THUMB_SIZE', String(b.thumb_size ?? 640));
+      return { status: 'success', message: '保存しました' };
+    }
+    if (path === '/api/strip-settings') {
+      if (!Number.isInteger(b.frame_count)) return 422;
+      if (b.frame_count < 8 || b.frame_count > 64) return { error: `フィルムストリップのコマ数は 8 から 64 の間で指定してください（指定値: ${b.frame_count}）` };
+      settings.set('STRIP_FRAMES', String(b.frame_count));
       return { status: 'success', message: '保存しました' };
     }
     if (path === '/api/ui-settings') {

@@ -47,6 +47,27 @@ test('settings are saved, refused outside 16-3840, and shown again after a reloa
   await dialog.locator('.dialog-actions button', { hasText: 'キャンセル' }).click();
 });
 
+test('the film strip frame count is refused outside 8-64, saved beside the settings, and shown again', async () => {
+  let dialog = await openSettings();
+  const frames = dialog.locator('#settings-strip-frames');
+  assert.equal(await frames.inputValue(), '24');
+  for (const bad of ['7', '65', '']) {
+    await frames.fill(bad);
+    await dialog.locator('.dialog-actions button', { hasText: '保存' }).click();
+    await eventually(async () => assert.match(await dialog.locator('#settings-strip-error').textContent(), /8〜64 の整数/));
+  }
+  assert.equal((await server.get('/api/strip-settings')).frame_count, 24, 'nothing was saved');
+  await frames.fill('32');
+  await dialog.locator('.dialog-actions button', { hasText: '保存' }).click();
+  await dialog.waitFor({ state: 'detached' });
+  assert.equal((await server.get('/api/strip-settings')).frame_count, 32);
+  assert.deepEqual(Object.keys(await server.get('/api/settings')).sort(), ['thumb_size', 'video_dir']);
+  await page.reload();
+  dialog = await openSettings();
+  assert.equal(await dialog.locator('#settings-strip-frames').inputValue(), '32');
+  await dialog.locator('.dialog-actions button', { hasText: 'キャンセル' }).click();
+});
+
 test("the dialog names the catalogue's file and opens its folder", async () => {
   const dialog = await openSettings();
   assert.equal(await dialog.locator('#settings-catalogue-path').textContent(), join(server.work, 'app.db'));
