@@ -8,8 +8,10 @@
 
 #include <array>
 #include <cstdint>
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <opencv2/core.hpp>
 
@@ -48,6 +50,18 @@ struct VideoFrames {
 
 using PositionsFor = std::function<FramePositions(double frame_count)>;
 
+// How a film strip's keyframes were read: all of them were offered (read), the stop test
+// ended the read (stopped), or the file could not be read, with the reason in open_error.
+struct KeyframeRead {
+  bool read = false;
+  bool stopped = false;
+  std::string open_error;
+};
+// The times (seconds from the start) to take keyframes at, for the file's duration in seconds.
+using TimesFor = std::function<std::vector<double>(double duration)>;
+// Each keyframe as it comes, by its index in the times: BGR, an empty Mat where none came.
+using OnKeyframe = std::function<void(std::size_t index, const cv::Mat& frame)>;
+
 // The decode side's table. Both functions open the file at `path` (UTF-8) as given, with
 // every read bounded by deadlines and ended when `stop` answers true; neither throws for a
 // file that does not open. Safe to call from several threads at once.
@@ -60,11 +74,16 @@ struct VideoDecoding {
   // The positions are taken from `positions_for` with the file's frame count.
   VideoFrames (*read_frames)(const std::string& path, const PositionsFor& positions_for,
                              const std::function<bool()>& stop);
+  // A film strip's keyframes: the first picture after a backward seek to each time, given to
+  // `on_frame` in order as it is decoded (one decoder thread, on the caller's thread). "長さが
+  // 分かりません" when the times for the file's duration are none.
+  KeyframeRead (*read_keyframes)(const std::string& path, const TimesFor& times_for, const OnKeyframe& on_frame,
+                                 const std::function<bool()>& stop);
 };
 
-inline constexpr std::uint32_t kVideoDecodingInterface = 1;
-inline constexpr std::uint32_t kVideoRecordSizes =
-    static_cast<std::uint32_t>(sizeof(VideoDecoding) * 1'000'000 + sizeof(VideoFrames) * 1'000 + sizeof(ProbedVideo));
+inline constexpr std::uint32_t kVideoDecodingInterface = 2;
+inline constexpr std::uint32_t kVideoRecordSizes = static_cast<std::uint32_t>(
+    sizeof(VideoDecoding) * 1'000'000 + sizeof(VideoFrames) * 1'000 + sizeof(ProbedVideo) + sizeof(KeyframeRead));
 // The name under which the module exports its table: extern "C" const VideoDecoding* (void).
 inline constexpr const char* kVideoDecodingEntry = "kestrava_video_decoding";
 // The module's file stem; module_file_name() adds the system's ending.

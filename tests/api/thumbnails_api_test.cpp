@@ -2,6 +2,7 @@
 // generation and a rebuild of two small clips, and the cursors the route refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -71,8 +72,9 @@ TEST(ThumbnailsApi, ACursorFollowsTheSetsAGenerationAndARebuildComplete) {
 }
 
 // The Linux program loads its decode side when a video is first read: without the module
-// beside it, it starts and serves as ever, and each task that reads videos ends with one
-// line saying so, no file taken for one that did not open.
+// beside it, it starts and serves as ever, and each task that reads videos (thumbnails, the
+// metadata refresh, film strips) ends with one line saying so, no file taken for one that did
+// not open.
 TEST(ThumbnailsApi, WithoutItsDecodeModuleTheProgramServesAndVideoTasksEndSayingSo) {
   if (testing_windows_build()) GTEST_SKIP() << "the Windows program links its decode side in";
   ServerUnderTest s(ServerUnderTest::later);
@@ -90,20 +92,24 @@ TEST(ThumbnailsApi, WithoutItsDecodeModuleTheProgramServesAndVideoTasksEndSaying
 
   const std::string told =
       "エラー: 動画を読むためのモジュールを読み込めません (" + (alone / "kestrava-video.so").string() + " がありません)";
-  s.get("/api/start-thumbnails");
-  ASSERT_TRUE(wait_for_log(s, told, 30s)) << logs_of(s);
-  s.get("/api/update-metadata");
-  const auto told_twice = [&] {
-    const std::string logs = logs_of(s);
-    return logs.find(told, logs.find(told) + 1) != std::string::npos;
+  const auto times_told = [&] {
+    const json lines = json::parse(logs_of(s))["logs"];
+    return std::count_if(lines.begin(), lines.end(), [&](const json& l) { return l.get<std::string>().ends_with("] " + told); });
   };
-  for (auto until = std::chrono::steady_clock::now() + 30s; !told_twice() && std::chrono::steady_clock::now() < until;)
-    std::this_thread::sleep_for(20ms);
-  EXPECT_TRUE(told_twice()) << logs_of(s);
+  long expected = 0;
+  for (const char* task : {"/api/start-thumbnails", "/api/update-metadata", "/api/start-strips"}) {
+    s.get(task);
+    ++expected;
+    for (auto until = std::chrono::steady_clock::now() + 30s;
+         times_told() < expected && std::chrono::steady_clock::now() < until;)
+      std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(times_told(), expected) << task << "\n" << logs_of(s);
+  }
 
   EXPECT_TRUE(s.running());
   EXPECT_EQ(s.get("/api/heartbeat")->status, 200);
   EXPECT_EQ(json::parse(s.get("/api/videos/unreadable")->body), json::array());
+  EXPECT_EQ(json::parse(s.get("/api/strips")->body)["ids"], json::array());
   const json listed = json::parse(s.get("/api/videos")->body);
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_FALSE(listed[0]["has_thumbnail"].get<bool>());
