@@ -28,7 +28,9 @@ if ! command -v chromium >/dev/null 2>&1 && ! command -v chromium-browser >/dev/
 fi
 
 cd "$e2e"
-if [ ! -f node_modules/playwright-core/package.json ]; then
+# Installed again whenever the lock file is newer than what was installed from it, so that a
+# tool added to package.json (axe-core beside playwright-core) arrives in an existing checkout.
+if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
   npm ci --no-audit --no-fund --loglevel=error
 fi
 mkdir -p output

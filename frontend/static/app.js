@@ -1,6 +1,7 @@
 // Kestrava's page: starts every part, loads the preferences, then the listing.
 import { openDuplicates } from './duplicates_view.js';
 import { initFilterChips } from './filter_chips.js';
+import { initFilterOverflow } from './filter_overflow.js';
 import { initFind } from './find.js';
 import { initHealthBanner } from './health_banner.js';
 import { initKeyboard, showHelp } from './keyboard.js';
@@ -11,6 +12,7 @@ import { onUnreadableChanged, reloadUnreadable } from './unreadable.js';
 import { initPrefs, loadPrefs } from './prefs.js';
 import { clearFilters, initResults } from './results.js';
 import { initSelectionBar } from './selection_bar.js';
+import { initSidebarToggle } from './sidebar_toggle.js';
 import { mediaChanged, unreadableChanged, viewsChanged } from './state.js';
 import { onViewsChanged, reloadViews } from './views.js';
 import { chooseFolderAndScan, openSettings } from './settings_dialog.js';
@@ -38,6 +40,8 @@ async function start() {
     random: () => pickRandom(),
     'show-resume': () => toggleResumeShelf(),
   });
+  initSidebarToggle();
+  initFilterOverflow();
   initTagTree();
   initFind();
   initFilterChips();

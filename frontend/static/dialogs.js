@@ -1,5 +1,7 @@
-// Modal dialogs on the native <dialog> element: a generic frame and a confirmation.
+// Modal dialogs on the native <dialog> element: a generic frame and a confirmation. Every
+// dialog gives the focus back to what opened it when it closes (focus_return.js).
 import { el } from './dom.js';
+import { rememberFocus } from './focus_return.js';
 
 /**
  * Opens a modal. body: Node(s). actions: [{label, value, kind: 'primary'|'danger'|'plain', autofocus}].
@@ -7,6 +9,7 @@ import { el } from './dom.js';
  * onAction(value) may return false to keep the dialog open (for validation).
  */
 export function openDialog({ title, body, actions, onAction, className = '' }) {
+  const restoreFocus = rememberFocus();
   const heading = el('h2', { class: 'dialog-title', id: `dialog-title-${Date.now()}` }, title);
   const buttons = actions.map((action) => el('button', {
     type: 'button',
@@ -28,6 +31,7 @@ export function openDialog({ title, body, actions, onAction, className = '' }) {
       settled = true;
       dialog.close();
       dialog.remove();
+      restoreFocus();
       resolve(value);
     };
     dialog.addEventListener('cancel', (event) => { event.preventDefault(); finish(null); });
@@ -46,9 +50,22 @@ export function openDialog({ title, body, actions, onAction, className = '' }) {
       finish(value);
     });
     dialog.showModal();
+    keyboardScroll(dialog.querySelector('.dialog-body'));
     const first = dialog.querySelector('[autofocus]');
     if (first) first.focus();
   });
+}
+
+/** A body that scrolls is a Tab stop, so that the keys can scroll it (the arrows, PageDown). */
+function keyboardScroll(body) {
+  const update = () => {
+    const scrolls = body.scrollHeight > body.clientHeight + 1;
+    if (scrolls !== (body.tabIndex === 0)) {
+      if (scrolls) body.tabIndex = 0; else body.removeAttribute('tabindex');
+    }
+  };
+  update();
+  new ResizeObserver(update).observe(body);
 }
 
 /** A yes/no question; resolves true only for the confirming button. */

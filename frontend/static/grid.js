@@ -30,29 +30,44 @@ function cardButton(action, label) {
   return el('button', { type: 'button', class: 'card-button', dataset: { action }, 'aria-label': label, title: label, tabindex: '-1' }, icon(ICONS[action]));
 }
 
-function createCard() {
+/**
+ * A card: an option of the results' listbox holding no control, named by its content in the
+ * order of the page's text: the file name first, then its length (drawn over the cover), the
+ * watched mark, stars, size, plays, file details and tags. Its buttons (mouse shortcuts of
+ * what the keys and the selection bar do) are a sibling laid over it in the same grid cell,
+ * hidden from assistive technology, so that no control is nested in the option.
+ */
+function createCard(column = 0) {
   const img = el('img', { alt: '', decoding: 'async', loading: 'lazy', draggable: 'false' });
+  const [watched, resume] = watchMarks();
   const cover = el('div', { class: 'cover no-cover' },
     img,
-    el('span', { class: 'duration' }),
     el('span', { class: 'check', 'aria-hidden': 'true' }, '✓'),
     el('div', { class: 'scrub', 'aria-hidden': 'true' }, Array.from({ length: FRAME_COUNT }, () => el('i'))),
-    ...watchMarks(),
-    el('div', { class: 'card-buttons' },
-      cardButton('preview', 'ここで再生 (Space)'),
-      cardButton('play', 'システムで再生 (Enter)'),
-      cardButton('reveal', 'フォルダを開く'),
-      cardButton('edit-tags', 'タグを編集 (T)'),
-      cardButton('info', '詳細 (I)')));
+    resume);
   watchImage(img, cover);
-  return el('div', { class: 'card', role: 'option', 'aria-selected': 'false' },
+  return el('div', { class: 'card', role: 'option', 'aria-selected': 'false', style: `--column:${column + 1}` },
     cover,
     el('div', { class: 'card-info' },
       el('div', { class: 'card-name' }),
+      el('span', { class: 'duration' }),
+      watched,
       el('div', { class: 'card-meta' }, el('span', { class: 'stars' }), el('span', { class: 'size' }), el('span', { class: 'plays' })),
       el('div', { class: 'card-media' }),
       el('div', { class: 'card-tags' })));
 }
+
+function createCardButtons(column) {
+  return el('div', { class: 'card-buttons', 'aria-hidden': 'true', style: `--column:${column + 1}` },
+    cardButton('preview', 'ここで再生 (Space)'),
+    cardButton('play', 'システムで再生 (Enter)'),
+    cardButton('reveal', 'フォルダを開く'),
+    cardButton('edit-tags', 'タグを編集 (T)'),
+    cardButton('info', '詳細 (I)'));
+}
+
+/** The cards of a grid row, without the button groups beside them. */
+const cardsOf = (row) => row.querySelectorAll(':scope > .card');
 
 // Chip widths come from the text's width in the chip's font (measured on a canvas, cached per
 // tag), so that a card shows the chips that fit whole and "+n" for the rest, without a layout.
@@ -126,7 +141,7 @@ export function renderCard(card, record, fast = false, tagRoom = 180) {
   card.classList.toggle('focused', state.focusId === id);
   if (fast) { if (fresh) showImage(cover.firstElementChild, cover, null); }
   else if (!cover.dataset.frame) showImage(cover.firstElementChild, cover, coverUrl(record), fresh);
-  setText(cover.querySelector('.duration'), formatDuration(record.duration));
+  setText(card.querySelector('.duration'), formatDuration(record.duration));
   const name = card.querySelector('.card-name');
   setText(name, record.filename ?? '');
   if (name.title !== (record.file_path ?? '')) name.title = record.file_path ?? '';
@@ -140,7 +155,7 @@ export function renderCard(card, record, fast = false, tagRoom = 180) {
   setText(media, line);
   if (media.title !== line) media.title = line;
   renderTags(card.querySelector('.card-tags'), record._tags, tagRoom);
-  renderWatchMarks(cover, viewOf(id), record.duration);
+  renderWatchMarks(card, viewOf(id), record.duration);
 }
 
 export function createGrid(scroller) {
@@ -152,13 +167,19 @@ export function createGrid(scroller) {
     overscan: 1,
     createRow: () => el('div', { class: 'grid-row', role: 'presentation' }),
     renderRow: (row, index, fast) => {
-      while (row.children.length < cols) row.append(createCard());
-      for (let c = 0; c < row.children.length; c += 1) {
-        const card = row.children[c];
+      let cards = cardsOf(row);
+      if (cards.length < cols) {
+        for (let c = cards.length; c < cols; c += 1) row.append(createCard(c), createCardButtons(c));
+        cards = cardsOf(row);
+      }
+      for (let c = 0; c < cards.length; c += 1) {
+        const card = cards[c];
+        const buttons = card.nextElementSibling;
         const record = c < cols ? state.visible[index * cols + c] : undefined;
         card.hidden = !record;
-        if (record) renderCard(card, record, fast, tagRoom);
-        else if (card.id) { card.removeAttribute('id'); delete card.dataset.id; }
+        buttons.hidden = !record;
+        if (record) { renderCard(card, record, fast, tagRoom); buttons.dataset.id = card.dataset.id; }
+        else if (card.id) { card.removeAttribute('id'); delete card.dataset.id; delete buttons.dataset.id; }
       }
     },
   });
@@ -170,7 +191,7 @@ export function createGrid(scroller) {
     if (infoFor.rem === rem) return infoFor.height;
     const probe = createCard();
     probe.style.cssText = 'position:absolute;visibility:hidden;contain:none;height:auto;width:240px;left:-9999px';
-    const info = probe.lastElementChild;
+    const info = probe.querySelector('.card-info');
     info.style.height = 'auto';
     probe.querySelector('.card-name').textContent = '名前';
     renderStars(probe.querySelector('.stars'), 0);
@@ -200,7 +221,7 @@ export function createGrid(scroller) {
   function reset() {
     const rowHeight = measure();
     for (const row of scroller.querySelectorAll('.grid-row')) {
-      while (row.children.length > cols) row.lastElementChild.remove();
+      while (row.children.length > cols * 2) row.lastElementChild.remove();
     }
     rows.reset(Math.ceil(state.visible.length / cols), rowHeight);
   }

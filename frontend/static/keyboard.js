@@ -1,7 +1,8 @@
 // Keyboard-first triage: arrows move the focus, Space previews in the page, Enter plays, 0-5
 // set the stars, T edits tags, H hides (or restores), Delete asks to delete, I shows the
 // details, R picks a random video, Ctrl+Space toggles the selection, / focuses the
-// search, ? shows the keys (the Menu key and Shift+F10 open the menu: context_menu.js). Keys typed into fields and dialogs are left alone.
+// search, ? shows the keys from anywhere outside a text field (the Menu key and Shift+F10
+// open the menu: context_menu.js). Keys typed into fields and dialogs are left alone.
 import { isTypingTarget } from './dom.js';
 import { openDialog } from './dialogs.js';
 import { el } from './dom.js';
@@ -29,7 +30,8 @@ export const KEYS = [
   ['Shift + F10 / メニューキー', '動画の操作メニュー'],
   ['Delete', 'ファイルを削除（確認あり）'],
   ['/', '検索欄へ移動'],
-  ['?', 'このキー一覧を表示'],
+  ['?', 'このキー一覧を表示（入力欄の外ならどこからでも）'],
+  ['F2', 'タグの階層で、フォーカス中のタグの名前を変更'],
 ];
 
 export function showHelp() {
@@ -65,11 +67,18 @@ function moveTo(index, event) {
   revealFocus();
 }
 
+/** "?" outside a field where it would be typed: a select's type-ahead has no use for it. */
+function asksForHelp(event) {
+  if (event.key !== '?' || event.ctrlKey || event.metaKey || event.altKey) return false;
+  return !isTypingTarget(event.target) || event.target.tagName === 'SELECT';
+}
+
 /** Keys over the results (and anywhere outside fields and dialogs). */
 function onKey(event) {
   if (event.defaultPrevented || event.isComposing) return;
   if (document.querySelector('dialog[open]')) return;
-  if (event.target.closest?.('.menu-root, .tag-tree, .splitter')) return;
+  if (asksForHelp(event)) { event.preventDefault(); showHelp(); return; }
+  if (event.target.closest?.('.menu-root, .tag-tree, .splitter, .list-tools, .col-edge, .filters-more')) return;
   if (isTypingTarget(event.target)) {
     if (event.key === 'Escape' && event.target.id === 'search') {
       event.target.blur();
@@ -80,7 +89,8 @@ function onKey(event) {
   const view = currentView();
   const cols = view?.columns() ?? 1;
   const mod = event.ctrlKey || event.metaKey;
-  const onButton = event.target.closest?.('button, a, select') != null;
+  // Controls that use the arrows and Space themselves (a slider among them) keep them.
+  const onButton = event.target.closest?.('button, a, select, input[type="range"]') != null;
   let handled = true;
   switch (event.key) {
     case 'ArrowRight': if (onButton) { handled = false; break; } move(state.view === 'grid' ? 1 : 0, event); break;
@@ -96,7 +106,6 @@ function onKey(event) {
     case 'Escape': if (detailOpen()) closeDetail(); else clearSelection(); break;
     case 'Delete': runAction('delete'); break;
     case '/': document.getElementById('search').focus(); break;
-    case '?': showHelp(); break;
     default:
       handled = false;
       if (mod && event.key.toLowerCase() === 'a') { selectAllInView(); handled = true; }

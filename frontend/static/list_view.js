@@ -1,31 +1,18 @@
-// The list view: one virtualised row per video, with column headers that sort.
+// The list view: one virtualised row per video, each cell's full text in its tooltip; the
+// header and the columns' widths and choice are list_head.js's.
 import { folderOf } from './catalogue.js';
 import { el, remPx, setText } from './dom.js';
 import { formatDateTime, formatDuration, formatSize } from './format.js';
-import { mediaLine, mediaOf, resolutionText } from './media_info.js';
+import { mediaOf, mediaSummary, resolutionText } from './media_info.js';
 import { renderStars } from './stars.js';
-import { setViewOptions, state } from './state.js';
+import { layoutColumns } from './list_head.js';
+import { state } from './state.js';
 import { coverUrl, showImage, watchImage } from './thumbs.js';
 import { VirtualRows } from './virtual_rows.js';
 import { viewOf } from './views.js';
 import { renderWatchMarks, watchMarks } from './watch_marks.js';
 
 const ROW_REM = 3.1;
-
-/** Columns in order; `sort` names the sort key a header click picks. */
-const COLUMNS = [
-  { key: 'name', label: '名前', sort: 'name' },
-  { key: 'folder', label: 'フォルダ' },
-  { key: 'duration', label: '長さ', sort: 'duration', cls: 'num' },
-  { key: 'size', label: 'サイズ', sort: 'size', cls: 'num' },
-  { key: 'resolution', label: '解像度', sort: 'resolution' },
-  { key: 'stars', label: '評価', sort: 'stars' },
-  { key: 'plays', label: '再生回数', sort: 'plays', cls: 'num' },
-  { key: 'added', label: '追加日', sort: 'added' },
-  { key: 'modified', label: '更新日', sort: 'modified' },
-  { key: 'played', label: '最終再生', sort: 'played' },
-  { key: 'tags', label: 'タグ' },
-];
 
 function createRow() {
   const img = el('img', { alt: '', decoding: 'async', loading: 'lazy', draggable: 'false' });
@@ -62,17 +49,19 @@ function renderRow(row, record, fast = false) {
   const dir = folderOf(record.file_path);
   setText(folder, dir);
   if (folder.title !== dir) folder.title = dir;
-  setText(duration, formatDuration(record.duration));
-  setText(size, formatSize(record.file_size));
+  cellText(duration, formatDuration(record.duration));
+  cellText(size, formatSize(record.file_size));
   const media = mediaOf(id);
-  setText(resolution, resolutionText(media));
-  const details = mediaLine(media);
+  // The tooltip holds the cell's own text in full, and the codec, frame rate and bit rate beside it.
+  const picture = resolutionText(media);
+  setText(resolution, picture);
+  const details = media ? [picture, mediaSummary(media)].filter((t) => t && t !== '—').join(' · ') : '';
   if (resolution.title !== details) resolution.title = details;
   renderStars(stars, record.star_count);
-  setText(plays, String(record.play_count ?? 0));
-  setText(added, formatDateTime(record.added_at));
-  setText(modified, formatDateTime(record.file_mtime));
-  setText(played, record.play_count > 0 ? formatDateTime(record.last_accessed) : '—');
+  cellText(plays, String(record.play_count ?? 0));
+  cellText(added, formatDateTime(record.added_at));
+  cellText(modified, formatDateTime(record.file_mtime));
+  cellText(played, record.play_count > 0 ? formatDateTime(record.last_accessed) : '—');
   renderWatchMarks(thumb, viewOf(id), record.duration);
   renderTagChips(tags, record._tags);
 }
@@ -86,27 +75,10 @@ function renderTagChips(cell, tags) {
   cell.replaceChildren(...tags.map((tag) => el('span', { class: 'chip', dataset: { tag } }, tag)));
 }
 
-/** The header row: one sort button per sortable column, aria-sort on the active one. */
-export function renderListHead(head) {
-  head.replaceChildren(...COLUMNS.map((column) => {
-    const cell = el('div', { class: `head-cell head-${column.key} ${column.cls ?? ''}`, role: 'columnheader' });
-    if (!column.sort) { cell.textContent = column.label; return cell; }
-    const active = state.sortKey === column.sort;
-    if (active) cell.setAttribute('aria-sort', state.sortDir === 'asc' ? 'ascending' : 'descending');
-    cell.append(el('button', {
-      type: 'button',
-      class: active ? 'sort-button active' : 'sort-button',
-      dataset: { action: 'sort-column', sort: column.sort },
-      title: `${column.label}で並べ替え`,
-    }, column.label, active ? el('span', { class: 'sort-mark', 'aria-hidden': 'true' }, state.sortDir === 'asc' ? '▲' : '▼') : null));
-    return cell;
-  }));
-}
-
-/** A click on a column header: the same column flips the direction, another one sorts by it. */
-export function sortByColumn(key) {
-  if (state.sortKey === key) setViewOptions({ sortDir: state.sortDir === 'asc' ? 'desc' : 'asc' });
-  else setViewOptions({ sortKey: key });
+/** A cell's text, and the same text as its tooltip, since a narrow column cuts it short. */
+function cellText(cell, text) {
+  setText(cell, text);
+  if (cell.title !== text) cell.title = text;
 }
 
 export function createListView(scroller) {
@@ -124,6 +96,7 @@ export function createListView(scroller) {
     reset: () => {
       const height = Math.round(ROW_REM * remPx());
       scroller.style.setProperty('--row-h', `${height}px`);
+      layoutColumns();
       rows.reset(state.visible.length, height);
       const gutter = scroller.offsetWidth - scroller.clientWidth;
       document.getElementById('list-head').style.setProperty('--gutter', `${gutter}px`);

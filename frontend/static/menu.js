@@ -1,5 +1,5 @@
 // Drop-down menus of buttons: opened by their button, closed by Esc, a click outside or a choice;
-// the arrow keys move between the items.
+// the arrow keys, Home and End move between the items.
 import { el } from './dom.js';
 
 let openMenu = null;
@@ -50,6 +50,8 @@ export function createMenu(label, onChoose, { title } = {}) {
     if (event.key === 'Escape') { event.preventDefault(); event.stopPropagation(); close(menu, true); }
     else if (event.key === 'ArrowDown') { event.preventDefault(); all[(at + 1) % all.length]?.focus(); }
     else if (event.key === 'ArrowUp') { event.preventDefault(); all[(at - 1 + all.length) % all.length]?.focus(); }
+    else if (event.key === 'Home') { event.preventDefault(); all[0]?.focus(); }
+    else if (event.key === 'End') { event.preventDefault(); all[all.length - 1]?.focus(); }
     else if (event.key === 'Tab') close(menu);
   });
 

@@ -8,6 +8,7 @@
 import { playOne } from './actions.js';
 import { api } from './api.js';
 import { el } from './dom.js';
+import { rememberFocus } from './focus_return.js';
 import { formatDuration } from './format.js';
 import { setFocus, setSelection, state } from './state.js';
 import { reloadViews, viewOf } from './views.js';
@@ -96,7 +97,7 @@ export function openPlayer(id) {
   const p = player;
   if (p.dialog.open) savePosition(p);
   load(p, id);
-  if (!p.dialog.open) p.dialog.showModal();
+  if (!p.dialog.open) { p.restoreFocus = rememberFocus(); p.dialog.showModal(); }
   p.dialog.focus();
   clearInterval(p.saver);
   p.saver = setInterval(() => { if (!p.video.paused) savePosition(p); }, SAVE_EVERY_MS);
@@ -119,10 +120,12 @@ export function closePlayer() {
   p.video.load();
   p.id = null;
   p.dialog.close();
+  // The focus goes back to the card of the video last shown (the player steps through videos),
+  // else to what opened the player.
   if (id != null && state.byId.has(id)) {
     setFocus(id);
     document.getElementById('results').focus({ preventScroll: true });
-  }
+  } else p.restoreFocus?.();
   saved.then(() => reloadViews());
 }
 

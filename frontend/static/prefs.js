@@ -3,6 +3,7 @@
 import { api } from './api.js';
 import { SORT_KEYS } from './catalogue.js';
 import { readFind } from './find.js';
+import { readListColumns } from './list_columns.js';
 import { restorePrefs, state, subscribe } from './state.js';
 
 const SAVE_DELAY = 600;
@@ -22,8 +23,9 @@ export function collectPrefs() {
     card_size: state.cardSize,
     filters: { min_stars: state.minStars, thumbs: state.thumbs, untagged: state.untaggedOnly, find: state.find },
     saved_searches: state.savedSearches,
-    panels: { sidebar_width: state.sidebarWidth, log_height: state.logHeight, log_open: state.logOpen },
+    panels: { sidebar_width: state.sidebarWidth, sidebar_collapsed: state.sidebarCollapsed, log_height: state.logHeight, log_open: state.logOpen },
     tree: { open: state.treeOpen },
+    list_columns: state.listColumns,
     tasks: { follow_scan: state.followUp },
   };
 }
@@ -48,6 +50,8 @@ export function readPrefs(saved) {
       .map((s) => ({ name: s.name, query: typeof s.query === 'string' ? s.query : '', find: readFind(s.find) }));
   }
   out.sidebarWidth = clampInt(panels.sidebar_width, 180, 560);
+  if (typeof panels.sidebar_collapsed === 'boolean') out.sidebarCollapsed = panels.sidebar_collapsed;
+  out.listColumns = readListColumns(saved.list_columns);
   out.logHeight = clampInt(panels.log_height, 80, 1200);
   if (typeof panels.log_open === 'boolean') out.logOpen = panels.log_open;
   if (Array.isArray(saved.tree?.open)) out.treeOpen = saved.tree.open.filter((p) => typeof p === 'string' && p !== '').slice(-TREE_OPEN_KEPT);

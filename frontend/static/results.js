@@ -2,7 +2,8 @@
 // for results (loading, empty catalogue, empty hidden list, nothing found).
 import { el } from './dom.js';
 import { createGrid } from './grid.js';
-import { createListView, renderListHead, sortByColumn } from './list_view.js';
+import { initListHead, renderListHead } from './list_head.js';
+import { createListView } from './list_view.js';
 import { runAction } from './selection_bar.js';
 import { clearSelection, clickVideo } from './selection.js';
 import { setViewOptions, state, subscribe } from './state.js';
@@ -18,7 +19,7 @@ export function currentView() {
 }
 
 function videoIdOf(target) {
-  const item = target.closest?.('.card, .list-row');
+  const item = target.closest?.('.card, .card-buttons, .list-row');
   return item ? Number(item.dataset.id) : null;
 }
 
@@ -112,10 +113,7 @@ export function initResults() {
     const id = videoIdOf(event.target);
     if (id != null && !event.target.closest('button')) runAction('play', [id]);
   });
-  document.getElementById('list-head').addEventListener('click', (event) => {
-    const button = event.target.closest('button[data-action="sort-column"]');
-    if (button) sortByColumn(button.dataset.sort);
-  });
+  initListHead();
   box.addEventListener('rowsdrawn', markActive);
   new ResizeObserver(() => { if (view) { view.reset(); } }).observe(box);
 

@@ -24,6 +24,8 @@ export const state = {
   view: 'grid',
   cardSize: 220,
   sidebarWidth: 260,
+  sidebarCollapsed: false, // the user's choice for windows wide enough to show the sidebar
+  listColumns: {},        // list_columns.js: { key: { width, hidden } } as the user set them
   logHeight: 140,
   logOpen: false,         // as the user left it; an error line opens it
   treeOpen: [],           // the tag tree's open branches (tree_open.js)

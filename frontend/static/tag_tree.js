@@ -2,7 +2,9 @@
 // number of videos under each node. A click filters (a parent matches its sub-tags); the
 // pencil renames a tag with its sub-tags. A branch draws its first rows and a button for
 // the rest, so that opening a branch of thousands of sub-tags stays quick; the filter field
-// waits for a pause in typing; arrow keys move through the tree and open and close branches.
+// waits for a pause in typing. The tree is one Tab stop (a roving tabindex): the arrow keys
+// move inside it, → and ← open and close branches, Home and End go to the ends, Enter
+// filters and F2 renames; the row last focused (else the active one) is where Tab comes back.
 import { el } from './dom.js';
 import { formatCount } from './format.js';
 import { foldForSearch } from './catalogue.js';
@@ -46,12 +48,12 @@ function row(label, count, { action, path, active, level = 0, toggle = null, ren
   const children = [];
   children.push(toggle ?? el('span', { class: 'twisty-space', 'aria-hidden': 'true' }));
   children.push(el('button', {
-    type: 'button', class: 'tree-label', dataset: { action, path: path ?? '' },
+    type: 'button', class: 'tree-label', tabindex: '-1', dataset: { action, path: path ?? '' },
     'aria-current': active ? 'true' : null, title: path || label,
   }, el('span', { class: 'tree-name' }, label), el('span', { class: 'tree-count' }, formatCount(count))));
   if (rename) {
     children.push(el('button', {
-      type: 'button', class: 'tree-rename', dataset: { action: 'tree-rename', path },
+      type: 'button', class: 'tree-rename', tabindex: '-1', dataset: { action: 'tree-rename', path },
       'aria-label': `タグ「${path}」の名前を変更`, title: '名前を変更',
     }, '✎'));
   }
@@ -66,7 +68,7 @@ function branch(node, level, keep, forceOpen) {
     const hasChildren = child.children.size > 0;
     const open = hasChildren && (forceOpen || isOpen(child.path));
     const toggle = hasChildren ? el('button', {
-      type: 'button', class: 'twisty', dataset: { action: 'tree-toggle', path: child.path },
+      type: 'button', class: 'twisty', tabindex: '-1', dataset: { action: 'tree-toggle', path: child.path },
       'aria-expanded': open ? 'true' : 'false', 'aria-label': open ? `「${child.name}」を閉じる` : `「${child.name}」を開く`,
     }, el('span', { 'aria-hidden': 'true' }, '▸')) : null;
     const item = el('li', {}, row(child.name === '' ? '（空）' : child.name, child.count, {
@@ -77,7 +79,7 @@ function branch(node, level, keep, forceOpen) {
   }
   if (children.length > limit) {
     items.push(el('li', {}, el('button', {
-      type: 'button', class: 'tree-more', style: `--level:${level}`, dataset: { action: 'tree-more', path: node.path },
+      type: 'button', class: 'tree-more', tabindex: '-1', style: `--level:${level}`, dataset: { action: 'tree-more', path: node.path },
     }, `さらに表示（残り ${formatCount(children.length - limit)} 件）`)));
   }
   return el('ul', { class: 'tree-branch' }, items);
@@ -94,8 +96,12 @@ function render() {
     : el('p', { class: 'tree-empty' }, state.loaded ? 'タグはまだありません。' : '');
   if (keep && keep.size === 0) tree.replaceChildren(el('li', { class: 'tree-empty' }, '一致するタグはありません。'));
   const scroll = box.scrollTop;
+  // A row chosen with the keys is drawn again: the focus stays on it (or on the tree's Tab stop).
+  const hadFocus = box.contains(document.activeElement);
   box.replaceChildren(top, tree);
   box.scrollTop = scroll;
+  applyRoving(box);
+  if (hadFocus && !box.contains(document.activeElement)) box.querySelector('[tabindex="0"]')?.focus({ preventScroll: true });
   drawn = { records: state.records, tag: state.tag, untagged: state.untaggedOnly, filter: filterText, tree: state.tree };
 }
 
@@ -104,8 +110,26 @@ function renderIfChanged() {
   render();
 }
 
+// The row that holds the tree's one Tab stop, named by its action and path.
+let roving = null;
+const rovingKey = (button) => `${button.dataset.action}\n${button.dataset.path}`;
+
+/** Gives tabindex 0 to the roving row's label (else the active row's, else the first) and -1 to the one before. */
+function applyRoving(box) {
+  const labels = [...box.querySelectorAll('.tree-label, .tree-more')];
+  const target = labels.find((b) => rovingKey(b) === roving)
+    ?? labels.find((b) => b.getAttribute('aria-current') === 'true') ?? labels[0];
+  for (const b of box.querySelectorAll('[tabindex="0"]')) if (b !== target) b.tabIndex = -1;
+  if (target) target.tabIndex = 0;
+}
+
 /** Up and down move between the rows; right opens a closed branch, left closes an open one (or goes to the parent). */
 function onTreeKey(event) {
+  if (event.key === 'F2') {
+    const rename = event.target.closest('.tree-row')?.querySelector('.tree-rename');
+    if (rename) { event.preventDefault(); renameTagDialog(rename.dataset.path); }
+    return;
+  }
   if (!['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Home', 'End'].includes(event.key)) return;
   const box = document.getElementById('tag-tree');
   const labels = [...box.querySelectorAll('.tree-label, .tree-more')];
@@ -163,6 +187,12 @@ export function initTagTree() {
     }
   });
   box.addEventListener('keydown', onTreeKey);
+  box.addEventListener('focusin', (event) => {
+    const button = event.target.closest('.tree-row')?.querySelector('.tree-label') ?? event.target.closest('.tree-more');
+    if (!button) return;
+    roving = rovingKey(button);
+    applyRoving(box);
+  });
   const input = document.getElementById('tag-filter');
   let filterTimer = 0;
   input.addEventListener('input', () => {

@@ -37,6 +37,7 @@ function renderLogToggle() {
   log.hidden = !state.logOpen;
   log.style.height = `${state.logHeight}px`;
   $('dock-splitter').hidden = !state.logOpen;
+  $('dock-splitter').setAttribute('aria-valuenow', String(state.logHeight));
   if (state.logOpen && !logWasOpen) { unread = false; log.scrollTop = log.scrollHeight; }
   logWasOpen = state.logOpen;
 }
@@ -80,6 +81,7 @@ function wireSplitter() {
       move: (e) => {
         height = Math.round(clampHeight(startHeight + (startY - e.clientY)));
         $('task-log').style.height = `${height}px`;
+        splitter.setAttribute('aria-valuenow', String(height));
       },
       end: () => setDisplay({ logHeight: height }),
     });

@@ -5,6 +5,7 @@ import { trackDrag } from './drag.js';
 import { formatCount } from './format.js';
 import { showHiddenList } from './listing.js';
 import { setDisplay, setViewOptions, state, subscribe } from './state.js';
+import { toggleSidebar } from './sidebar_toggle.js';
 import { filterByTag } from './tag_tree.js';
 
 const $ = (id) => document.getElementById(id);
@@ -25,6 +26,7 @@ function renderControls() {
   $('card-size').value = String(state.cardSize);
   $('card-size-field').hidden = state.view !== 'grid';
   document.documentElement.style.setProperty('--sidebar-w', `${state.sidebarWidth}px`);
+  $('sidebar-splitter').setAttribute('aria-valuenow', String(state.sidebarWidth));
 }
 
 function renderMode() {
@@ -65,15 +67,16 @@ function wireSidebarSplitter() {
     const start = state.sidebarWidth;
     let width = start;     // the state takes the width when the drag ends, and is saved then
     trackDrag(splitter, event, {
-      move: (e) => { width = Math.round(Math.max(180, Math.min(560, start + e.clientX - startX))); apply(width); },
+      move: (e) => { width = Math.round(Math.max(180, Math.min(560, start + e.clientX - startX))); apply(width); splitter.setAttribute('aria-valuenow', String(width)); },
       end: () => setDisplay({ sidebarWidth: width }),
     });
   });
+  // ←/→ step the width, Home and End go to the narrowest and the widest.
   splitter.addEventListener('keydown', (event) => {
-    const step = event.key === 'ArrowRight' ? 20 : event.key === 'ArrowLeft' ? -20 : 0;
-    if (!step) return;
+    const next = { ArrowRight: state.sidebarWidth + 20, ArrowLeft: state.sidebarWidth - 20, Home: 180, End: 560 }[event.key];
+    if (next === undefined) return;
     event.preventDefault();
-    setDisplay({ sidebarWidth: Math.max(180, Math.min(560, state.sidebarWidth + step)) });
+    setDisplay({ sidebarWidth: Math.max(180, Math.min(560, next)) });
   });
 }
 
@@ -109,6 +112,7 @@ export function initToolbar(handlers) {
     'view-list': () => setDisplay({ view: 'list' }),
     'show-library': () => showHiddenList(false),
     'show-hidden': () => showHiddenList(true),
+    'toggle-sidebar': () => toggleSidebar(),
     ...handlers,
   };
   document.addEventListener('click', (event) => onGlobalClick(event, all));

@@ -78,8 +78,11 @@ export class VirtualRows {
 
   recycle(row) {
     row.hidden = true;
-    for (const holder of [row, ...row.querySelectorAll('[id]')]) {
-      holder.removeAttribute('id');
+    // A recycled row holds no video and stands for no row: its row number, and the ids and
+    // data-ids of what it showed go (the ids of a card's own parts, which name it, stay).
+    delete row.dataset.row;
+    for (const holder of [row, ...row.querySelectorAll('[id^="video-"], [data-id]')]) {
+      if (holder.id.startsWith('video-')) holder.removeAttribute('id');
       delete holder.dataset.id;
     }
     this.spare.push(row);

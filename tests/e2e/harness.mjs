@@ -239,12 +239,17 @@ export const CARDS = '.grid-row:not([hidden]) > .card:not([hidden])';
 export function cardNames(page) {
   return page.evaluate(() => [...document.querySelectorAll('.grid-row:not([hidden]), .list-row:not([hidden])')]
     .sort((a, b) => Number(a.dataset.row) - Number(b.dataset.row))
-    .flatMap((row) => (row.classList.contains('list-row') ? [row] : [...row.children].filter((c) => !c.hidden)))
+    .flatMap((row) => (row.classList.contains('list-row') ? [row] : [...row.querySelectorAll(':scope > .card')].filter((c) => !c.hidden)))
     .map((item) => item.querySelector('.card-name, .row-name').textContent));
 }
 
 export function card(page, filename) {
   return page.locator(CARDS, { has: page.locator('.card-name', { hasText: filename }) });
+}
+
+/** A card's button (play, preview, reveal, edit-tags, info): they lie over the card, beside it in the row. */
+export function cardButton(page, filename, action) {
+  return card(page, filename).locator('xpath=following-sibling::*[1]').locator(`button[data-action="${action}"]`);
 }
 
 export function clipPath(server, clip) {

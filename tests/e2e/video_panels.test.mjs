@@ -6,7 +6,7 @@ import { spawnSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { card, cardNames, clipPath, CLIPS, ensureOutput, eventually, fillCatalogue, useKestrava } from './harness.mjs';
+import { card, cardButton, cardNames, clipPath, CLIPS, ensureOutput, eventually, fillCatalogue, useKestrava } from './harness.mjs';
 
 const LONG = '長い旅.mp4';
 let server;
@@ -86,7 +86,7 @@ test('the detail panel: I and the info button open it with the whole story, ←/
   // The info button of another card shows that video, with everything the page knows of it.
   const clip = CLIPS.find((c) => c.name === '夏の海.mp4');
   await card(page, clip.name).hover();
-  await card(page, clip.name).locator('button[data-action="info"]').click();
+  await cardButton(page, clip.name, 'info').click();
   await eventually(async () => assert.equal(await page.locator('#detail-title').textContent(), clip.name));
   const record = (await server.get('/api/videos')).find((r) => r.id === ids[clip.name]);
   await eventually(async () => assert.equal(await fact('resolution').textContent(), '320×180 (SD)'));
