@@ -8,7 +8,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="${KESTRAVA_DEPS_JOBS:-8}"
-recipe=2   # raise when a step below changes what ends up in the prefix
+recipe=3   # raise when a step below changes what ends up in the prefix
 
 triple=x86_64-w64-mingw32
 cc="$triple-gcc-posix"
@@ -128,10 +128,15 @@ log "ffmpeg ${version[ffmpeg]}"
 src="$(fetch ffmpeg)"
 # Decoders, parsers and demuxers for the video suffixes a library holds (mp4 mkv avi wmv mpg ts
 # flv m4v and bare streams); AV1 through libdav1d.
-decoders=h264,hevc,mpeg4,mpeg1video,mpeg2video,vp8,vp9,mjpeg,wmv1,wmv2,wmv3,vc1,msmpeg4v1,msmpeg4v2,msmpeg4v3,h263,flv,theora,png,libdav1d
+# The page's player remuxes into fragmented MP4: the mp4 muxer; the audio it passes through
+# (AAC, MP3, Opus) is measured by its parsers and decoders (Opus by its parser alone); the
+# audio it drops is still named by a parser; and the bitstream filters give ADTS AAC its
+# AudioSpecificConfig, Annex B video its parameter sets, and VP9 the superframes MP4 holds.
+decoders=h264,hevc,mpeg4,mpeg1video,mpeg2video,vp8,vp9,mjpeg,wmv1,wmv2,wmv3,vc1,msmpeg4v1,msmpeg4v2,msmpeg4v3,h263,flv,theora,png,libdav1d,aac,mp3
 demuxers=mov,matroska,avi,asf,mpegts,mpegps,mpegvideo,flv,m4v,h264,hevc,mjpeg,ogg,obu
-parsers=h264,hevc,mpeg4video,mpegvideo,vp8,vp9,mjpeg,vc1,h263,png,av1
-bsfs=h264_mp4toannexb,hevc_mp4toannexb,mpeg4_unpack_bframes,vp9_superframe_split,null
+parsers=h264,hevc,mpeg4video,mpegvideo,vp8,vp9,mjpeg,vc1,h263,png,av1,aac,aac_latm,mpegaudio,ac3,dca,opus
+bsfs=h264_mp4toannexb,hevc_mp4toannexb,mpeg4_unpack_bframes,vp9_superframe_split,null,aac_adtstoasc,vp9_superframe,extract_extradata
+muxers=mp4
 mkdir -p "$work/ffmpeg-build"
 (cd "$work/ffmpeg-build" && PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_PATH="" \
   "$src/configure" --prefix="$prefix" \
@@ -140,7 +145,7 @@ mkdir -p "$work/ffmpeg-build"
   --enable-zlib --enable-libdav1d --extra-ldflags=-static --disable-programs --disable-doc --disable-avdevice \
   --disable-avfilter --disable-postproc --disable-swresample --disable-network --disable-everything \
   --enable-decoder="$decoders" --enable-demuxer="$demuxers" --enable-parser="$parsers" \
-  --enable-bsf="$bsfs" --enable-protocol=file >/dev/null &&
+  --enable-bsf="$bsfs" --enable-muxer="$muxers" --enable-protocol=file >/dev/null &&
   make -j "$jobs" >/dev/null && make install >/dev/null)
 mkdir -p "$prefix/share/licenses/ffmpeg"
 cp "$src/COPYING.LGPLv2.1" "$src/COPYING.LGPLv3" "$src/LICENSE.md" "$prefix/share/licenses/ffmpeg/"

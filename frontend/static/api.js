@@ -163,6 +163,18 @@ export const api = {
     postJson(videoPath(id, 'position'), { position, duration }, { keepalive }),
   setWatched: (ids, watched) => postJson('/api/videos/watched', { video_ids: ids, watched }),
   streamUrl: (id) => videoPath(id, 'stream'),
+  /** The file remuxed into MP4 from the keyframe at or before `start` seconds. */
+  remuxUrl: (id, start) => videoPath(id, `stream?remux=mp4&start=${Math.max(0, Number(start) || 0).toFixed(3)}`),
+  /**
+   * What the remux from `start` will be, asked before it plays: { start } is the file time at
+   * which its own time 0 lies, { audioDropped } says audio the browser cannot play was left
+   * out. Throws (ApiError) when the video cannot be remuxed.
+   */
+  remuxInfo: async (id, start) => {
+    const response = await send(api.remuxUrl(id, start), { method: 'HEAD' });
+    const at = Number(response.headers.get('X-Kestrava-Start'));
+    return { start: Number.isFinite(at) ? at : 0, audioDropped: response.headers.get('X-Kestrava-Audio') === 'dropped' };
+  },
   rebuildThumbnails: (ids, isRandom) =>
     postJson('/api/videos/rebuild_thumbnails', { video_ids: ids, is_random: Boolean(isRandom) }),
 

@@ -11,7 +11,7 @@ import { emptyFind } from './find_filter.js';
 import { formatCount, formatDateTime, formatDuration, formatSize, starsLabel } from './format.js';
 import { frameTimes } from './frame_times.js';
 import { mediaOf, resolutionText } from './media_info.js';
-import { openPlayer } from './player.js';
+import { openPlayerAt } from './player.js';
 import { revealFocus } from './results.js';
 import { runAction } from './selection_bar.js';
 import { starsOfClick } from './stars.js';
@@ -23,18 +23,6 @@ import { viewOf } from './views.js';
 import { watchState, watchStateLabel } from './watch_state.js';
 
 let panel = null;    // the one panel, built on first use
-
-/** Opens the preview player on `id` and starts it at `seconds` (over any resume point). */
-export function openPlayerAt(id, seconds) {
-  openPlayer(id);
-  const overlay = document.querySelector('dialog.player');
-  const video = overlay?.querySelector('video');
-  if (!video) return;
-  video.addEventListener('loadedmetadata', () => {
-    video.currentTime = seconds;
-    overlay.querySelector('.player-resume')?.setAttribute('hidden', '');
-  }, { once: true });
-}
 
 function build() {
   const title = el('h2', { class: 'detail-title', id: 'detail-title' });

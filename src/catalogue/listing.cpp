@@ -97,27 +97,30 @@ void append_video_json(std::string& out, const VideoRow& r) {
 }
 
 StreamReply stream_videos(const Context& ctx, bool show_ignored) {
-  return {"application/json", [&db = ctx.db, show_ignored](const std::function<void(std::string_view)>& write) {
-            // A catalogue found damaged is told before the first byte, never listed in part.
-            if (auto damage = db.health().damage()) throw StoreFault::told(StoreFault::Kind::corrupt, *damage);
-            UnitOfWork uow(db);
-            std::string piece;
-            piece.reserve(kPieceBytes + 4096);
-            piece += '[';
-            bool first = true;
-            uow.each_video_row_by_marker(show_ignored, [&](const VideoRow& row) {
-              if (!first) piece += ',';
-              first = false;
-              append_video_json(piece, row);
-              if (piece.size() >= kPieceBytes) {
-                write(piece);
-                piece.clear();
-              }
-            });
-            uow.close();
-            piece += ']';
-            write(piece);
-          }};
+  StreamReply reply;
+  reply.content_type = "application/json";
+  reply.produce = [&db = ctx.db, show_ignored](const std::function<void(std::string_view)>& write) {
+    // A catalogue found damaged is told before the first byte, never listed in part.
+    if (auto damage = db.health().damage()) throw StoreFault::told(StoreFault::Kind::corrupt, *damage);
+    UnitOfWork uow(db);
+    std::string piece;
+    piece.reserve(kPieceBytes + 4096);
+    piece += '[';
+    bool first = true;
+    uow.each_video_row_by_marker(show_ignored, [&](const VideoRow& row) {
+      if (!first) piece += ',';
+      first = false;
+      append_video_json(piece, row);
+      if (piece.size() >= kPieceBytes) {
+        write(piece);
+        piece.clear();
+      }
+    });
+    uow.close();
+    piece += ']';
+    write(piece);
+  };
+  return reply;
 }
 
 Json get_videos(const Context& ctx, bool show_ignored) {

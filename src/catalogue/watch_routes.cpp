@@ -4,6 +4,8 @@
 #include "catalogue/watch_routes.h"
 
 #include <cmath>
+#include <memory>
+#include <optional>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -15,6 +17,7 @@
 #include "store/database.h"
 #include "store/unit_of_work.h"
 #include "store/video_views.h"
+#include "thumbnailer/remux.h"
 
 namespace kestrava {
 namespace {
@@ -71,18 +74,53 @@ const char* stream_content_type(const std::string& path) {
   return "application/octet-stream";
 }
 
-Reply stream_video(const Context& ctx, std::int64_t video_id) {
+namespace {
+
+// The record's own file when it may be streamed: a shown record whose path is a regular
+// file. A FIFO, a directory or a device at the record's path is no video to send: opening a
+// FIFO would wait for a writer that never comes.
+std::optional<std::string> streamable_path(const Context& ctx, std::int64_t video_id) {
   std::string path;
   {
     UnitOfWork uow(ctx.db);
     const auto v = uow.find_video(video_id);
-    if (!v || !is_shown(*v) || !v->file_path()) return not_found_file();
+    if (!v || !is_shown(*v) || !v->file_path()) return std::nullopt;
     path = *v->file_path();
   }
-  // A FIFO, a directory or a device at the record's path is no video to send: opening a FIFO
-  // would wait for a writer that never comes.
-  if (!is_regular_file(path)) return not_found_file();
-  return FileReply{path, stream_content_type(path), {{"Accept-Ranges", "bytes"}}};
+  if (!is_regular_file(path)) return std::nullopt;
+  return path;
+}
+
+Reply remux_stream(const Context& ctx, std::int64_t video_id, double start) {
+  const auto path = streamable_path(ctx, video_id);
+  if (!path) return not_found_file();
+  RemuxOpening opening = open_remux(*path, start);
+  if (!opening.session) {
+    // A video the browser cannot decode, or a file that is no video it can read: either way
+    // the page's player cannot show it, and the system's player may.
+    return BytesReply{to_reply_json(error_reply(opening.refusal.message)), "application/json", {}, 415};
+  }
+  std::shared_ptr<RemuxSession> session = std::move(opening.session);
+  StreamReply reply;
+  reply.content_type = "video/mp4";
+  reply.headers = {{"X-Kestrava-Start", seconds_text(session->start())},
+                   {"X-Kestrava-Audio", remux_audio_word(session->audio())},
+                   {"Cache-Control", "no-store"}};
+  reply.produce = [session](const std::function<void(std::string_view)>& write) { session->run(write); };
+  return reply;
+}
+
+}  // namespace
+
+Reply stream_video(const Context& ctx, std::int64_t video_id) {
+  const auto path = streamable_path(ctx, video_id);
+  if (!path) return not_found_file();
+  return FileReply{*path, stream_content_type(*path), {{"Accept-Ranges", "bytes"}}};
+}
+
+Reply stream_video_as(const Context& ctx, std::int64_t video_id, const StreamRequest& form) {
+  if (form.remux) return remux_stream(ctx, video_id, form.start);
+  return stream_video(ctx, video_id);
 }
 
 Reply save_position(const Context& ctx, std::int64_t video_id, const PositionReport& body) {

@@ -8,6 +8,7 @@
 #include "common/body_shape.h"
 #include "common/json.h"
 #include "common/reply.h"
+#include "common/stream_request.h"
 #include "tasks/context.h"
 
 namespace kestrava {
@@ -33,6 +34,17 @@ inline auto body_shape(const WatchedChange*) {
 // else; 404 with a Japanese {"error"} for a record that is not shown (none, hidden) or whose
 // path is no regular file. Ranges are the host's, as for every file reply.
 Reply stream_video(const Context& ctx, std::int64_t video_id);
+
+// GET and HEAD /api/videos/{video_id}/stream with its query: the file as stream_video sends
+// it, or with remux=mp4 the same record's file remuxed into fragmented MP4 (no re-encoding)
+// from the keyframe at or before `start`, produced on a worker as the client reads it.
+// Headers: X-Kestrava-Start (the file time, in seconds, of the MP4's time 0),
+// X-Kestrava-Audio ("kept", "dropped": audio the browser cannot play was left out, "none").
+// 404 as for the direct stream; 415 with a Japanese {"error"} for a video the browser cannot
+// decode or a file that does not read as a video; 422 from the host for a query that does not
+// fit. A start past the end plays the last keyframe's part, or where the file cannot seek
+// there, the whole video.
+Reply stream_video_as(const Context& ctx, std::int64_t video_id, const StreamRequest& form);
 
 // The content type the stream sends for a file of this name (by its suffix, any case).
 const char* stream_content_type(const std::string& path);

@@ -46,6 +46,7 @@ struct LaunchReply {
 struct StreamReply {
   std::string content_type;
   std::function<void(const std::function<void(std::string_view)>& write)> produce;
+  std::vector<Header> headers;  // sent with the head, before the first piece
 };
 
 using Reply = std::variant<Json, FileReply, BytesReply, LaunchReply, StreamReply>;

@@ -45,6 +45,7 @@ const char* reason_phrase(int status) {
     case 408: return "Request Timeout";
     case 413: return "Payload Too Large";
     case 414: return "URI Too Long";
+    case 415: return "Unsupported Media Type";
     case 416: return "Range Not Satisfiable";
     case 422: return "Unprocessable Entity";
     case 431: return "Request Header Fields Too Large";
@@ -82,6 +83,7 @@ WireReply wire_reply(Reply reply, std::function<void()>& launch) {
           WireReply out;
           out.produce = std::move(r.produce);
           out.set_header("Content-Type", r.content_type.empty() ? "application/octet-stream" : r.content_type);
+          add_headers(out, std::move(r.headers));
           return out;
         } else {
           WireReply out = body_reply(r.status, std::move(r.body), r.content_type.empty() ? "application/octet-stream" : r.content_type);

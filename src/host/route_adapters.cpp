@@ -5,6 +5,7 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 
 #include "common/text_rules.h"
 
@@ -88,6 +89,30 @@ std::optional<std::int64_t> bind_query_cursor(const Request& request, const std:
   faults.push_back(input_fault("cursor_parsing", {Json("query"), Json(name)},
                                "Input should be a non-negative integer or 'latest'", Json(*text)));
   return 0;
+}
+
+StreamRequest bind_stream_request(const Request& request, Faults& faults) {
+  StreamRequest out;
+  if (auto remux = request.query_value("remux")) {
+    if (*remux == "mp4") {
+      out.remux = true;
+    } else {
+      faults.push_back(input_fault("literal_error", {Json("query"), Json("remux")}, "Input should be 'mp4'", Json(*remux)));
+    }
+  }
+  if (auto start = request.query_value("start")) {
+    // Digits and an optional fraction only: no sign, exponent, "inf" or "nan".
+    const bool plain = !start->empty() && start->find_first_not_of("0123456789.") == std::string::npos;
+    double value = 0;
+    const auto [end, ec] = std::from_chars(start->data(), start->data() + start->size(), value);
+    if (plain && ec == std::errc() && end == start->data() + start->size() && std::isfinite(value)) {
+      out.start = value;
+    } else {
+      faults.push_back(input_fault("float_parsing", {Json("query"), Json("start")},
+                                   "Input should be a number of seconds, 0 or more", Json(*start)));
+    }
+  }
+  return out;
 }
 
 Upload bind_upload(const Request& request, const std::string& field, Faults& faults) {

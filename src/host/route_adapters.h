@@ -14,6 +14,7 @@
 #include <variant>
 
 #include "common/reply.h"
+#include "common/stream_request.h"
 #include "host/body_binder.h"
 #include "host/request.h"
 #include "tasks/context.h"
@@ -35,6 +36,9 @@ std::int64_t bind_query_int(const Request& request, const std::string& name, std
 // The query parameter `name` as a cursor: a non-negative integer, or the word "latest"
 // (nullopt: the reader starts from the newest entry); 0 when absent.
 std::optional<std::int64_t> bind_query_cursor(const Request& request, const std::string& name, Faults& faults);
+// The query of a stream route: `remux` absent or "mp4", `start` absent or a finite number of
+// seconds from 0 (digits with an optional fraction).
+StreamRequest bind_stream_request(const Request& request, Faults& faults);
 // The multipart part `field` as an Upload; missing (or a body that is no multipart form)
 // adds a "missing" fault.
 Upload bind_upload(const Request& request, const std::string& field, Faults& faults);
@@ -195,6 +199,19 @@ RouteHandler query_cursor_route(const Context& ctx, std::string name, F f) {
   return query_cursor_route(std::move(name), [ctx, f](std::optional<std::int64_t> cursor) {
     return route_detail::launched_through(ctx, f(ctx, cursor));
   });
+}
+
+// f(ctx, video_id, StreamRequest) from the path's video_id and the query's remux and start.
+template <class F>
+RouteHandler stream_route(const Context& ctx, F f) {
+  return {[ctx, f](const Request& request) -> Reply {
+            Faults faults;
+            const std::int64_t video_id = bind_path_int(request, "video_id", faults);
+            const StreamRequest form = bind_stream_request(request, faults);
+            reject_if_any(faults);
+            return f(ctx, video_id, form);
+          },
+          false, BodyKind::none};
 }
 
 // No other request starts while this one runs; requests already running go on.

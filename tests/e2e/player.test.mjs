@@ -92,7 +92,9 @@ test('Space opens the stream, the keys seek and pause, Esc gives the focus back,
 
 test('a file the browser cannot play is said so, and the system player is one click away', async () => {
   const record = listing.find((r) => r.filename === NAME);
-  await page.route('**/api/videos/*/stream', (route) => route.fulfill({ status: 200, contentType: 'video/mp4', body: 'not a video' }));
+  // Both the file as it lies and its remux (asked after it) are no video.
+  const isStream = (url) => url.pathname.endsWith('/stream');
+  await page.route(isStream, (route) => route.fulfill({ status: 200, contentType: 'video/mp4', body: 'not a video' }));
   await focusCard(NAME);
   await page.keyboard.press(' ');
   const failure = page.locator('dialog.player .player-failure');
@@ -105,6 +107,6 @@ test('a file the browser cannot play is said so, and the system player is one cl
   await eventually(async () => assert.equal(opensOfFile(), calls + 1));
   assert.equal(await overlay().evaluate((d) => d.open), false);
   await eventually(async () => assert.equal((await server.get('/api/videos')).find((r) => r.id === record.id).play_count, 1));
-  await page.unroute('**/api/videos/*/stream');
+  await page.unroute(isStream);
   assert.deepEqual(page.pageErrors, []);
 });
