@@ -16,6 +16,7 @@
 #include <opencv2/core.hpp>
 
 #include "thumbnailer/frame_positions.h"
+#include "thumbnailer/remux.h"
 #include "thumbnailer/video_module_missing.h"
 
 namespace kestrava {
@@ -79,11 +80,15 @@ struct VideoDecoding {
   // 分かりません" when the times for the file's duration are none.
   KeyframeRead (*read_keyframes)(const std::string& path, const TimesFor& times_for, const OnKeyframe& on_frame,
                                  const std::function<bool()>& stop);
+  // As open_remux (remux.h): the session it gives lives in the decode side and is used
+  // through its virtual functions.
+  RemuxOpening (*open_remux)(const std::string& path, double start_seconds);
 };
 
-inline constexpr std::uint32_t kVideoDecodingInterface = 2;
+inline constexpr std::uint32_t kVideoDecodingInterface = 3;
 inline constexpr std::uint32_t kVideoRecordSizes = static_cast<std::uint32_t>(
-    sizeof(VideoDecoding) * 1'000'000 + sizeof(VideoFrames) * 1'000 + sizeof(ProbedVideo) + sizeof(KeyframeRead));
+    sizeof(VideoDecoding) * 1'000'000 + sizeof(VideoFrames) * 1'000 + sizeof(ProbedVideo) + sizeof(KeyframeRead) +
+    sizeof(RemuxOpening));
 // The name under which the module exports its table: extern "C" const VideoDecoding* (void).
 inline constexpr const char* kVideoDecodingEntry = "kestrava_video_decoding";
 // The module's file stem; module_file_name() adds the system's ending.

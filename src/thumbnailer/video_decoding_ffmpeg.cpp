@@ -1,6 +1,7 @@
 // The decode side's table over the FFmpeg capture: what the module exports, and what a
 // program that links the decode side uses directly.
 #include "thumbnailer/ffmpeg_capture.h"
+#include "thumbnailer/remux_session.h"
 #include "thumbnailer/strip_keyframes.h"
 #include "thumbnailer/video_decoding.h"
 
@@ -42,7 +43,8 @@ VideoFrames read_frames(const std::string& path, const PositionsFor& positions_f
 }  // namespace
 
 const VideoDecoding& linked_video_decoding() {
-  static const VideoDecoding table{kVideoDecodingInterface, kVideoRecordSizes, probe, read_frames, read_keyframes};
+  static const VideoDecoding table{kVideoDecodingInterface, kVideoRecordSizes, probe, read_frames, read_keyframes,
+                                   open_remux_session};
   return table;
 }
 

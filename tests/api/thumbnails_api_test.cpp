@@ -72,9 +72,9 @@ TEST(ThumbnailsApi, ACursorFollowsTheSetsAGenerationAndARebuildComplete) {
 }
 
 // The Linux program loads its decode side when a video is first read: without the module
-// beside it, it starts and serves as ever, and each task that reads videos (thumbnails, the
+// beside it, it starts and serves as ever, each task that reads videos (thumbnails, the
 // metadata refresh, film strips) ends with one line saying so, no file taken for one that did
-// not open.
+// not open, and the remux for the page's player refuses with the same words.
 TEST(ThumbnailsApi, WithoutItsDecodeModuleTheProgramServesAndVideoTasksEndSayingSo) {
   if (testing_windows_build()) GTEST_SKIP() << "the Windows program links its decode side in";
   ServerUnderTest s(ServerUnderTest::later);
@@ -105,6 +105,14 @@ TEST(ThumbnailsApi, WithoutItsDecodeModuleTheProgramServesAndVideoTasksEndSaying
       std::this_thread::sleep_for(20ms);
     EXPECT_EQ(times_told(), expected) << task << "\n" << logs_of(s);
   }
+
+  // The page's player is told the same through the remux's refusal.
+  const json listed_first = json::parse(s.get("/api/videos")->body);
+  ASSERT_EQ(listed_first.size(), 1u);
+  auto remux = s.get("/api/videos/" + std::to_string(listed_first[0]["id"].get<std::int64_t>()) + "/stream?remux=mp4");
+  ASSERT_TRUE(remux);
+  EXPECT_EQ(remux->status, 415);
+  EXPECT_EQ(json::parse(remux->body), (json{{"error", told.substr(std::string("エラー: ").size())}}));
 
   EXPECT_TRUE(s.running());
   EXPECT_EQ(s.get("/api/heartbeat")->status, 200);
