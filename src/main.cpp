@@ -27,7 +27,9 @@
 #include "host/http_host.h"
 #include "host/instance_claim.h"
 #include "host/route.h"
+#include "maintenance/folder_watcher.h"
 #include "maintenance/maintenance_routes.h"
+#include "maintenance/folder_watch_routes.h"
 #include "platform/desktop.h"
 #include "platform/file_stat.h"
 #include "platform/output.h"
@@ -69,7 +71,7 @@ std::jthread check_catalogue_beside_start(Database& db) {
   });
 }
 
-std::vector<RouteRow> route_table(const Context& ctx) {
+std::vector<RouteRow> route_table(const Context& ctx, FolderWatcher& watcher) {
   return {
       {"GET", "/api/heartbeat", ungated(route(heartbeat))},
       {"GET", "/", route(ctx, serve_index)},
@@ -87,7 +89,7 @@ std::vector<RouteRow> route_table(const Context& ctx) {
       {"POST", "/api/ui-settings", route(ctx, update_ui_settings)},
       {"GET", "/api/settings", route(ctx, get_settings)},
       {"POST", "/api/settings", route(ctx, update_settings)},
-      {"GET", "/api/start-scan", route(ctx, start_scan)},
+      {"GET", "/api/start-scan", query_text_route(ctx, "folder", start_scan_of)},
       {"GET", "/api/clean-ghosts", query_flag_route(ctx, "keep_unreachable", false, clean_ghosts)},
       {"GET", "/api/clean-ghosts/preview", route(ctx, clean_ghosts_preview)},
       {"GET", "/api/start-thumbnails",
@@ -133,6 +135,10 @@ std::vector<RouteRow> route_table(const Context& ctx) {
       {"GET", "/api/catalogue-location", route(ctx, get_catalogue_location)},
       {"POST", "/api/open-catalogue-folder", route(ctx, open_catalogue_folder)},
       {"GET", "/api/catalogue-health", ungated(route(ctx, catalogue_health))},
+      {"GET", "/api/watch-settings", route(ctx, get_watch_settings)},
+      {"POST", "/api/watch-settings",
+       route(ctx, [&watcher](const Context& c, const WatchSettingsUpdate& body) { return update_watch_settings(c, watcher, body); })},
+      {"GET", "/api/watch-status", route([&watcher] { return get_watch_status(watcher); })},
   };
 }
 
@@ -231,7 +237,11 @@ int start_and_serve(const std::string& start_path) {
   host.mount("/thumbnails", thumbnail_dir);
   // The watchdog counts from the start, so a page that never comes still ends the program.
   record_heartbeat();
-  host.set_routes(route_table(ctx));
+  // The folder watcher, a hint that schedules one-folder scans: it goes before the task runner
+  // (declared above), having waited for a scan it started.
+  FolderWatcher watcher(watcher_hooks(ctx));
+  watcher.start();
+  host.set_routes(route_table(ctx, watcher));
   // The port of the last run when it is free (a bookmark keeps working), else a free port,
   // bound once and read back; the hook above starts the browser timer; then serving on
   // 127.0.0.1 until the process ends.

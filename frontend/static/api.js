@@ -206,6 +206,11 @@ export const api = {
   uiSettings: () => getJson('/api/ui-settings'),
   saveUiSettings: (uiState, options) => postJson('/api/ui-settings', { ui_state: uiState }, options),
   selectFolder: () => getJson('/api/select-folder'),
+  /** The folder watcher now: { enabled, watched, checked, unwatched: [{ folder, reason }], scanning, waiting }. */
+  watchStatus: () => getJson('/api/watch-status'),
+  watchSettings: () => getJson('/api/watch-settings'),
+  /** Times left out keep their stored values. */
+  saveWatchSettings: (enabled) => postJson('/api/watch-settings', { enabled: Boolean(enabled) }),
 
   importCsv: (file) => postFile('/api/import-csv', file),
   /** What importCsv(file) would change: { rows, changes, unchanged, unknown, sample }. */

@@ -8,6 +8,7 @@ import { importCsvFile, undoLastImport } from './import_csv.js';
 import { setDisplay, state } from './state.js';
 import { stripFramesField } from './strip_settings_field.js';
 import { guarded, toast, toastError } from './toast.js';
+import { refreshWatchStatus, watchSettingsPart } from './watch_status.js';
 
 export const THUMB_MIN = 16;
 export const THUMB_MAX = 3840;
@@ -116,6 +117,7 @@ export async function openSettings() {
   folders.addEventListener('input', () => { fieldMessage(foldersError, null); folders.removeAttribute('aria-invalid'); });
   const followUp = el('input', { type: 'checkbox', id: 'settings-follow-up' });
   followUp.checked = state.followUp;
+  const watch = watchSettingsPart();
 
   const body = [
     section('動画フォルダ',
@@ -127,6 +129,7 @@ export async function openSettings() {
       foldersError),
     section('スキャンのあと',
       el('label', { class: 'check-row', for: 'settings-follow-up' }, followUp, '新しい動画があれば、続けて情報補完・サムネイル生成・フィルムストリップ生成を行う')),
+    watch.section,
     section('サムネイル',
       el('label', { class: 'field-label', for: 'settings-thumb-width' }, 'サムネイルの幅（ピクセル）'),
       el('div', { class: 'field-row field-row-start' }, width,
@@ -171,6 +174,9 @@ export async function openSettings() {
       const reply = await api.saveSettings(folders.value, thumb);
       toast(reply.message ?? '保存しました', 'success');
       if (followUp.checked !== state.followUp) setDisplay({ followUp: followUp.checked });
+      await watch.save();
+      // The watcher reads the folder list every 2 s: the dock tells the new list after that.
+      setTimeout(refreshWatchStatus, 2500);
     } catch (error) {
       toastError(error);
       return false;

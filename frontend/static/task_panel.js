@@ -16,6 +16,7 @@ import { initTaskLog, toggleLog } from './task_log.js';
 import { taskFinished, taskNote } from './task_toasts.js';
 import { currentStatus, followStatus, poll } from './task_status.js';
 import { guarded } from './toast.js';
+import { initWatchStatus, refreshWatchStatus } from './watch_status.js';
 
 export { launchKind } from './task_launch.js';
 
@@ -37,6 +38,7 @@ function taskEnded({ status, cancelled, endMessages }) {
   if (OPENS_FILES.has(status.task_name) || endMessages.some((m) => m.includes('サムネ') || m.includes('情報補完'))) reloadMedia();
   if (THUMBNAIL_TASKS.has(status.task_name)) reloadUnreadable();
   if (endMessages.some((m) => m.includes('フィルムストリップ') || m.includes('整理完了'))) reloadStrips();
+  refreshWatchStatus();
 }
 
 async function cancelTask() {
@@ -60,4 +62,5 @@ export function initTaskPanel() {
   initTaskLog();
   takeCoverCursor();
   followStatus({ running: taskRunning, ended: taskEnded });
+  initWatchStatus();
 }

@@ -163,6 +163,16 @@ RouteHandler query_cursor_route(std::string name, F f) {
           false, BodyKind::none};
 }
 
+// f(const Context&, std::optional<std::string>) from a text query parameter (nullopt when
+// absent), with `ctx` bound and a launch handed to ctx.tasks.
+template <class F>
+RouteHandler query_text_route(const Context& ctx, std::string name, F f) {
+  return {[ctx, name = std::move(name), f](const Request& request) -> Reply {
+            return route_detail::launched_through(ctx, f(ctx, request.query_value(name)));
+          },
+          false, BodyKind::none};
+}
+
 template <class F>
 RouteHandler query_flag_route(const Context& ctx, std::string name, bool default_value, F f) {
   return query_flag_route(std::move(name), default_value,

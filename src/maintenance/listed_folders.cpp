@@ -1,6 +1,9 @@
 // Listed folders: membership of a path and reachability.
 #include "maintenance/listed_folders.h"
 
+#include <filesystem>
+
+#include "common/path_text.h"
 
 namespace kestrava {
 
@@ -18,6 +21,35 @@ bool is_below_folder(std::string_view path, std::string_view folder) {
 #else
   return is_below_folder(path, folder, false);
 #endif
+}
+
+namespace {
+
+using PathText = std::filesystem::path::string_type;
+
+std::optional<PathText> folder_form(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  try {
+    PathText t = path_from_utf8(text).lexically_normal().native();
+    const auto separator = [](auto c) { return c == '/' || (std::filesystem::path::preferred_separator != '/' && c == '\\'); };
+    // A trailing separator goes, unless it is the root's ("/", "C:\").
+    while (t.size() > 1 && separator(t.back()) && !(t.size() == 3 && t[1] == ':')) t.pop_back();
+#ifdef _WIN32
+    for (auto& c : t)
+      if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+#endif
+    return t;
+  } catch (const std::exception&) {
+    return std::nullopt;  // no valid UTF-8 on Windows: it names no folder there
+  }
+}
+
+}  // namespace
+
+bool same_folder(std::string_view a, std::string_view b) {
+  if (a == b) return !a.empty();
+  const std::optional<PathText> fa = folder_form(a), fb = folder_form(b);
+  return fa && fb && *fa == *fb;
 }
 
 ListedFolder folder_reachability(const std::string& folder, const FolderProbe& probe,

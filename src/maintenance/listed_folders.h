@@ -20,6 +20,12 @@ namespace kestrava {
 bool is_below_folder(std::string_view path, std::string_view folder, bool windows_rules);
 bool is_below_folder(std::string_view path, std::string_view folder);  // the platform's rules
 
+// True when the two folder texts name one folder by the platform's path rules: equal after
+// each is read through the path boundary and made lexically normal ("." and ".." resolved,
+// separators merged, a trailing separator dropped; on Windows "/" and "\" alike and ASCII
+// letter case ignored). No call of the system: a link and its target are two folders.
+bool same_folder(std::string_view a, std::string_view b);
+
 struct ListedFolder {
   std::string folder;
   bool reachable = false;  // taken once, by folder_reachability

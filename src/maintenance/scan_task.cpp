@@ -1,6 +1,7 @@
 // The folder scan task.
 #include "maintenance/scan_task.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -78,8 +79,10 @@ class FolderScan {
   FolderScan(UnitOfWork& uow, const Clock& clock, const std::function<bool()>& cancelled)
       : uow_(uow), clock_(clock), cancelled_(cancelled), candidates_(uow.connection()), memory_(uow) {}
 
-  void run() {
+  // `only`: the listed folders to walk; nullopt: all of them.
+  void run(const std::optional<std::vector<std::string>>& only = std::nullopt) {
     for (const std::string& folder : read_folder_list(get_video_dir(uow_))) {
+      if (only && std::find(only->begin(), only->end(), folder) == only->end()) continue;
       if (!path_exists(folder)) {
         log_msg("⚠️ スキップ: フォルダが見つかりません -> " + folder);
         continue;
@@ -243,9 +246,20 @@ void scan_video_folders(UnitOfWork& uow, const Clock& clock, const std::function
   FolderScan(uow, clock, cancelled).run();
 }
 
+void scan_listed_folders(UnitOfWork& uow, const Clock& clock, const std::function<bool()>& cancelled,
+                         const std::vector<std::string>& only) {
+  FolderScan(uow, clock, cancelled).run(only);
+}
+
 void scan_directory_task(const Context& ctx) {
   run_task_frame(ctx, {kTaskName, "フォルダを確認中...", 0, "▶ スキャンを開始します..."},
                  [&ctx](UnitOfWork& uow) { scan_video_folders(uow, ctx.clock, [] { return cancel_requested(); }); });
+}
+
+void scan_folder_task(const Context& ctx, const std::vector<std::string>& folders) {
+  run_task_frame(ctx, {kTaskName, "フォルダを確認中...", 0, "▶ スキャンを開始します..."}, [&](UnitOfWork& uow) {
+    scan_listed_folders(uow, ctx.clock, [] { return cancel_requested(); }, folders);
+  });
 }
 
 }  // namespace kestrava

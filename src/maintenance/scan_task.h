@@ -2,7 +2,9 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrava {
 
@@ -19,5 +21,10 @@ bool has_video_suffix(std::string_view name);
 // asked on reaching each folder of a walk and after each listed folder's walk. A path met a second time before the next commit is skipped.
 // Throws when a look-up or a commit fails (records since the last commit are then lost).
 void scan_video_folders(UnitOfWork& uow, const Clock& clock, const std::function<bool()>& cancelled);
+// The same for the listed folders named in `only` (texts as the list writes them), in list
+// order; the other listed folders are not looked at. A folder in `only` that is no longer
+// listed is not scanned.
+void scan_listed_folders(UnitOfWork& uow, const Clock& clock, const std::function<bool()>& cancelled,
+                         const std::vector<std::string>& only);
 
 }  // namespace kestrava

@@ -62,6 +62,11 @@ void TaskRunner::wait_idle() {
   idle_cv_.wait(lock, [this] { return unfinished_ == 0; });
 }
 
+std::size_t TaskRunner::unfinished() const {
+  std::lock_guard lock(mu_);
+  return unfinished_;
+}
+
 void TaskRunner::work() {
   std::unique_lock lock(mu_);
   for (;;) {

@@ -31,13 +31,16 @@ class TaskRunner {
   void submit(std::function<void()> job);
   // Waits until every job submitted so far has ended.
   void wait_idle();
+  // How many jobs are queued or running now: every background task runs as one, so 0 means
+  // no task holds the task frame.
+  std::size_t unfinished() const;
 
  private:
   void work();
 
   const std::size_t max_threads_;
   ThreadStarter start_thread_;
-  std::mutex mu_;
+  mutable std::mutex mu_;
   std::condition_variable work_cv_;  // a job queued, or stopping
   std::condition_variable idle_cv_;  // a job ended
   std::deque<std::function<void()>> queue_;  // guarded by mu_

@@ -31,6 +31,33 @@ TEST(ListedFolders, APathLiesBelowAFolderOnlyAcrossASeparator) {
   }
 }
 
+TEST(ListedFolders, TwoTextsNameOneFolderByThePlatformsPathRules) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"/v/Anime", "/v/Anime", true},
+      {"/v/Anime", "/v/Anime/", true},
+      {"/v/Anime", "/v//Anime", true},
+      {"/v/Anime", "/v/./x/../Anime", true},
+      {"/v/Anime", "/v/Anime2", false},
+      {"/v/Anime", "/v", false},
+      {"/", "/", true},
+      {"", "", false},  // the empty text names no folder
+      {"", "/v", false},
+#ifdef _WIN32
+      {"D:\\Anime", "d:/anime/", true},
+      {"D:\\", "D:/", true},
+#else
+      {"/v/Anime", "/v/anime", false},  // POSIX names are case-sensitive
+      {"/v/Anime", "\\v\\Anime", false},
+#endif
+  };
+  for (const Case& c : cases) EXPECT_EQ(same_folder(c.a, c.b), c.same) << c.a << " vs " << c.b;
+}
+
 TEST(ListedFolders, TheMostSpecificFolderOwnsAPathAndAnyUnreachableOneSparesIt) {
   const std::vector<ListedFolder> folders = {{"/v", true, ""}, {"/v/old", false, kUnreachableAbsent}, {"/w", true, ""}};
   EXPECT_EQ(owning_folder("/v/old/a.mp4", folders), 1u);

@@ -259,5 +259,37 @@ TEST(FolderScan, CancelFlagStopsTheWalkAndIsClearedAtTheEnd) {
   EXPECT_FALSE(st.cancel_requested);
 }
 
+TEST(FolderScan, OneListedFolderIsScannedAloneAndAFileMovedIntoItKeepsItsRecord) {
+  TempWorkdir wd;
+  write_file(wd.path() / "A" / "moved.mp4", "12345");
+  set_video_dir("A,B");
+  scan_directory_task(wd.ctx());
+  ASSERT_EQ(stored_paths(), (Lines{"A/moved.mp4"}));
+  const std::int64_t id = stored_videos().front().id;
+  fs::create_directories(wd.path() / "B");
+  fs::rename(wd.path() / "A" / "moved.mp4", wd.path() / "B" / "moved.mp4");  // size and time kept
+  write_file(wd.path() / "A" / "later.mp4", "");
+  write_file(wd.path() / "B" / "new.mkv", "");
+  app_logs().clear();
+
+  scan_folder_task(wd.ctx(), {"B"});
+
+  // The full scan's lines for B alone; A's new file waits for a scan of A.
+  EXPECT_EQ(logged_messages(), (Lines{kStart, "📁 検索中: B", "移動を検出: A/moved.mp4 -> B/moved.mp4", end_line(1)}));
+  EXPECT_EQ(sorted(stored_paths()), (Lines{"B/moved.mp4", "B/new.mkv"}));
+  for (const VideoRow& r : stored_videos()) {
+    if (r.file_path == "B/moved.mp4") {
+      EXPECT_EQ(r.id, id);
+    }
+  }
+  EXPECT_FALSE(global_status().snapshot().is_running);
+
+  // A folder no longer listed when the scan starts is not scanned.
+  set_video_dir("A");
+  app_logs().clear();
+  scan_folder_task(wd.ctx(), {"B"});
+  EXPECT_EQ(logged_messages(), (Lines{kStart, end_line(0)}));
+}
+
 }  // namespace
 }  // namespace kestrava

@@ -249,6 +249,22 @@ TEST(TaskRunner, AThreadThatCannotStartIsReportedAndNeverThrown) {
   EXPECT_EQ(said.rfind("Kestrava: cannot start a background task: ", 0), 0u) << said;
 }
 
+TEST(TaskRunner, CountsTheJobsQueuedOrRunningUntilEachHasEnded) {
+  TaskRunner runner(1);
+  EXPECT_EQ(runner.unfinished(), 0u);
+  Signal started, release;
+  runner.submit([&] {
+    started.raise();
+    release.wait();
+  });
+  runner.submit([] {});  // waits for the one thread
+  ASSERT_TRUE(started.wait());
+  EXPECT_EQ(runner.unfinished(), 2u);
+  release.raise();
+  runner.wait_idle();
+  EXPECT_EQ(runner.unfinished(), 0u);
+}
+
 TEST(TaskRunner, EndingRunsWhatWasSubmitted) {
   std::atomic<int> ran{0};
   {
