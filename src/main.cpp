@@ -56,6 +56,23 @@ using namespace kestrava;
 
 namespace {
 
+// The check of the whole file at start, on a thread of its own: its line is written before
+// the verdict is given, so that whoever waited for the verdict finds the line there too.
+std::jthread check_catalogue_beside_start(Database& db) {
+  db.health().begin_check();
+  return std::jthread([&db] {
+    std::optional<std::string> line;
+    try {
+      if (const std::optional<std::string> damage = damage_found(db.path()))
+        line = damaged_catalogue_line(db.path(), *damage, "backups");
+    } catch (const std::exception& e) {
+      write_stderr_line(std::string("警告: ") + e.what());  // no verdict is no damage; nobody waits forever
+    }
+    if (line) write_stderr_line(*line);
+    db.health().end_check(line);
+  });
+}
+
 std::vector<RouteRow> route_table(const Context& ctx, FolderWatcher& watcher) {
   return {
       {"GET", "/api/heartbeat", ungated(route(heartbeat))},
@@ -174,14 +191,11 @@ int start_and_serve(const std::string& start_path) {
   }
   Database& db = *opened;
   set_unreadable_cells_writer(write_stderr_line);
-  // A file damaged inside still opens: it is checked before serving (a 100,000-record
-  // catalogue takes well under a second), told on standard error and on the page, and never
-  // written while served.
-  if (const std::optional<std::string> damage = damage_found(db.path())) {
-    const std::string line = damaged_catalogue_line(db.path(), *damage, "backups");
-    write_stderr_line(line);
-    db.health().mark_damaged(line);
-  }
+  // A file damaged inside still opens: it is checked, told on standard error and on the page,
+  // and never written while served. The check reads the whole file (some 40 MB at 100,000
+  // records), so it runs beside the start rather than before the address line; until its
+  // verdict every commit, the listing and the health route wait for it.
+  std::jthread start_check = check_catalogue_beside_start(db);
   // Thumbnails are written below the working directory and the page is served from the
   // resource directory.
   const std::string thumbnail_dir = "thumbnails";

@@ -3,7 +3,8 @@
 // version it was read at: opening the page or switching lists shows the kept listing at once,
 // then asks the server for its version and loads the listing again only when it differs.
 // Changes made on the page while a load was under way start one more load, so that a reply
-// read before the change never overwrites it.
+// read before the change never overwrites it. Once the list in view agrees with the server
+// (checked, and loaded again when it differed), the document gets a "listingchecked" event.
 import { api } from './api.js';
 import { serverVersion, startFirstLoad, takeFirstLoad } from './early_listing.js';
 import { editedVersion, keep, readKept, readRecords } from './kept_listing.js';
@@ -83,11 +84,20 @@ function afterPaint() {
   return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 0))));
 }
 
+function announceChecked() {
+  document.dispatchEvent(new Event('listingchecked'));
+}
+
 /**
  * The first load of the page: the kept listing at once when there is one, then a load from the
  * server only when the server's version is another.
  */
 export async function openListing() {
+  await openFirstList();
+  announceChecked();
+}
+
+async function openFirstList() {
   const start = takeFirstLoad() ?? startFirstLoad();
   // The first screenful first (a few hundred records), then the whole kept list.
   const first = await readRecords(await start.head);
@@ -122,11 +132,16 @@ async function showKept(showIgnored) {
     return records ? { version: k.version, records } : null;
   });
   if (showIgnored !== state.showIgnored) return;
-  if (!held) { await reloadListing(); return; }
+  if (!held) {
+    await reloadListing();
+    announceChecked();
+    return;
+  }
   setRecords(held.records, showIgnored);
   const version = await serverVersion();
   if (showIgnored !== state.showIgnored) return;
   if (version == null || version !== held.version) await reloadListing();
+  announceChecked();
 }
 
 /** Switches between the ordinary listing and the hidden list. */

@@ -84,7 +84,12 @@ std::size_t remove_unfinished_copies(const std::string& dir) {
 std::optional<std::string> back_up_if_changed(const BackupPlace& place, const LocalDateTime& now) {
   remove_unfinished_copies(place.dir);
   if (!stat_file(place.db).ok) return std::nullopt;
-  if (!changed_since_newest(place) || !holds_user_rows(place.db)) return std::nullopt;
+  if (!changed_since_newest(place) || !holds_user_rows(place.db)) {
+    // The copies beyond `keep` go all the same (put there by hand, or kept by a run with a
+    // larger `keep`): the last step of every attempt, made or not.
+    prune(place);
+    return std::nullopt;
+  }
   if (!make_directories(place.dir)) throw std::runtime_error("cannot make the folder " + place.dir);
   const std::string target = place.dir + "/" + backup_file_name(now);
   const std::string part = target + ".part";

@@ -39,8 +39,9 @@ std::size_t remove_unfinished_copies(const std::string& dir);
 
 // Makes a copy named after `now` when the catalogue holds something and has changed since
 // the newest copy (its change counter differs from the one that copy carries, or there is
-// none), then removes the oldest copies beyond `keep`. Unfinished copies of an earlier run are
-// removed first. Returns the new copy's path, or nullopt when none was needed.
+// none), then removes the oldest copies beyond `keep`, as it does when no copy was needed.
+// Unfinished copies of an earlier run are removed first. Returns the new copy's path, or
+// nullopt when none was needed.
 // Throws std::runtime_error when the copy fails or fails its check (a torn or damaged
 // source): the unfinished copy is removed and the older copies stay as they are.
 std::optional<std::string> back_up_if_changed(const BackupPlace& place, const LocalDateTime& now);

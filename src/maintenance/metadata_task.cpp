@@ -56,6 +56,8 @@ bool fill_duration(UnitOfWork& uow, Video& v, const std::string& path, RefreshCo
     v.set_duration(*probe.duration);
     ++counts.filled;
     return true;
+  } catch (const VideoModuleMissing&) {
+    throw;  // no file can be measured: the refresh ends with this sentence
   } catch (const std::exception& e) {
     log_msg("動画時間取得エラー (ID:" + std::to_string(v.id()) + "): " + e.what());
     ++counts.not_opened;

@@ -1,4 +1,4 @@
-// The catalogue's damage, once found.
+// The catalogue's damage, once found, and the wait for the check at start.
 #include "store/catalogue_health.h"
 
 namespace kestrava {
@@ -9,8 +9,25 @@ void CatalogueHealth::mark_damaged(const std::string& message) {
 }
 
 std::optional<std::string> CatalogueHealth::damage() const {
-  std::lock_guard lock(mu_);
+  std::unique_lock lock(mu_);
+  settled_.wait(lock, [this] { return !checking_; });
   return damage_;
+}
+
+void CatalogueHealth::begin_check() {
+  std::lock_guard lock(mu_);
+  checking_ = true;
+}
+
+void CatalogueHealth::end_check(const std::optional<std::string>& damage) {
+  {
+    std::lock_guard lock(mu_);
+    // The check's sentence comes first: it names the newest good backup, which a page met
+    // meanwhile by another read does not.
+    if (damage) damage_ = *damage;
+    checking_ = false;
+  }
+  settled_.notify_all();
 }
 
 }  // namespace kestrava

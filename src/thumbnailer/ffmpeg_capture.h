@@ -33,19 +33,11 @@
 
 #include "thumbnailer/frame_positions.h"
 #include "thumbnailer/read_guard.h"
+#include "thumbnailer/video_decoding.h"
 
 namespace kestrava {
 
 struct CaptureState;
-
-// What the file is, known once it is open.
-struct MediaInfo {
-  int width = 0;             // of the frames as given (after rotation)
-  int height = 0;
-  double fps = 0;            // as fps() gives it
-  std::string codec;         // the decoder's short name, "h264"
-  std::int64_t bit_rate = 0; // bits a second of the whole file; 0 when unknown
-};
 
 class FfmpegCapture {
  public:

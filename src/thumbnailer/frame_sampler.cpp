@@ -85,20 +85,7 @@ VideoFrames read_video_frames(const std::string& path,
     video.open_error = stat.ok ? "通常のファイルではありません" : stat.error;
     return video;
   }
-  ReadGuard guard;
-  guard.stop = stop;
-  FfmpegCapture capture(path, guard);
-  if (!capture.is_open()) {
-    video.open_error = capture.open_error();
-    return video;
-  }
-  video.frame_count = capture.frame_count();
-  video.fps = capture.fps();
-  video.media = capture.media();
-  video.frames = capture.frames_at(positions_for(video.frame_count));
-  video.read = !capture.interrupted();
-  if (!video.read) video.frames = {};
-  return video;
+  return video_decoding().read_frames(path, positions_for, stop);
 }
 
 SampleResult write_video_frames(const VideoFrames& video, std::int64_t id, std::int64_t width,

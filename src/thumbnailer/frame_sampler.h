@@ -9,8 +9,8 @@
 
 #include <opencv2/core.hpp>
 
-#include "thumbnailer/ffmpeg_capture.h"
 #include "thumbnailer/frame_positions.h"
+#include "thumbnailer/video_decoding.h"
 
 namespace kestrava {
 
@@ -38,20 +38,11 @@ struct SampleHooks {
 void write_frame_set(const std::array<cv::Mat, 5>& frames, std::int64_t id, std::int64_t width,
                      const SampleHooks& hooks = {});
 
-// The five frames of a video file, read but not yet written.
-struct VideoFrames {
-  bool read = false;  // false: the file is no regular file, did not open, or the read was stopped
-  std::string open_error;  // why the file could not be opened; empty when it was, or when stopped
-  double frame_count = 0;
-  double fps = 0;
-  MediaInfo media;
-  std::array<cv::Mat, 5> frames;  // an empty Mat where no frame came
-};
-
 // Opens the file at `path` (a regular file only: a FIFO, socket, device or folder is not
 // opened, so nothing can block on it), takes the positions for its frame count from
-// `positions_for` and reads the five frames. Reads are bounded by deadlines and stopped when
-// `stop` answers true. Safe to run beside the task on a thread of its own.
+// `positions_for` and reads the five frames through the decode side (video_decoding.h).
+// Reads are bounded by deadlines and stopped when `stop` answers true. Safe to run beside the
+// task on a thread of its own. Throws VideoModuleMissing when the decode side cannot be loaded.
 VideoFrames read_video_frames(const std::string& path,
                               const std::function<FramePositions(double frame_count)>& positions_for,
                               const std::function<bool()>& stop);

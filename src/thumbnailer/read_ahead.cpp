@@ -27,6 +27,8 @@ VideoFrames read_frames_guarded(const FrameReader& reader, const std::string& pa
   // leave its future without a value, and the wait at the end would end the program.
   try {
     return reader(path, positions_for, stop);
+  } catch (const VideoModuleMissing&) {
+    throw;  // carried by the future to the task, which ends with its sentence
   } catch (const std::exception& e) {
     return failed_read(e.what());
   } catch (...) {
@@ -50,6 +52,8 @@ VideoFrames ReadAhead::take(std::size_t idx) {
   pending_.pop_front();
   try {
     return front.get();
+  } catch (const VideoModuleMissing&) {
+    throw;
   } catch (const std::exception& e) {  // the thread could not be started (system out of threads)
     return failed_read(e.what());
   }

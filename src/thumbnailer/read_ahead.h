@@ -15,14 +15,13 @@
 
 namespace kestrava {
 
-using PositionsFor = std::function<FramePositions(double frame_count)>;
-
 // What reads a video's frames: read_video_frames() in the program, another in tests.
 using FrameReader =
     std::function<VideoFrames(const std::string& path, const PositionsFor& positions_for, const std::function<bool()>& stop)>;
 
 // reader(path, ...) with anything it throws (bad_alloc, cv::Exception, a path that does not
-// convert, ...) turned into a file that did not open, its reason the exception's text.
+// convert, ...) turned into a file that did not open, its reason the exception's text; but
+// VideoModuleMissing, which is no fault of the file, is passed on.
 VideoFrames read_frames_guarded(const FrameReader& reader, const std::string& path, const PositionsFor& positions_for,
                                 const std::function<bool()>& stop);
 
@@ -38,7 +37,8 @@ class ReadAhead {
   ReadAhead& operator=(const ReadAhead&) = delete;
   ~ReadAhead();
   // The frames of paths[idx], keeping the reads of the ones after it going. Never throws for
-  // a read that failed: that is told in the frames' open_error.
+  // a read that failed: that is told in the frames' open_error. Throws VideoModuleMissing
+  // when no file can be read at all.
   VideoFrames take(std::size_t idx);
 
  private:

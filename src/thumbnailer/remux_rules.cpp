@@ -1,9 +1,7 @@
-// Which codecs the remux passes, and the texts its reply's headers carry.
+// Which codecs the remux passes (a rule of the decode side, where the remux runs).
 #include "thumbnailer/remux_rules.h"
 
 #include <array>
-#include <cmath>
-#include <cstdio>
 
 namespace kestrava {
 
@@ -19,22 +17,6 @@ RemuxAudio remux_audio_fate(std::string_view codec_name) {
   for (std::string_view name : kKept)
     if (codec_name == name) return RemuxAudio::kept;
   return RemuxAudio::dropped;
-}
-
-std::string seconds_text(double seconds) {
-  if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
-  char text[64];
-  std::snprintf(text, sizeof text, "%.3f", std::round(seconds * 1000.0) / 1000.0);
-  return text;
-}
-
-const char* remux_audio_word(RemuxAudio audio) {
-  switch (audio) {
-    case RemuxAudio::kept: return "kept";
-    case RemuxAudio::dropped: return "dropped";
-    case RemuxAudio::none: return "none";
-  }
-  return "none";
 }
 
 }  // namespace kestrava

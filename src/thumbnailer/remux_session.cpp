@@ -5,7 +5,7 @@
 // packets, not in the stream's header), ADTS AAC's AudioSpecificConfig (in each ADTS header),
 // and the packets from the keyframe at the start on. The opening reads ahead until it has all
 // three and keeps what it read, so that nothing is read twice.
-#include "thumbnailer/remux.h"
+#include "thumbnailer/remux_session.h"
 
 #include <algorithm>
 #include <chrono>
@@ -489,7 +489,7 @@ void Session::run(const std::function<void(std::string_view)>& write, std::size_
 
 }  // namespace
 
-RemuxOpening open_remux(const std::string& path, double start_seconds) {
+RemuxOpening open_remux_session(const std::string& path, double start_seconds) {
   auto session = std::make_shared<Session>();
   RemuxRefusal refusal = session->open(path, start_seconds);
   if (!refusal.message.empty()) return {nullptr, std::move(refusal)};

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <optional>
 
-#include "thumbnailer/ffmpeg_capture.h"
 #include "thumbnailer/frame_hashes.h"
 #include "thumbnailer/frame_sampler.h"
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/processors.h"
+#include "thumbnailer/video_module_missing.h"
 
 namespace kestrava {
 namespace {
@@ -16,11 +17,14 @@ StripImage failed_read(std::string reason) {
 }
 
 // A read that throws (bad_alloc, cv::Exception, a path that does not convert) becomes its
-// file's line: thrown on a thread of its own it would leave its future without a value.
+// file's line: thrown on a thread of its own it would leave its future without a value. A
+// decode side that cannot be loaded is no file's fault: the future carries it to the task.
 StripImage read_guarded(const StripReader& reader, const std::string& path, int frames,
                         const std::function<bool()>& stop) {
   try {
     return reader(path, frames, stop);
+  } catch (const VideoModuleMissing&) {
+    throw;
   } catch (const std::exception& e) {
     return failed_read(e.what());
   } catch (...) {
@@ -53,6 +57,8 @@ StripImage StripAhead::take(std::size_t idx) {
   pending_.pop_front();
   try {
     return front.get();
+  } catch (const VideoModuleMissing&) {
+    throw;
   } catch (const std::exception& e) {  // the thread could not be started (system out of threads)
     return failed_read(e.what());
   }

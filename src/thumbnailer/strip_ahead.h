@@ -27,6 +27,7 @@ class StripAhead {
   StripAhead& operator=(const StripAhead&) = delete;
   ~StripAhead();
   // Never throws for a read that failed: that is told in the strip's open_error.
+  // Throws VideoModuleMissing when no file can be read at all.
   StripImage take(std::size_t idx);
 
  private:

@@ -1,16 +1,12 @@
-// The film strip's reading: seek, first picture, BGR, scale, lay out, encode.
+// The film strip's reading: the keyframes from the decode side, then scale, lay out, encode.
 #include "thumbnailer/strip_reader.h"
-
-#include <cmath>
-#include <optional>
 
 #include <opencv2/imgproc.hpp>
 
 #include "platform/file_stat.h"
-#include "thumbnailer/bgr_converter.h"
-#include "thumbnailer/ffmpeg_stream.h"
 #include "thumbnailer/jpeg_codec.h"
 #include "thumbnailer/strip_rules.h"
+#include "thumbnailer/video_decoding.h"
 
 namespace kestrava {
 namespace {
@@ -19,26 +15,6 @@ StripImage unreadable(std::string why) {
   StripImage strip;
   strip.open_error = std::move(why);
   return strip;
-}
-
-// The time stamp, in the stream's ticks, of `seconds` after the stream's start.
-std::int64_t stream_time_stamp(const frame_rules::StreamClock& clock, double seconds) {
-  const double tick = frame_rules::to_double(clock.time_base);
-  const std::int64_t start = clock.start_time == frame_rules::kNoTime ? 0 : clock.start_time;
-  return start + static_cast<std::int64_t>(std::floor(seconds / tick));
-}
-
-// The first picture after the backward seek to `seconds`, as BGR; nullopt when none came.
-std::optional<cv::Mat> keyframe_at(FfmpegStream& stream, BgrConverter& bgr, double seconds) {
-  stream.seek_file(stream_time_stamp(stream.clock(), seconds));
-  stream.flush_decoder();
-  std::int64_t picture_time = 0;
-  // Pictures nothing refers to may be skipped: the one wanted is the keyframe itself.
-  if (!stream.decode_next(picture_time, [](const PacketFacts&) { return true; })) return std::nullopt;
-  stream.stop_skipping();
-  cv::Mat frame;
-  if (!bgr.convert(stream.picture(), stream.decoder(), stream.parameters(), frame) || frame.empty()) return std::nullopt;
-  return frame;
 }
 
 std::vector<unsigned char> encode_within_bound(const cv::Mat& strip) {
@@ -55,36 +31,30 @@ std::vector<unsigned char> encode_within_bound(const cv::Mat& strip) {
 StripImage read_strip(const std::string& path, int frames, const std::function<bool()>& stop) {
   const FileStat stat = stat_file(path);
   if (!stat.regular) return unreadable(stat.ok ? "通常のファイルではありません" : stat.error);
-  ReadGuard guard;
-  guard.stop = stop;
-  FfmpegStream stream(guard);
-  stream.set_decoder_threads(1);
-  if (!stream.open(path)) return stream.stopped() ? StripImage{} : unreadable(stream.open_error());
-  const std::vector<double> times = strip_times(frame_rules::duration_sec(stream.clock()), frames);
-  if (times.empty()) return unreadable("長さが分かりません");
-  BgrConverter bgr(stream.width(), stream.height(), stream.rotation_angle());
-  if (!bgr.ready()) return unreadable("メモリが足りません");
 
   cv::Mat strip;
   int height = 0;
   int first_came = -1;
-  for (int i = 0; i < frames; ++i) {
-    if (stream.stop_asked()) return StripImage{};
-    const std::optional<cv::Mat> frame = keyframe_at(stream, bgr, times[static_cast<std::size_t>(i)]);
-    if (stream.stopped()) return StripImage{};
+  // Each frame is laid into the strip as it comes, so that no more than one is held.
+  const auto lay = [&](std::size_t index, const cv::Mat& frame) {
+    const int i = static_cast<int>(index);
     const cv::Rect cell(i * kStripFrameWidth, 0, kStripFrameWidth, height);
-    if (!frame) {
+    if (frame.empty()) {
       if (first_came >= 0) strip(cell - cv::Point(kStripFrameWidth, 0)).copyTo(strip(cell));
-      continue;
+      return;
     }
     if (first_came < 0) {
-      height = strip_frame_height(frame->cols, frame->rows);
+      height = strip_frame_height(frame.cols, frame.rows);
       strip = cv::Mat(height, frames * kStripFrameWidth, CV_8UC3, cv::Scalar::all(0));
       first_came = i;
     }
     const cv::Rect target(i * kStripFrameWidth, 0, kStripFrameWidth, height);
-    cv::resize(*frame, strip(target), target.size(), 0, 0, cv::INTER_AREA);
-  }
+    cv::resize(frame, strip(target), target.size(), 0, 0, cv::INTER_AREA);
+  };
+  const KeyframeRead read = video_decoding().read_keyframes(
+      path, [frames](double duration) { return strip_times(duration, frames); }, lay, stop);
+  if (read.stopped) return StripImage{};
+  if (!read.read) return unreadable(read.open_error);
   if (first_came < 0) return unreadable("映像のコマを読めません");
   // The cells before the first frame that came show it.
   for (int i = 0; i < first_came; ++i) {

@@ -24,7 +24,8 @@ using StripReader = std::function<StripImage(const std::string& path, int frames
 // blocks on a FIFO or device). A frame that does not come repeats the one before it (the
 // first that came, for those before it); with none at all the file counts as unreadable.
 // The decoder runs on the caller's thread: strips are made side by side, one per thread.
-// Bounded by the read deadlines; gives up when `stop` answers true.
+// Bounded by the read deadlines; gives up when `stop` answers true. The frames come through
+// the decode side (video_decoding.h): throws VideoModuleMissing when it cannot be loaded.
 StripImage read_strip(const std::string& path, int frames, const std::function<bool()>& stop);
 
 }  // namespace kestrava

@@ -4,7 +4,7 @@
 #include "thumbnailer/set_facts.h"
 
 #include "platform/file_stat.h"
-#include "thumbnailer/ffmpeg_capture.h"
+#include "thumbnailer/video_decoding.h"
 
 namespace kestrava {
 
@@ -15,11 +15,9 @@ std::optional<double> duration_from(double frame_count, double fps) {
 
 FileProbe probe_file(const std::string& path, std::int64_t video_id, const std::function<bool()>& stop) {
   if (!stat_file(path).regular) return {};
-  ReadGuard guard;
-  guard.stop = stop;
-  FfmpegCapture capture(path, guard);
-  if (!capture.is_open() || capture.interrupted()) return {};
-  return {duration_from(capture.frame_count(), capture.fps()), stored_media_of(video_id, capture.media())};
+  const ProbedVideo video = video_decoding().probe(path, stop);
+  if (!video.opened || video.interrupted) return {};
+  return {duration_from(video.frame_count, video.fps), stored_media_of(video_id, video.media)};
 }
 
 std::optional<double> probe_duration(const std::string& path, const std::function<bool()>& stop) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "store/video_media.h"
+#include "thumbnailer/video_module_missing.h"  // thrown by both probes
 
 namespace kestrava {
 

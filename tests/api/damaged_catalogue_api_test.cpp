@@ -41,7 +41,11 @@ TEST(DamagedCatalogueApi, TheCheckAtStartTellsItEverywhereAndNoChangeIsSaved) {
   const std::string damaged_bytes = read_file(s.file("app.db"));
   s.start();
 
-  // One line, naming the newest copy that passes the check.
+  // The check runs beside the start: a change asked for at once waits for its verdict.
+  const json first_change = body_of(s.post_json("/api/videos/1/stars", R"({"star_count":3})"));
+  // One line, naming the newest copy that passes the check; it is written before the check's
+  // verdict, which the health route waits for too.
+  const json health = body_of(s.get("/api/catalogue-health"));
   const std::string errors = s.errors();
   const auto line_at = errors.find(std::string(kDamaged) + "app.db ");
   ASSERT_NE(line_at, std::string::npos) << errors;
@@ -50,8 +54,9 @@ TEST(DamagedCatalogueApi, TheCheckAtStartTellsItEverywhereAndNoChangeIsSaved) {
   EXPECT_NE(line.find("backups/app-20200101-120000.db"), std::string::npos) << line;
   EXPECT_EQ(errors.find(kDamaged, line_at + 1), std::string::npos) << errors;
 
-  EXPECT_EQ(body_of(s.get("/api/catalogue-health")), (json{{"ok", false}, {"message", line}}));
+  EXPECT_EQ(health, (json{{"ok", false}, {"message", line}}));
   const json refused = {{"error", line}};
+  EXPECT_EQ(first_change, refused);
   EXPECT_EQ(body_of(s.post_json("/api/videos/1/stars", R"({"star_count":3})")), refused);
   EXPECT_EQ(body_of(s.post_json("/api/videos/bulk_tags", R"({"video_ids":[1,2],"tag":"a"})")), refused);
   EXPECT_EQ(body_of(s.post_json("/api/videos/tags_batch", R"({"changes":[{"video_id":1,"tags":"b"}]})")), refused);

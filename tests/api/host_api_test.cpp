@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -216,33 +217,58 @@ TEST(HostApi, StaticMountsServeTheirFilesAndNothingBeyond) {
   }
 }
 
+int connect_to(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// True while the server has neither closed nor reset the connection.
+bool still_open(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, 0) == 0;
+}
+
 TEST(HostApi, IdleKeepAliveConnectionsDoNotDelayAHeartbeat) {
   ServerUnderTest s;
-  // A page's keep-alive connections, each idle after one request, and preconnected
-  // sockets that never sent one: every one of them holds a worker until it times out.
-  std::vector<std::unique_ptr<httplib::Client>> idle;
+  // A page's keep-alive connections, each idle after one request (the host closes them after
+  // 2 s), and preconnected sockets that never sent one (closed after 10 s).
+  std::vector<int> kept, preconnected;
+  const std::string request = "GET /api/heartbeat HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(s.port()) + "\r\n\r\n";
   for (int i = 0; i < 8; ++i) {
-    idle.push_back(s.new_client());
-    idle.back()->set_keep_alive(true);
-    ASSERT_EQ(idle.back()->Get("/api/heartbeat")->status, 200);
+    const int fd = connect_to(s.port());
+    ASSERT_GE(fd, 0);
+    kept.push_back(fd);
+    ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    std::string reply;
+    char buf[1024];
+    for (ssize_t n; !reply.ends_with(R"({"status":"ok"})") && (n = ::recv(fd, buf, sizeof buf, 0)) > 0;)
+      reply.append(buf, static_cast<std::size_t>(n));
+    ASSERT_TRUE(reply.starts_with("HTTP/1.1 200")) << reply;
+    ASSERT_NE(reply.find("Keep-Alive: "), std::string::npos) << reply;
   }
-  std::vector<int> socks;
   for (int i = 0; i < 8; ++i) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(s.port()));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    socks.push_back(fd);
+    preconnected.push_back(connect_to(s.port()));
+    ASSERT_GE(preconnected.back(), 0);
   }
-  // Without enough workers this request would wait for the 2 s keep-alive to run out.
+  // A heartbeat that waited behind any of them would come only once that connection had
+  // been closed for idling: its answer while every one is still open shows it did not wait.
   auto probe = s.new_client();
-  probe->set_read_timeout(1, 500'000);
+  probe->set_read_timeout(30, 0);
   auto r = probe->Get("/api/heartbeat");
-  ASSERT_TRUE(r) << "the heartbeat waited behind idle connections";
+  ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 200);
-  for (int fd : socks) ::close(fd);
+  for (int fd : kept) EXPECT_TRUE(still_open(fd)) << "the heartbeat waited for a kept-alive connection to idle out";
+  for (int fd : preconnected) EXPECT_TRUE(still_open(fd)) << "the heartbeat waited for a preconnected socket to time out";
+  for (int fd : kept) ::close(fd);
+  for (int fd : preconnected) ::close(fd);
 }
 
 TEST(HostApi, RunsWithoutUsableStandardStreams) {

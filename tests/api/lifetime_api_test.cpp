@@ -50,7 +50,9 @@ TEST(LifetimeApi, RestartWritesTheScriptEndsAndStartsTheStartPathAgain) {
     // The start path names a stand-in that records where it is started.
     const fs::path start = server.scratch() / c.start_dir / c.start_name;
     const fs::path started = server.scratch() / "started";
-    write_file(start, "#!/bin/sh\npwd -P > '" + started.string() + "'\n");
+    // Written whole, then named: the file appears with its line in it.
+    write_file(start, "#!/bin/sh\npwd -P > '" + started.string() + ".part' && mv '" + started.string() + ".part' '" +
+                          started.string() + "'\n");
     fs::permissions(start, fs::perms::owner_all);
     server.options().start_path = start.string();
     server.start();
@@ -67,7 +69,6 @@ TEST(LifetimeApi, RestartWritesTheScriptEndsAndStartsTheStartPathAgain) {
     // About 3 s later the start path runs again, in the same working directory.
     const auto deadline = std::chrono::steady_clock::now() + 15s;
     while (!fs::exists(started) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
-    std::this_thread::sleep_for(50ms);
     EXPECT_EQ(read_file(started), fs::canonical(server.workdir()).string() + "\n") << c.start_name;
   }
 }

@@ -2,10 +2,12 @@
 // generation and a rebuild of two small clips, and the cursors the route refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -67,6 +69,58 @@ TEST(ThumbnailsApi, ACursorFollowsTheSetsAGenerationAndARebuildComplete) {
   for (const Case& c : cases) EXPECT_EQ(completed(s, c.after), json::parse(c.reply)) << c.after;
   // Both sets are made: what the journal named is what the catalogue says.
   for (const auto& v : json::parse(s.get("/api/videos")->body)) EXPECT_TRUE(v["has_thumbnail"].get<bool>()) << v.dump();
+}
+
+// The Linux program loads its decode side when a video is first read: without the module
+// beside it, it starts and serves as ever, each task that reads videos (thumbnails, the
+// metadata refresh, film strips) ends with one line saying so, no file taken for one that did
+// not open, and the remux for the page's player refuses with the same words.
+TEST(ThumbnailsApi, WithoutItsDecodeModuleTheProgramServesAndVideoTasksEndSayingSo) {
+  if (testing_windows_build()) GTEST_SKIP() << "the Windows program links its decode side in";
+  ServerUnderTest s(ServerUnderTest::later);
+  const fs::path alone = s.scratch() / "alone";
+  fs::create_directories(alone);
+  fs::copy_file(program_under_test(), alone / "kestrava");
+  s.options().program = (alone / "kestrava").string();
+  s.start();
+  const fs::path videos = s.scratch() / "videos";
+  fs::create_directories(videos);
+  make_clip(videos / "a.mp4", "testsrc=size=160x120:rate=10:duration=1");
+  ASSERT_EQ(s.post_json("/api/settings", R"({"video_dir":")" + videos.string() + R"(","thumb_size":160})")->status, 200);
+  s.get("/api/start-scan");
+  ASSERT_TRUE(wait_for_log(s, "■ スキャン終了！ 新規追加: 1件", 20s));
+
+  const std::string told =
+      "エラー: 動画を読むためのモジュールを読み込めません (" + (alone / "kestrava-video.so").string() + " がありません)";
+  const auto times_told = [&] {
+    const json lines = json::parse(logs_of(s))["logs"];
+    return std::count_if(lines.begin(), lines.end(), [&](const json& l) { return l.get<std::string>().ends_with("] " + told); });
+  };
+  long expected = 0;
+  for (const char* task : {"/api/start-thumbnails", "/api/update-metadata", "/api/start-strips"}) {
+    s.get(task);
+    ++expected;
+    for (auto until = std::chrono::steady_clock::now() + 30s;
+         times_told() < expected && std::chrono::steady_clock::now() < until;)
+      std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(times_told(), expected) << task << "\n" << logs_of(s);
+  }
+
+  // The page's player is told the same through the remux's refusal.
+  const json listed_first = json::parse(s.get("/api/videos")->body);
+  ASSERT_EQ(listed_first.size(), 1u);
+  auto remux = s.get("/api/videos/" + std::to_string(listed_first[0]["id"].get<std::int64_t>()) + "/stream?remux=mp4");
+  ASSERT_TRUE(remux);
+  EXPECT_EQ(remux->status, 415);
+  EXPECT_EQ(json::parse(remux->body), (json{{"error", told.substr(std::string("エラー: ").size())}}));
+
+  EXPECT_TRUE(s.running());
+  EXPECT_EQ(s.get("/api/heartbeat")->status, 200);
+  EXPECT_EQ(json::parse(s.get("/api/videos/unreadable")->body), json::array());
+  EXPECT_EQ(json::parse(s.get("/api/strips")->body)["ids"], json::array());
+  const json listed = json::parse(s.get("/api/videos")->body);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_FALSE(listed[0]["has_thumbnail"].get<bool>());
 }
 
 TEST(ThumbnailsApi, ACursorOutsideItsFormIsRefusedAndOnlyGetIsServed) {

@@ -88,7 +88,7 @@ TEST(UnreadableApi, AFolderTheScanCannotReadIsLoggedWithItsReasonAndTheScanGoesO
   }
   s.post_json("/api/settings", json{{"video_dir", program_path(library)}}.dump());
   s.get("/api/start-scan");
-  ASSERT_TRUE(wait_for_log(s, "■ スキャン終了！ 新規追加: 2件", 30s)) << s.get("/api/logs")->body;
+  ASSERT_TRUE(wait_for_log(s, "■ スキャン終了！ 新規追加: 2件", 30s)) << logs_of(s);
   EXPECT_TRUE(logged(s, "  フォルダを読めません: " + program_path(locked) + ": アクセスが拒否されました"))
       << s.get("/api/logs")->body;
   std::set<std::string> names;
@@ -104,9 +104,9 @@ TEST(UnreadableApi, AVideoGenerationCannotOpenIsLoggedWithItsReason) {
   const std::string dir = program_path(library);
   s.post_json("/api/settings", json{{"video_dir", dir}}.dump());
   s.get("/api/start-scan");
-  ASSERT_TRUE(wait_for_log(s, "■ スキャン終了！ 新規追加: 2件", 30s)) << s.get("/api/logs")->body;
+  ASSERT_TRUE(wait_for_log(s, "■ スキャン終了！ 新規追加: 2件", 30s)) << logs_of(s);
   s.get("/api/start-thumbnails");
-  ASSERT_TRUE(wait_for_log(s, "■ サムネイル生成処理を終了しました。", 60s)) << s.get("/api/logs")->body;
+  ASSERT_TRUE(wait_for_log(s, "■ サムネイル生成処理を終了しました。", 60s)) << logs_of(s);
   const std::string sep = testing_windows_build() ? "\\" : "/";
   EXPECT_TRUE(logged(s, "  開けません: " + dir + sep + "broken.mp4: 動画として読めない内容です"))
       << s.get("/api/logs")->body;

@@ -182,8 +182,18 @@ test('tag chips show whole, with "+n" for those that do not fit', async () => {
 test('after scrolling, every video id is held once and the active descendant is a shown row', async () => {
   await page.locator('.grid-row:not([hidden]) .card-name').first().click();
   for (const top of [3000, 60000, 1200, 0]) {
-    await page.evaluate((y) => { document.getElementById('results').scrollTop = y; }, top);
-    await page.waitForTimeout(250);
+    // Scrolled, then held until the rows are drawn with the scrolling settled (a jump of more
+    // than a screen draws the view alone first, and the rows around it once it settles).
+    await page.evaluate((y) => new Promise((done) => {
+      const box = document.getElementById('results');
+      const settled = () => {
+        if (box.classList.contains('flinging')) return;
+        box.removeEventListener('rowsdrawn', settled);
+        done();
+      };
+      box.addEventListener('rowsdrawn', settled);
+      box.scrollTop = y;
+    }), top);
     const check = await page.evaluate(() => {
       const ids = [...document.querySelectorAll('[id^="video-"]')].map((n) => n.id);
       const active = document.getElementById('results').getAttribute('aria-activedescendant');
@@ -271,12 +281,30 @@ const listingRequests = () => {
 };
 const shownCount = () => page.locator('#result-count').textContent();
 
+/**
+ * Counts the page's "listingchecked" events (its list in view agreed with the server) in
+ * window.listingChecks, now and after every reload; returns the count so far.
+ */
+const countChecks = async () => {
+  const install = () => {
+    if (window.listingChecks !== undefined) return;
+    window.listingChecks = 0;
+    document.addEventListener('listingchecked', () => { window.listingChecks += 1; });
+  };
+  await page.addInitScript(install);
+  await page.evaluate(install);
+  return page.evaluate(() => window.listingChecks);
+};
+/** Waits until the page has checked its list more than `after` times. */
+const checkedAfter = (after) => page.waitForFunction((n) => window.listingChecks > n, after);
+
 test('switching between the library and the hidden list loads nothing again while nothing changes', async () => {
   const round = async () => {
     for (const action of ['show-hidden', 'show-library']) {
+      const before = await countChecks();
       await page.locator(`[data-action="${action}"][aria-pressed]`).click();
       await page.locator(`[data-action="${action}"][aria-pressed="true"]`).waitFor();
-      await page.waitForTimeout(200);
+      await checkedAfter(before);  // any load the switch asked for is done by then
     }
     await eventually(async () => assert.equal(await shownCount(), '20,000 件'));
   };
@@ -295,11 +323,12 @@ test('a reload shows the kept listing without loading it when nothing changed, a
   // The page keeps a listing when it is idle: the next reload counts only once it is kept.
   const version = String((await getJson('/api/catalogue-version')).version);
   await eventually(async () => assert.equal(await keptVersion(), version), 15000);
+  await countChecks();
   let requests = listingRequests();
   await page.reload();
   await page.locator('.grid-row[data-row="0"] > .card').first().waitFor();
   await eventually(async () => assert.equal(await shownCount(), '20,000 件'));
-  await page.waitForTimeout(300);
+  await checkedAfter(0);  // the reloaded page's check against the server, and any load it asked for
   requests.stop();
   assert.deepEqual(requests.seen, []);
 
@@ -413,7 +442,13 @@ test('the detailed filter: tags all/any/not, ranges and a folder, saved by name 
   await page.locator('[data-action="open-find"]').click();
   await page.locator('dialog.modal-find[open] button', { hasText: '解除' }).click();
   await eventually(async () => assert.equal(await shownCount(), '20,000 件'));
-  await page.waitForTimeout(800);    // the preferences are saved a moment after the change
+  // The preferences are saved a moment after the change: reloaded once the server holds the
+  // saved search and the cleared filter.
+  await eventually(async () => {
+    const saved = await getJson('/api/ui-settings');
+    assert.ok((saved.saved_searches ?? []).some((s) => s.name === '旅の人物'), JSON.stringify(saved));
+    assert.deepEqual(saved.filters?.find?.all ?? [], []);
+  });
   await page.reload();
   const saved = page.locator('#saved-searches .saved-search-apply', { hasText: '旅の人物' });
   await saved.click();

@@ -85,7 +85,11 @@ test('the line, the column and the filters follow the file details exactly', asy
   // Kept in the preferences with the other filters, and cleared with them.
   await filter(['1080p'], ['landscape']);
   await eventually(async () => assert.deepEqual(await shown(), names(wide)));
-  await page.waitForTimeout(800);    // the preferences are saved a moment after the change
+  // The preferences are saved a moment after the change: reloaded once the server holds them.
+  await eventually(async () => {
+    const find = (await server.get('/api/ui-settings')).filters?.find ?? {};
+    assert.deepEqual([find.resolutions, find.orientations], [['1080p'], ['landscape']]);
+  });
   await page.reload();
   await eventually(async () => assert.deepEqual(await shown(), names(wide)));
   await page.locator('[data-action="open-find"]').click();

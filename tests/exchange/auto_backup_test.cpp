@@ -70,6 +70,15 @@ TEST(AutoBackup, CopiesOnlyWhatChangedKeepsTheNewestAndNamesByTheClock) {
   EXPECT_EQ(newest_backup("backups"), "backups/app-20261218-090514.db");
   EXPECT_EQ(sql_text("SELECT value FROM settings", "backups/app-20261218-090514.db"), "V3");
   EXPECT_EQ(sql_text("PRAGMA quick_check", "backups/app-20261218-090514.db"), "ok");
+
+  // A copy beyond the three, older than them all, goes though no copy is needed.
+  t.second = 20;
+  ASSERT_TRUE(back_up_if_changed(place, t));  // the last change
+  const std::vector<std::string> kept = backup_copies("backups");
+  fs::copy_file("backups/" + kept.front(), "backups/app-20200101-000000.db");
+  t.second = 21;
+  EXPECT_EQ(back_up_if_changed(place, t), std::nullopt);
+  EXPECT_EQ(backup_copies("backups"), kept);
 }
 
 // The change test reads the catalogue's own change counter: file times that a file system

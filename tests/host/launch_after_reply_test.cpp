@@ -103,15 +103,22 @@ TEST(LaunchAfterReply, TaskStartsOnceTheReplyHasBeenWritten) {
 
 TEST(LaunchAfterReply, TaskStartsWhenTheClientLeftBeforeTheReply) {
   testing::TempWorkdir wd;
-  std::promise<void> ran;
+  std::promise<void> handled, client_left, ran;
+  // The handler is held until the client has reset its connection: the reply then finds the
+  // connection gone.
   ServingHost host({{"GET", "/launch", route(wd.ctx(), [&](const Context&) {
-                       std::this_thread::sleep_for(200ms);  // the client is gone by now
+                       handled.set_value();
+                       client_left.get_future().wait();
                        return LaunchReply{started_reply(), [&] { ran.set_value(); }};
                      })}});
   const int fd = connect_to(host.port());
   ASSERT_GE(fd, 0);
   send_get(fd, "/launch", host.port());
+  ASSERT_EQ(handled.get_future().wait_for(5s), std::future_status::ready) << "the request never reached the handler";
+  const linger reset{1, 0};  // closed with a reset, not an orderly end the host could still write into
+  ASSERT_EQ(::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset), 0);
   ::close(fd);
+  client_left.set_value();
   ASSERT_EQ(ran.get_future().wait_for(5s), std::future_status::ready) << "the held task was lost";
   wd.tasks.wait_idle();  // and counted as ended
 }

@@ -63,12 +63,16 @@ TEST(AutoBackups, ACopyAtStartWhenChangedAndTheNewestSevenAreKept) {
   EXPECT_EQ(sql_text("PRAGMA quick_check", newest), "ok");
   EXPECT_EQ(sql_text("SELECT COUNT(*) FROM videos", newest), "500");
 
-  // Started again with nothing changed: no new copy.
+  // Started again with nothing changed: no new copy. The attempt at start ends by removing
+  // the copies beyond seven, made or not: once the oldest planted here is gone, any copy it
+  // would have made is there to be seen.
   ::kill(s.pid(), SIGKILL);
   ASSERT_TRUE(s.wait_for_exit(5s));
+  fs::copy_file(newest, s.file("backups/app-20000101-120000.db"));
   {
     Relaunched again(s);
-    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(wait_for_copies(s, [](const auto& c) { return c.front() != "app-20000101-120000.db"; }))
+        << ::testing::PrintToString(copies(s));
     EXPECT_EQ(copies(s), after_start);
   }
 }

@@ -17,8 +17,10 @@ fail() { echo "FAIL: $*" >&2; [ -f "$scratch/out.txt" ] && cat "$scratch/out.txt
 
 deb="$(BUILD="$build" "$src/scripts/make-deb.sh" "$scratch/dist")"
 dpkg-deb --field "$deb" Depends | grep -q 'libopencv-core' || fail "Depends lacks the OpenCV package: $(dpkg-deb --field "$deb" Depends)"
+# FFmpeg's libraries are named by the decode module alone, which the package must depend on too.
+dpkg-deb --field "$deb" Depends | grep -q 'libavcodec' || fail "Depends lacks FFmpeg's package: $(dpkg-deb --field "$deb" Depends)"
 dpkg -x "$deb" "$scratch/root"
-for f in usr/bin/kestrava usr/lib/kestrava/kestrava usr/share/kestrava/frontend/index.html \
+for f in usr/bin/kestrava usr/lib/kestrava/kestrava usr/lib/kestrava/kestrava-video.so usr/share/kestrava/frontend/index.html \
     usr/share/applications/kestrava.desktop usr/share/icons/hicolor/scalable/apps/kestrava.svg; do
   [ -e "$scratch/root/$f" ] || fail "the package lacks /$f"
 done
@@ -54,4 +56,23 @@ while kill -0 "$pid" 2>/dev/null; do sleep 0.05; done
 
 start
 curl -fsS "$url/api/settings" | grep -q '/nowhere/kept' || fail "the second start did not find the catalogue"
+
+# The decode module is found beside the installed program: a thumbnail run reads the one
+# file (no video) through it and ends as ever.
+wait_for_log() {
+  for _ in $(seq 400); do
+    curl -fsS "$url/api/logs" | grep -qF "$1" && return 0
+    sleep 0.05
+  done
+  fail "no log line \"$1\": $(curl -fsS "$url/api/logs")"
+}
+mkdir -p "$scratch/videos"
+head -c 4096 /dev/zero > "$scratch/videos/x.mp4"
+curl -fsS -X POST -H 'Content-Type: application/json' -d "{\"video_dir\":\"$scratch/videos\",\"thumb_size\":160}" \
+  "$url/api/settings" > /dev/null || fail "saving settings failed"
+curl -fsS -o /dev/null "$url/api/start-scan" || fail "the scan did not start"
+wait_for_log "スキャン終了"
+curl -fsS -o /dev/null "$url/api/start-thumbnails" || fail "the thumbnails did not start"
+wait_for_log "サムネイル生成処理を終了しました"
+! curl -fsS "$url/api/logs" | grep -q 'モジュール' || fail "the decode module was not loaded: $(curl -fsS "$url/api/logs")"
 echo "deb package: installed program serves the page from any folder"

@@ -13,6 +13,7 @@
 
 #include "support/test_env.h"
 #include "test_videos.h"
+#include "thumbnailer/ffmpeg_capture.h"
 #include "thumbnailer/frame_sampler.h"
 #include "thumbnailer/thumbnail_set.h"
 #include "thumbnailer/video_probe.h"

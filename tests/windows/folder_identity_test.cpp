@@ -39,7 +39,7 @@ TEST(FolderIdentity, AFolderEmptiedOnItsOwnDeviceStaysReachableAndAGoneOneIsNotF
   const std::string folders = program_path(kept) + "\n" + program_path(unplugged);
   ASSERT_EQ(s.post_json("/api/settings", json{{"video_dir", folders}}.dump())->status, 200);
   s.get("/api/start-scan");
-  ASSERT_TRUE(wait_for_log(s, "■ スキャン終了！ 新規追加: 2件", 30s)) << s.get("/api/logs")->body;
+  ASSERT_TRUE(wait_for_log(s, "■ スキャン終了！ 新規追加: 2件", 30s)) << logs_of(s);
 
   fs::remove(kept / "消した.mp4");
   fs::rename(unplugged, s.scratch() / "away");

@@ -68,7 +68,7 @@ TEST(JapanesePaths, ALibraryUnderAJapaneseFolderIsScannedListedThumbnailedAndPla
   ASSERT_TRUE(saved);
   ASSERT_EQ(saved->status, 200) << saved->body;
   s.get("/api/start-scan");
-  ASSERT_TRUE(wait_for_log(s, "■ スキャン終了！ 新規追加: 2件", 30s)) << s.get("/api/logs")->body;
+  ASSERT_TRUE(wait_for_log(s, "■ スキャン終了！ 新規追加: 2件", 30s)) << logs_of(s);
 
   auto listed = json::parse(s.get("/api/videos")->body);
   ASSERT_EQ(listed.size(), 2u);
@@ -79,7 +79,7 @@ TEST(JapanesePaths, ALibraryUnderAJapaneseFolderIsScannedListedThumbnailedAndPla
   EXPECT_EQ(by_name["夜空の花火.mkv"]["file_path"], program_path(fireworks));
 
   s.get("/api/start-thumbnails");
-  ASSERT_TRUE(wait_for_log(s, "■ サムネイル生成処理を終了しました。", 60s)) << s.get("/api/logs")->body;
+  ASSERT_TRUE(wait_for_log(s, "■ サムネイル生成処理を終了しました。", 60s)) << logs_of(s);
   for (const auto& v : json::parse(s.get("/api/videos")->body)) {
     const std::string id = std::to_string(v["id"].get<std::int64_t>());
     EXPECT_TRUE(v["has_thumbnail"].get<bool>()) << v.dump() << "\n" << s.get("/api/logs")->body;

@@ -59,14 +59,14 @@ TEST(MediaPaths, AVideoUnderAFolderOfMoreThan300CharactersIsScannedThumbnailedPl
 
   s.post_json("/api/settings", json{{"video_dir", program_path(s.scratch() / "長いパス")}}.dump());
   s.get("/api/start-scan");
-  ASSERT_TRUE(wait_for_log(s, "■ スキャン終了！ 新規追加: 2件", 30s)) << s.get("/api/logs")->body;
+  ASSERT_TRUE(wait_for_log(s, "■ スキャン終了！ 新規追加: 2件", 30s)) << logs_of(s);
   auto by_name = listed_by_name(s);
   ASSERT_TRUE(by_name.count("残す動画🎬𠮷.mp4") && by_name.count("消す動画.mp4")) << s.get("/api/videos")->body;
   EXPECT_EQ(by_name["残す動画🎬𠮷.mp4"]["file_path"], program_path(kept));
   EXPECT_GT(by_name["残す動画🎬𠮷.mp4"]["file_size"].get<double>(), 0.0) << "its status was read";
 
   s.get("/api/start-thumbnails");
-  ASSERT_TRUE(wait_for_log(s, "■ サムネイル生成処理を終了しました。", 60s)) << s.get("/api/logs")->body;
+  ASSERT_TRUE(wait_for_log(s, "■ サムネイル生成処理を終了しました。", 60s)) << logs_of(s);
   for (const auto& [name, v] : listed_by_name(s)) {
     const std::string id = std::to_string(v["id"].get<std::int64_t>());
     EXPECT_TRUE(v["has_thumbnail"].get<bool>()) << name << "\n" << s.get("/api/logs")->body;
@@ -111,9 +111,9 @@ TEST(MediaPaths, FramesOfEveryCodecAreTheBytesThisMachinesReaderMakes) {
   for (const auto& [name, args] : clips) encode(library / name, args);
   s.post_json("/api/settings", json{{"video_dir", program_path(library)}}.dump());
   s.get("/api/start-scan");
-  ASSERT_TRUE(wait_for_log(s, "■ スキャン終了！ 新規追加: 5件", 30s)) << s.get("/api/logs")->body;
+  ASSERT_TRUE(wait_for_log(s, "■ スキャン終了！ 新規追加: 5件", 30s)) << logs_of(s);
   s.get("/api/start-thumbnails");
-  ASSERT_TRUE(wait_for_log(s, "■ サムネイル生成処理を終了しました。", 120s)) << s.get("/api/logs")->body;
+  ASSERT_TRUE(wait_for_log(s, "■ サムネイル生成処理を終了しました。", 120s)) << logs_of(s);
 
   // This machine's reader writes its images below a folder of its own.
   const fs::path here = s.scratch() / "here";

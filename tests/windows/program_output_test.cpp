@@ -24,7 +24,7 @@ TEST(ProgramOutput, TheAddressComesFirstAndEveryLineIsAlsoKeptInTheLogFile) {
   ServerUnderTest s;
   const std::string done = "■ スキャン終了！ 新規追加: 0件";
   s.get("/api/start-scan");
-  ASSERT_TRUE(wait_for_log(s, done, 30s)) << s.get("/api/logs")->body;
+  ASSERT_TRUE(wait_for_log(s, done, 30s)) << logs_of(s);
   ASSERT_TRUE(s.wait_for_output(done + eol(), 10s)) << s.output();
   const std::string out = s.output();
   // The harness reads the first line: the address, alone, and the log lines as UTF-8 bytes.
