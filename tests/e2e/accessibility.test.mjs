@@ -5,7 +5,7 @@
 // critical or serious violation fails the view and is printed.
 import { test } from 'node:test';
 import { assertAccessible } from './axe.mjs';
-import { card, openPage, useKestrava } from './harness.mjs';
+import { clickCard, openPage, useKestrava } from './harness.mjs';
 
 let server;
 let browser;
@@ -20,9 +20,6 @@ useKestrava({
 }, (s) => ({ server, browser, listing } = s));
 
 const closeDialog = (page) => page.keyboard.press('Escape');
-// The card clicks below are forced: right after the detail panel closes, Playwright's
-// actionability check can keep calling a card's name "not visible" although its box is whole
-// and stable (the click itself lands where it should); these steps only need a focused card.
 
 /** [view, how to reach it from the main page in the grid, how to leave it]. */
 const VIEWS = [
@@ -39,12 +36,12 @@ const VIEWS = [
     await p.locator('dialog.modal-duplicates[open] .dup-copy').first().waitFor();
   }, async (p) => { await closeDialog(p); await p.unroute('**/api/duplicates?*'); }],
   ['the task log', async (p) => { await p.locator('[data-action="toggle-log"]').click(); await p.locator('#task-log li').first().waitFor(); }, (p) => p.locator('[data-action="toggle-log"]').click()],
-  ['the player', async (p) => { await card(p, listing[0].filename).locator('.card-name').click({ force: true }); await p.keyboard.press(' '); await p.locator('dialog.player[open]').waitFor(); }, closeDialog],
+  ['the player', async (p) => { await clickCard(p, listing[0].filename); await p.keyboard.press(' '); await p.locator('dialog.player[open]').waitFor(); }, closeDialog],
   ['the keys', (p) => p.locator('[data-action="open-help"]').click(), closeDialog],
-  ['the tag editor', async (p) => { await card(p, listing[0].filename).locator('.card-name').click({ force: true }); await p.keyboard.press('t'); await p.locator('dialog[open]').waitFor(); }, closeDialog],
+  ['the tag editor', async (p) => { await clickCard(p, listing[0].filename); await p.keyboard.press('t'); await p.locator('dialog[open]').waitFor(); }, closeDialog],
   ['the selection bar\'s menu', (p) => p.locator('#selection-bar .menu-button', { hasText: 'タグ' }).click(), closeDialog],
-  ['the detail panel', async (p) => { await card(p, listing[0].filename).locator('.card-name').click({ force: true }); await p.keyboard.press('i'); await p.locator('#detail-panel').waitFor(); }, closeDialog],
-  ['a card\'s menu', async (p) => { await card(p, listing[0].filename).locator('.card-name').click({ force: true }); await p.keyboard.press('Shift+F10'); await p.locator('.context-menu').waitFor(); }, closeDialog],
+  ['the detail panel', async (p) => { await clickCard(p, listing[0].filename); await p.keyboard.press('i'); await p.locator('#detail-panel').waitFor(); }, closeDialog],
+  ['a card\'s menu', async (p) => { await clickCard(p, listing[0].filename); await p.keyboard.press('Shift+F10'); await p.locator('.context-menu').waitFor(); }, closeDialog],
   ['the list\'s column menu', async (p) => { await p.locator('[data-action="view-list"]').click(); await p.locator('#list-columns-button').click(); },
     async (p) => { await p.keyboard.press('Escape'); await p.locator('[data-action="view-grid"]').click(); }],
 ];

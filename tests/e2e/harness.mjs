@@ -247,6 +247,15 @@ export function card(page, filename) {
   return page.locator(CARDS, { has: page.locator('.card-name', { hasText: filename }) });
 }
 
+/**
+ * Clicks a card's name. The grid lays its rows out again when the results change size (a panel
+ * closing beside them): a card found just before that sits in a recycled, hidden row, and a
+ * click would wait on that element for good. Each try finds the card anew.
+ */
+export async function clickCard(page, filename, options = {}) {
+  await eventually(() => card(page, filename).locator('.card-name').click({ timeout: 2000, ...options }), 20000);
+}
+
 /** A card's button (play, preview, reveal, edit-tags, info): they lie over the card, beside it in the row. */
 export function cardButton(page, filename, action) {
   return card(page, filename).locator('xpath=following-sibling::*[1]').locator(`button[data-action="${action}"]`);

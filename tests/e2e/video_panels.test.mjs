@@ -6,7 +6,7 @@ import { spawnSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { card, cardButton, cardNames, clipPath, CLIPS, ensureOutput, eventually, fillCatalogue, useKestrava } from './harness.mjs';
+import { card, cardButton, cardNames, clickCard, clipPath, CLIPS, ensureOutput, eventually, fillCatalogue, useKestrava } from './harness.mjs';
 
 const LONG = '長い旅.mp4';
 let server;
@@ -46,9 +46,8 @@ async function waitForViews() {
   await eventually(async () => assert.ok(await card(page, 'Life Game.mov').locator('.watched-mark').isVisible()));
 }
 
-/** Forced, as in the accessibility test: after the panel closes the check may wrongly wait. */
 async function focusCard(name) {
-  await card(page, name).locator('.card-name').click({ force: true });
+  await clickCard(page, name);
   await eventually(async () => assert.equal(await focusedId(), ids[name]));
 }
 
